@@ -1,0 +1,127 @@
+#include "app/commands.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/game_session.h"
+#include "platform/scene/scene_builder.h"
+#include "platform/store/preference_store.h"
+
+namespace app {
+
+namespace {
+
+std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+
+bool parse_int32(const std::string& s, int32_t& out) {
+  if (s.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  long long v = std::strtoll(s.c_str(), &end, 10);
+  if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
+  out = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+int run_prefs(const CommonOptions& common, const std::vector<std::string>& args) {
+  if (args.empty()) {
+    std::cerr << "hoprush prefs: expected list, get KEY, set KEY INT, set-text KEY TEXT or delete KEY\n";
+    return 2;
+  }
+  const std::string& verb = args[0];
+  size_t want = verb == "list" ? 1 : (verb == "get" || verb == "delete") ? 2 : (verb == "set" || verb == "set-text") ? 3 : 0;
+  if (!want) {
+    std::cerr << "hoprush prefs: unknown action \"" << verb << "\" (expected list, get, set, set-text or delete)\n";
+    return 2;
+  }
+  if (args.size() != want) {
+    std::cerr << "hoprush prefs " << verb << ": expected " << (want - 1) << " argument(s), got " << (args.size() - 1)
+              << "\n";
+    return 2;
+  }
+  int32_t ival = 0;
+  if (verb == "set" && !parse_int32(args[2], ival)) {
+    std::cerr << "hoprush prefs set " << args[1] << ": \"" << args[2] << "\" is not a 32-bit integer\n";
+    return 2;
+  }
+  std::string data_dir = common.data_dir.empty() ? default_data_dir() : common.data_dir;
+  std::string err;
+  if (!ensure_data_dir(data_dir, err)) {
+    std::cerr << "hoprush: " << err << "\n";
+    return 1;
+  }
+  eng::init_logging(data_dir + "/hoprush.log", common.verbose);
+  auto store = eng::open_sqlite_store(data_dir + "/prefs.sqlite3");
+  if (verb == "list") {
+    for (auto& [k, v] : store->all()) {
+      if (auto* i = std::get_if<int32_t>(&v)) std::cout << k << "=" << *i << "\n";
+      else std::cout << k << "=" << quoted(std::get<std::string>(v)) << "\n";
+    }
+    return 0;
+  }
+  if (verb == "get") {
+    auto v = store->find(args[1]);
+    if (!v) {
+      std::cerr << "hoprush prefs get: no key \"" << args[1] << "\"\n";
+      return 1;
+    }
+    if (auto* i = std::get_if<int32_t>(&*v)) std::cout << *i << "\n";
+    else std::cout << std::get<std::string>(*v) << "\n";
+    return 0;
+  }
+  if (verb == "set") {
+    store->set_int(args[1], ival);
+    return 0;
+  }
+  if (verb == "set-text") {
+    store->set_string(args[1], args[2]);
+    return 0;
+  }
+  if (!store->erase(args[1])) {
+    std::cerr << "hoprush prefs delete: no key \"" << args[1] << "\"\n";
+    return 1;
+  }
+  return 0;
+}
+
+int run_check(const CommonOptions& common, const std::vector<std::string>& files) {
+  // Checking reads nothing saved: a store in memory keeps the real one untouched.
+  GameSession session(common, eng::make_memory_store());
+  eng::Engine& engine = session.engine();
+  std::vector<std::pair<std::string, int>> todo;
+  if (files.empty()) {
+    for (int i : engine.assets().scene_indices()) todo.push_back({*engine.assets().scene_file(i), i});
+    if (todo.empty()) {
+      std::cerr << "hoprush check: no scenes under " << engine.assets().root() << "/scenes\n";
+      return 2;
+    }
+  } else {
+    for (auto& f : files) {
+      // The build index comes from the file name's NN- prefix, when it has one.
+      std::string base = f.substr(f.find_last_of('/') == std::string::npos ? 0 : f.find_last_of('/') + 1);
+      int idx = -1;
+      if (base.size() > 3 && isdigit(base[0]) && isdigit(base[1]) && base[2] == '-') idx = std::stoi(base.substr(0, 2));
+      todo.push_back({f, idx});
+    }
+  }
+  bool all_ok = true;
+  for (auto& [file, idx] : todo) {
+    std::vector<eng::LoadError> errors;
+    auto scene = engine.build_scene(file, idx, errors);
+    if (errors.empty()) {
+      std::cout << file << ": ok\n";
+      continue;
+    }
+    all_ok = false;
+    for (auto& e : errors) std::cout << e.text() << "\n";
+  }
+  return all_ok ? 0 : 2;
+}
+
+}  // namespace app

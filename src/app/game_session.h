@@ -1,0 +1,37 @@
+// One game: the data directory, the log, the saved progress, and the engine with every
+// component type registered. The window and the headless loop both run on it.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "app/options.h"
+#include "platform/scene/engine.h"
+
+namespace app {
+
+class GameSession {
+ public:
+  // Opens the data dir, the log and the store; throws std::runtime_error with a message
+  // naming what failed.
+  explicit GameSession(const CommonOptions& opts, bool headless);
+  // A session on a given store (tests).
+  GameSession(const CommonOptions& opts, std::unique_ptr<eng::PreferenceStore> store);
+  ~GameSession();
+
+  eng::Engine& engine() { return *engine_; }
+  eng::PreferenceStore& store() { return *store_; }
+  const std::string& data_dir() const { return data_dir_; }
+  uint64_t seed() const { return seed_; }
+
+ private:
+  void start_engine(const CommonOptions& opts);
+  std::string data_dir_;
+  uint64_t seed_ = 1;
+  std::unique_ptr<eng::PreferenceStore> store_;
+  std::unique_ptr<eng::Engine> engine_;
+};
+
+// Parses --clock; empty optional for "", throws std::invalid_argument with a message when malformed.
+std::optional<eng::DateTime> parse_clock_option(const std::string& text);
+
+}  // namespace app

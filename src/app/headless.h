@@ -1,0 +1,22 @@
+// Headless runs: the game without a window, frame by frame at exactly 1/60 s, as fast as
+// the machine allows.
+#pragma once
+#include <optional>
+#include <string>
+
+#include "app/options.h"
+
+namespace app {
+
+struct HeadlessOptions {
+  int scene = 0;
+  std::string script;
+  std::optional<double> until;
+  std::string trace;  // file, "-" for stdout, empty for none
+  bool summary = false;  // print a readable account of the run on stdout
+};
+
+// Runs; returns the exit status (0 ok, 1 internal failure, 2 bad input).
+int run_headless(const CommonOptions& common, const HeadlessOptions& opts);
+
+}  // namespace app

@@ -1,0 +1,108 @@
+// hoprush: the game window, headless runs, the saved progress editor and the scene checker.
+#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
+
+#include <iostream>
+
+#include "app/commands.h"
+#include "app/headless.h"
+#include "app/window_main.h"
+
+namespace {
+
+void add_common(CLI::App* app, app::CommonOptions& o) {
+  app->add_option("--data-dir", o.data_dir, "Where saved progress, the log and screenshots live")
+      ->type_name("DIR");
+  app->add_option("--assets", o.assets_dir, "Where scenes, templates and clips are read from")->type_name("DIR");
+  app->add_option("--seed", o.seed, "Seed of every random draw of the run")->type_name("N");
+  app->add_flag("--offline", o.offline, "The device reports no network connection");
+  app->add_option("--clock", o.clock, "The local wall clock starts at this time")
+      ->type_name("YYYY-MM-DDTHH:MM:SS");
+  app->add_option("--ads", o.ads, "Outcome of every simulated ad video")
+      ->check(CLI::IsMember({"finish", "skip", "fail", "none"}));
+  app->add_flag("-v,--verbose", o.verbose, "Show information lines of the log on stderr");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App cli{"Hop Rush: hop along the course, past hurdles and zombies.\n"
+               "Without a command the game window opens on the main menu."};
+  cli.name("hoprush");
+  cli.require_subcommand(0, 1);
+  app::CommonOptions common;
+  add_common(&cli, common);
+
+  app::WindowOptions win;
+  auto* play = cli.add_subcommand("play", "Open the game window");
+  add_common(play, common);
+  play->add_option("--scene", win.scene, "Build index of the first scene (0 menu, 1-12 levels, 13 shop)")
+      ->check(CLI::Range(0, 99));
+  play->add_option("--size", win.size, "Window size")->type_name("WxH");
+  play->add_flag("--fullscreen", win.fullscreen, "Start in full screen (F11 switches)");
+  play->add_option("--script", win.script, "Drive the window with a script (times in real seconds)")
+      ->type_name("FILE");
+
+  app::HeadlessOptions hl;
+  bool headless = false;
+  auto* run = cli.add_subcommand("run", "Run the game without a window, as fast as the machine allows");
+  add_common(run, common);
+  run->add_flag("--headless", headless, "Run without a window (required)");
+  run->add_option("--scene", hl.scene, "Build index of the first scene")->check(CLI::Range(0, 99));
+  run->add_option("--script", hl.script, "Script of timed input commands")->type_name("FILE");
+  run->add_option("--until", hl.until, "End the run at this unscaled time (default: the script's end, or 600 s)")
+      ->type_name("SECONDS");
+  run->add_option("--trace", hl.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
+  run->add_flag("--summary", hl.summary, "Print a readable account of the run");
+
+  std::vector<std::string> prefs_args;
+  auto* prefs = cli.add_subcommand("prefs", "Read and edit the saved progress");
+  add_common(prefs, common);
+  prefs->add_option("action", prefs_args, "list | get KEY | set KEY INT | set-text KEY TEXT | delete KEY");
+  prefs->footer("  list               KEY=VALUE lines sorted by key, texts in double quotes\n"
+                "  get KEY            the value alone; exit 1 when the key is missing\n"
+                "  set KEY INT        store a 32-bit integer\n"
+                "  set-text KEY TEXT  store a text\n"
+                "  delete KEY         remove a key");
+
+  std::vector<std::string> check_files;
+  auto* check = cli.add_subcommand("check", "Validate scene files (all built-in scenes when none is named)");
+  add_common(check, common);
+  check->add_option("files", check_files, "Scene files")->type_name("FILE...");
+
+  cli.footer("Exit status: 0 success, 1 internal failure, 2 bad input.\n"
+             "Data directory: $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.");
+
+  try {
+    cli.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return cli.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return cli.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "hoprush: " << e.what() << "\n(see hoprush --help)\n";
+    return 2;
+  }
+
+  try {
+    if (*run) {
+      if (!headless) {
+        std::cerr << "hoprush run: add --headless (the window is hoprush play)\n";
+        return 2;
+      }
+      return app::run_headless(common, hl);
+    }
+    if (*prefs) return app::run_prefs(common, prefs_args);
+    if (*check) return app::run_check(common, check_files);
+    return app::run_window(common, win);
+  } catch (const std::invalid_argument& e) {
+    std::cerr << "hoprush: " << e.what() << "\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "hoprush: internal failure: " << e.what() << "\n";
+    spdlog::critical("internal failure: {}", e.what());
+    return 1;
+  }
+}

@@ -1,0 +1,26 @@
+// The options every command takes, and where the data lives.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/device/clock.h"
+
+namespace app {
+
+struct CommonOptions {
+  std::string data_dir;  // empty: the default
+  std::string assets_dir;
+  std::optional<uint64_t> seed;
+  bool offline = false;
+  std::string clock;  // YYYY-MM-DDTHH:MM:SS, empty: the real clock
+  std::string ads = "";  // finish, skip, fail, none; empty: the command's default
+  bool verbose = false;
+};
+
+// $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.
+std::string default_data_dir();
+// Creates the data directory (mode 0700) if missing; false with `err` when it cannot be had.
+bool ensure_data_dir(const std::string& dir, std::string& err);
+
+}  // namespace app

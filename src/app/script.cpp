@@ -1,0 +1,87 @@
+#include "app/script.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace app {
+
+bool parse_script(const std::string& file, std::vector<ScriptLine>& out, ScriptError& err) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err = {file, 0, "cannot be read"};
+    return false;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return parse_script_text(file, ss.str(), out, err);
+}
+
+static std::string trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  size_t b = s.find_last_not_of(" \t\r");
+  return s.substr(a, b - a + 1);
+}
+
+bool parse_script_text(const std::string& file, const std::string& text, std::vector<ScriptLine>& out,
+                       ScriptError& err) {
+  static const std::set<std::string> commands{"down", "up", "click", "key", "call", "screenshot", "quit"};
+  std::istringstream in(text);
+  std::string raw;
+  int n = 0;
+  while (std::getline(in, raw)) {
+    ++n;
+    std::string line = trim(raw);
+    if (line.empty() || line[0] == '#') continue;
+    auto fail = [&](const std::string& msg) {
+      err = {file, n, msg + " in \"" + line + "\""};
+      return false;
+    };
+    std::istringstream ls(line);
+    std::string time_s, cmd;
+    ls >> time_s >> cmd;
+    char* end = nullptr;
+    double t = std::strtod(time_s.c_str(), &end);
+    if (time_s.empty() || *end || !std::isfinite(t) || t < 0)
+      return fail("the time \"" + time_s + "\" is not a number of seconds");
+    if (cmd.empty()) return fail("a command is missing after the time");
+    if (!commands.count(cmd))
+      return fail("unknown command \"" + cmd + "\" (expected down, up, click, key, call, screenshot or quit)");
+    std::string rest;
+    std::getline(ls, rest);
+    rest = trim(rest);
+    ScriptLine sl;
+    sl.line = n;
+    sl.time = t;
+    sl.command = cmd;
+    sl.text = trim(line.substr(time_s.size()));
+    if (cmd == "quit") {
+      if (!rest.empty()) return fail("quit takes no argument");
+    } else if (cmd == "up") {
+      sl.arg = rest;
+    } else if (cmd == "call") {
+      std::istringstream rs(rest);
+      std::string target;
+      rs >> target;
+      std::string carg;
+      std::getline(rs, carg);
+      carg = trim(carg);
+      size_t dot = target.find('.');
+      if (target.empty() || dot == std::string::npos || dot == 0 || dot + 1 == target.size())
+        return fail("call needs TYPE.OPERATION");
+      sl.arg = target;
+      sl.call_arg = carg;
+    } else {
+      if (rest.empty()) return fail(cmd + " needs an argument");
+      if (cmd == "key" && rest.find(' ') != std::string::npos) return fail("key takes one key name");
+      sl.arg = rest;
+    }
+    out.push_back(std::move(sl));
+  }
+  return true;
+}
+
+}  // namespace app

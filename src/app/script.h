@@ -1,0 +1,30 @@
+// Scripts: one timed command per line, driving headless runs and the window alike.
+//   TIME COMMAND [ARGS]   (blank lines and lines starting with '#' are ignored)
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+
+struct ScriptLine {
+  int line = 0;          // 1-based line number in the file
+  double time = 0;       // unscaled seconds since the run started
+  std::string command;   // down, up, click, key, call, screenshot, quit
+  std::string arg;       // NAME, KEY, TYPE.OPERATION, PATH (may be empty)
+  std::string call_arg;  // the argument of a call, as written
+  std::string text;      // the line as written, without the time
+};
+
+struct ScriptError {
+  std::string file;
+  int line;
+  std::string message;
+  std::string text() const { return file + ": line " + std::to_string(line) + ": " + message; }
+};
+
+// Parses a whole script; false with `err` set at the first bad line.
+bool parse_script(const std::string& file, std::vector<ScriptLine>& out, ScriptError& err);
+bool parse_script_text(const std::string& file, const std::string& text, std::vector<ScriptLine>& out,
+                       ScriptError& err);
+
+}  // namespace app

@@ -1,0 +1,19 @@
+// The game window (when this build has one).
+#pragma once
+#include <string>
+
+#include "app/options.h"
+
+namespace app {
+
+struct WindowOptions {
+  int scene = 0;
+  std::string size;  // WxH
+  bool fullscreen = false;
+  std::string script;
+};
+
+// Opens the window and plays; returns the exit status (2 when no display is available).
+int run_window(const CommonOptions& common, const WindowOptions& opts);
+
+}  // namespace app

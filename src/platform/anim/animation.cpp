@@ -1,0 +1,130 @@
+#include "platform/anim/animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/engine.h"
+
+namespace eng {
+
+Animation::State* Animation::find(const std::string& name) {
+  for (auto& s : states_)
+    if (s.clip->name == name) return &s;
+  return nullptr;
+}
+
+const Animation::State* Animation::find(const std::string& name) const {
+  for (auto& s : states_)
+    if (s.clip->name == name) return &s;
+  return nullptr;
+}
+
+void Animation::on_created() {
+  states_.clear();
+  for (auto& name : clips) {
+    LoadError err;
+    if (ClipRef c = load_clip(engine().assets(), name, err)) states_.push_back({c});
+    else engine().log().error(err.text());
+  }
+}
+
+void Animation::on_enabled() {
+  if (!defaultClip.empty()) play(defaultClip, Mode::Exclusive);
+}
+
+bool Animation::play(const std::string& clip, Mode mode) {
+  State* s = find(clip);
+  if (!s) {
+    engine().log().warning("animation \"" + clip + "\" is not a clip of " + object().name());
+    return false;
+  }
+  for (auto& o : states_)
+    if (&o != s && o.playing && (mode == Mode::Exclusive || o.clip->layer == s->clip->layer)) o.playing = false;
+  if (s->playing) return true;
+  s->playing = true;
+  s->time = 0;
+  s->started = ++starts_;
+  Trace& t = engine().trace();
+  if (t.on())
+    t.emit("anim", {{"object", object().name()},
+                    {"clip", clip},
+                    {"mode", mode == Mode::Exclusive ? "exclusive" : "layer"}});
+  apply(*s);
+  return true;
+}
+
+bool Animation::is_playing(const std::string& clip) const {
+  const State* s = find(clip);
+  return s && s->playing;
+}
+
+void Animation::set_speed(const std::string& clip, float speed) {
+  if (State* s = find(clip)) s->speed = speed;
+}
+
+float Animation::speed(const std::string& clip) const {
+  const State* s = find(clip);
+  return s ? s->speed : 1.0f;
+}
+
+void Animation::stop_all() {
+  for (auto& s : states_) s.playing = false;
+}
+
+std::vector<std::string> Animation::playing() const {
+  std::vector<const State*> on;
+  for (auto& s : states_)
+    if (s.playing) on.push_back(&s);
+  std::sort(on.begin(), on.end(), [](const State* a, const State* b) { return a->started < b->started; });
+  std::vector<std::string> out;
+  for (auto* s : on) out.push_back(s->clip->name);
+  return out;
+}
+
+void Animation::on_frame() {
+  float dt = static_cast<float>(engine().time().delta_time());
+  for (auto& s : states_) {
+    if (!s.playing) continue;
+    s.time += dt * s.speed;
+    if (s.time >= s.clip->length) {
+      if (s.clip->loop) s.time = std::fmod(s.time, s.clip->length);
+      else {
+        s.time = s.clip->length;
+        s.playing = false;  // a clip that does not loop holds its last pose
+      }
+    }
+    apply(s);
+  }
+}
+
+void Animation::apply(State& s) {
+  const Clip& c = *s.clip;
+  if (s.targets.size() != c.tracks.size()) {
+    s.targets.clear();
+    for (auto& tr : c.tracks) s.targets.push_back(tr.path.empty() ? &object() : object().find_path(tr.path));
+  }
+  for (size_t i = 0; i < c.tracks.size(); ++i) {
+    GameObject* g = s.targets[i];
+    if (!g) continue;
+    const auto& tr = c.tracks[i];
+    if (!tr.rotation.empty()) g->set_local_euler(sample(tr.rotation, s.time));
+    if (!tr.position.empty()) g->set_local_position(sample(tr.position, s.time));
+  }
+}
+
+void register_anim_types(Registry& r) {
+  r.add<Animation>("Animation")
+      .field("clips", &Animation::clips)
+      .field("defaultClip", &Animation::defaultClip)
+      .check([](Animation& a, const TypeInfo::Report& report) {
+        for (size_t i = 0; i < a.clips.size(); ++i) {
+          LoadError err;
+          if (!load_clip(a.engine().assets(), a.clips[i], err))
+            report("clips/" + std::to_string(i), err.file.empty() ? err.message : err.text());
+        }
+        if (!a.defaultClip.empty() && std::find(a.clips.begin(), a.clips.end(), a.defaultClip) == a.clips.end())
+          report("defaultClip", "\"" + a.defaultClip + "\" is not in clips");
+      });
+}
+
+}  // namespace eng

@@ -1,0 +1,53 @@
+// The animation player: clips by name on an object; play exclusively or on the clip's layer
+// (a clip already playing goes on), per-clip speed, stop all. Poses are sampled every frame
+// in game time onto the object's body parts, headless too.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/anim/clip.h"
+#include "platform/object/component.h"
+
+namespace eng {
+
+class Animation : public Component {
+ public:
+  enum class Mode { Exclusive, Layer };
+
+  std::vector<std::string> clips;  // the clips this object can play (scene data)
+  std::string defaultClip;         // played when shown, if set
+
+  // Starts `clip`; a clip already playing goes on (not restarted). Exclusive stops every
+  // other clip, Layer the other clips of the same layer. False if the clip is unknown.
+  bool play(const std::string& clip, Mode mode = Mode::Exclusive);
+  bool is_playing(const std::string& clip) const;
+  void set_speed(const std::string& clip, float speed);
+  float speed(const std::string& clip) const;
+  void stop_all();
+  // Names of the clips playing now, in start order.
+  std::vector<std::string> playing() const;
+
+  void on_created() override;
+  void on_enabled() override;
+  void on_frame() override;
+
+ private:
+  struct State {
+    ClipRef clip;
+    float time = 0;
+    float speed = 1;
+    bool playing = false;
+    uint64_t started = 0;
+    std::vector<GameObject*> targets;  // per track, resolved once
+  };
+  State* find(const std::string& name);
+  const State* find(const std::string& name) const;
+  void apply(State& s);
+  std::vector<State> states_;
+  uint64_t starts_ = 0;
+};
+
+class Registry;
+void register_anim_types(Registry& r);
+
+}  // namespace eng

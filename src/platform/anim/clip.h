@@ -1,0 +1,39 @@
+// Keyframe clips: per body part (a child path), keys of local rotation (Euler degrees) and
+// local position over time. Stored as assets/clips/NAME.json:
+//   {"length": 1.0, "loop": true, "layer": 0,
+//    "tracks": [{"path": "Body/ArmL", "rotation": [[t, x, y, z], ...], "position": [[t, x, y, z], ...]}]}
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object/math.h"
+#include "platform/scene/assets.h"
+
+namespace eng {
+
+struct Clip {
+  struct Key {
+    float t;
+    Vec3 v;
+  };
+  struct Track {
+    std::string path;  // "" = the animated object itself
+    std::vector<Key> rotation;
+    std::vector<Key> position;
+  };
+  std::string name;
+  float length = 1.0f;
+  bool loop = true;
+  int layer = 0;
+  std::vector<Track> tracks;
+};
+using ClipRef = std::shared_ptr<const Clip>;
+
+// Loads (and caches) clip NAME from assets/clips; null with `err` set when missing or bad.
+ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err);
+
+// The value of a key track at time t (linear between keys, clamped at the ends).
+Vec3 sample(const std::vector<Clip::Key>& keys, float t);
+
+}  // namespace eng

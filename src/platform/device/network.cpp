@@ -1,0 +1,39 @@
+#include "platform/device/network.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace eng {
+
+bool has_network_route() {
+  std::ifstream in("/proc/net/route");
+  std::string line;
+  if (!std::getline(in, line)) return false;  // header
+  while (std::getline(in, line)) {
+    std::istringstream ls(line);
+    std::string iface, dest, gateway, flags_hex;
+    if (!(ls >> iface >> dest >> gateway >> flags_hex)) continue;
+    unsigned flags = 0;
+    try {
+      flags = static_cast<unsigned>(std::stoul(flags_hex, nullptr, 16));
+    } catch (...) {
+      continue;
+    }
+    const unsigned kRouteUp = 0x1;
+    if (iface != "lo" && (flags & kRouteUp)) return true;
+  }
+  // IPv6-only machines.
+  std::ifstream in6("/proc/net/ipv6_route");
+  while (std::getline(in6, line)) {
+    std::istringstream ls(line);
+    std::string f[10];
+    for (auto& x : f) ls >> x;
+    if (!f[9].empty() && f[9] != "lo") return true;
+  }
+  return false;
+}
+
+bool Network::reachable() const { return !offline_ && has_network_route(); }
+
+}  // namespace eng

@@ -1,0 +1,19 @@
+// Network reachability: whether this machine has a route off the loopback, or forced off.
+#pragma once
+
+namespace eng {
+
+class Network {
+ public:
+  explicit Network(bool forced_offline = false) : offline_(forced_offline) {}
+  // True when an interface other than the loopback is up and holds a route.
+  bool reachable() const;
+
+ private:
+  bool offline_;
+};
+
+// Reads the routing table (/proc/net/route): is there a route through a non-loopback device?
+bool has_network_route();
+
+}  // namespace eng

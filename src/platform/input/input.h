@@ -1,0 +1,44 @@
+// Pointer (mouse or first finger) and keys, fed as events by the window or the script and
+// turned into per-frame states at the input step of the frame.
+#pragma once
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+struct PointerEvent {
+  enum Kind { Down, Up, Move } kind;
+  float x, y;  // screen pixels, origin top left
+};
+
+class Input {
+ public:
+  // --- fed by the window backend or the script, any time before the frame's input step ---
+  void push_pointer(PointerEvent e) { queue_.push_back(e); }
+  void push_key(const std::string& key) { key_queue_.push_back(key); }
+
+  // --- frame states, valid from the input step to the end of the frame ---
+  bool pointer_pressed_this_frame() const { return pressed_; }
+  bool pointer_released_this_frame() const { return released_; }
+  bool pointer_held() const { return held_; }
+  float pointer_x() const { return x_; }
+  float pointer_y() const { return y_; }
+  bool key_pressed(const std::string& key) const { return keys_.count(key) > 0; }
+
+  // The input step: hands every queued pointer event to `dispatch` (the UI's hit testing)
+  // in order, and sets the frame states.
+  void process(const std::function<void(const PointerEvent&)>& dispatch);
+  // Clears the per-frame states.
+  void end_frame();
+
+ private:
+  std::vector<PointerEvent> queue_;
+  std::vector<std::string> key_queue_;
+  std::set<std::string> keys_;
+  bool pressed_ = false, released_ = false, held_ = false;
+  float x_ = 0, y_ = 0;
+};
+
+}  // namespace eng

@@ -1,0 +1,74 @@
+// The base of every behaviour attached to a game object, with the hooks the engine calls.
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "platform/object/handle.h"
+
+namespace eng {
+
+class GameObject;
+class Component;
+class Scene;
+class Engine;
+class Routine;
+struct TypeInfo;
+
+// What a contact report tells a component: the other object (and its collider).
+struct Contact {
+  GameObject* other = nullptr;     // valid for the duration of the hook
+  Component* other_collider = nullptr;
+  const std::string& tag() const;  // the other object's tag
+};
+
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  GameObject& object() const { return *object_; }
+  Scene& scene() const;
+  Engine& engine() const;
+  const TypeInfo* type() const { return type_; }
+  // Handle to the owning object (null once it is destroyed).
+  ObjectRef object_ref() const;
+  template <class T>
+  Ref<T> self_ref(T* self) const { return Ref<T>(life(), self); }
+
+  // --- hooks; each runs only while the object is shown ---
+  virtual void on_created() {}       // once, the first time the object is shown
+  virtual void on_enabled() {}       // every time the object becomes shown
+  virtual void on_disabled() {}      // every time the object stops being shown
+  virtual void on_first_frame() {}   // before the first frame hook
+  virtual void on_frame() {}         // every frame
+  virtual void on_physics_step() {}  // every fixed physics step, before the world step
+  virtual void on_after_frame() {}   // after the frame hooks and the scheduled operations
+  virtual void on_trigger_enter(const Contact&) {}
+  virtual void on_trigger_exit(const Contact&) {}
+  virtual void on_collision_enter(const Contact&) {}
+
+  // --- scheduled operations of this component, by reflected operation name, game time ---
+  // Runs operation `op` once after `delay` seconds.
+  void invoke(std::string_view op, double delay);
+  // Runs `op` after `delay`, then every `interval` seconds.
+  void invoke_repeating(std::string_view op, double delay, double interval);
+  // Cancels the pending runs of `op` (of every operation when empty).
+  void cancel_invoke(std::string_view op = {});
+  // Is a run of `op` pending?
+  bool is_invoking(std::string_view op) const;
+
+  // --- timed routines (coroutines), waiting in game time ---
+  void start_routine(Routine&& r);
+  void stop_all_routines();
+
+ private:
+  friend class GameObject;
+  friend class Scene;
+  friend struct TypeInfo;
+  const std::shared_ptr<Life>& life() const;
+  GameObject* object_ = nullptr;
+  const TypeInfo* type_ = nullptr;
+  bool started_ = false;
+  bool created_ = false;
+};
+
+}  // namespace eng

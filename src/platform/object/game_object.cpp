@@ -1,0 +1,134 @@
+#include "platform/object/game_object.h"
+
+#include <algorithm>
+
+#include "platform/object/reflection.h"
+#include "platform/scene/scene.h"
+
+namespace eng {
+
+GameObject::GameObject(Scene& scene, std::string name)
+    : scene_(&scene), name_(std::move(name)), life_(std::make_shared<Life>(Life{this})) {
+  serial_ = scene.next_serial();
+}
+
+GameObject::~GameObject() {
+  // Components first, while the object still reads as alive to them.
+  components_.clear();
+  life_->obj = nullptr;
+}
+
+std::string GameObject::path() const {
+  if (!parent_) return name_;
+  return parent_->path() + "/" + name_;
+}
+
+void GameObject::set_active(bool value) {
+  if (active_self_ == value) return;
+  active_self_ = value;
+  scene_->on_own_active_set(*this);
+  refresh_active(parent_ ? parent_->active_h_ : true);
+}
+
+void GameObject::refresh_active(bool parent_active) {
+  bool now = parent_active && active_self_ && !destroy_marked_;
+  if (now != active_h_) {
+    active_h_ = now;
+    scene_->on_active_changed(*this, now);
+  }
+  for (size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(active_h_);
+}
+
+void GameObject::set_parent(GameObject* parent, bool keep_world) {
+  if (parent == parent_) return;
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossy_scale();
+  if (parent_) {
+    auto& sib = parent_->children_;
+    sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
+  } else {
+    auto& r = scene_->roots_;
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  }
+  parent_ = parent;
+  if (parent_) parent_->children_.push_back(this);
+  else scene_->roots_.push_back(this);
+  if (keep_world) {
+    set_position(wp);
+    set_rotation(wr);
+    Vec3 ps = parent_ ? parent_->lossy_scale() : Vec3::one();
+    set_local_scale({ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z});
+  }
+  touch();
+  if (scene_->live()) refresh_active(parent_ ? parent_->active_h_ : true);
+}
+
+GameObject* GameObject::find_child(const std::string& name) const {
+  for (auto* c : children_)
+    if (c->name_ == name) return c;
+  return nullptr;
+}
+
+GameObject* GameObject::find_path(const std::string& path) const {
+  const GameObject* cur = this;
+  size_t start = 0;
+  while (cur && start <= path.size()) {
+    size_t slash = path.find('/', start);
+    std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    cur = cur->find_child(part);
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  return const_cast<GameObject*>(cur);
+}
+
+Vec3 GameObject::position() const {
+  if (!parent_) return lpos_;
+  return parent_->transform_point(lpos_);
+}
+
+Quat GameObject::rotation() const {
+  if (!parent_) return lrot_;
+  return (parent_->rotation() * lrot_).normalized();
+}
+
+Vec3 GameObject::lossy_scale() const {
+  if (!parent_) return lscale_;
+  return mul(parent_->lossy_scale(), lscale_);
+}
+
+Vec3 GameObject::transform_point(const Vec3& local) const {
+  Vec3 p = rotation() * mul(lossy_scale(), local) + position();
+  return p;
+}
+
+Vec3 GameObject::inverse_transform_point(const Vec3& world) const {
+  Vec3 d = rotation().conjugate() * (world - position());
+  Vec3 s = lossy_scale();
+  return {s.x != 0 ? d.x / s.x : 0, s.y != 0 ? d.y / s.y : 0, s.z != 0 ? d.z / s.z : 0};
+}
+
+void GameObject::set_position(const Vec3& p) {
+  set_local_position(parent_ ? parent_->inverse_transform_point(p) : p);
+}
+
+void GameObject::set_rotation(const Quat& q) {
+  set_local_rotation(parent_ ? parent_->rotation().conjugate() * q : q);
+}
+
+void GameObject::look_at(const Vec3& target, const Vec3& up) {
+  Vec3 dir = target - position();
+  if (dir.length_sq() < 1e-12f) return;
+  set_rotation(Quat::look_rotation(dir, up));
+}
+
+Component* GameObject::add_component(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  components_.push_back(std::move(c));
+  scene_->register_component(raw);
+  return raw;
+}
+
+}  // namespace eng

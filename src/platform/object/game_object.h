@@ -1,0 +1,172 @@
+// Game objects: name, tag, own active flag, a transform in a parent/child hierarchy, and
+// components. Objects are owned by their scene; game code holds them through handles.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object/handle.h"
+#include "platform/object/math.h"
+
+namespace eng {
+
+class Component;
+class Scene;
+
+class GameObject {
+ public:
+  GameObject(Scene& scene, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  void set_name(std::string n) { name_ = std::move(n); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string t) { tag_ = std::move(t); }
+  bool compare_tag(const std::string& t) const { return tag_ == t; }
+  // Creation serial within the run; orders hooks and contact reports.
+  uint64_t serial() const { return serial_; }
+
+  // Own flag, and shown = own flag and every parent's.
+  bool active_self() const { return active_self_; }
+  bool active_in_hierarchy() const { return active_h_; }
+  // Shows or hides the object: enabled/disabled hooks run at once for every component
+  // whose shown state changes, and the trace records the change.
+  void set_active(bool value);
+  // The own flag as a loader sets it, before the object is live (no hooks, no trace).
+  void set_active_unannounced(bool value) { active_self_ = value; }
+
+  bool destroyed() const { return destroy_marked_; }
+  ObjectRef ref() const { return ObjectRef(life_); }
+  Scene& scene() const { return *scene_; }
+  // Path of names from the root, "A/B/C".
+  std::string path() const;
+
+  // --- transform ---
+  GameObject* parent() const { return parent_; }
+  const std::vector<GameObject*>& children() const { return children_; }
+  // Reparents; keeps the world pose when keep_world is set.
+  void set_parent(GameObject* parent, bool keep_world = true);
+  GameObject* find_child(const std::string& name) const;
+  // A descendant by path "A/B" relative to this object.
+  GameObject* find_path(const std::string& path) const;
+
+  const Vec3& local_position() const { return lpos_; }
+  const Quat& local_rotation() const { return lrot_; }
+  const Vec3& local_scale() const { return lscale_; }
+  void set_local_position(const Vec3& p) { lpos_ = p; touch(); }
+  void set_local_rotation(const Quat& q) { lrot_ = q.normalized(); touch(); }
+  void set_local_scale(const Vec3& s) { lscale_ = s; touch(); }
+  Vec3 local_euler() const { return lrot_.to_euler(); }
+  void set_local_euler(const Vec3& deg) { set_local_rotation(Quat::euler(deg)); }
+
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 lossy_scale() const;
+  Vec3 euler() const { return rotation().to_euler(); }
+  void set_position(const Vec3& p);
+  void set_rotation(const Quat& q);
+  void set_euler(const Vec3& deg) { set_rotation(Quat::euler(deg)); }
+
+  Vec3 forward() const { return rotation() * Vec3{0, 0, 1}; }
+  Vec3 right() const { return rotation() * Vec3{1, 0, 0}; }
+  Vec3 up() const { return rotation() * Vec3{0, 1, 0}; }
+  // Turns the object so that its forward axis points at `target`.
+  void look_at(const Vec3& target, const Vec3& up = {0, 1, 0});
+  // Rotates about the object's own axes by Euler degrees.
+  void rotate_self(const Vec3& deg) { set_local_rotation(lrot_ * Quat::euler(deg)); }
+  Vec3 transform_point(const Vec3& local) const;
+  Vec3 inverse_transform_point(const Vec3& world) const;
+  // Bumped whenever this object's local pose changes (physics watches it).
+  uint64_t pose_revision() const { return pose_rev_; }
+
+  // --- components ---
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  Component* add_component(std::unique_ptr<Component> c);
+  template <class T>
+  T* get_component() const;
+  template <class T>
+  T* get_component_in_children(bool include_hidden = false) const;
+  template <class T>
+  T* get_component_in_parent() const;
+  template <class T>
+  std::vector<T*> get_components_in_children(bool include_hidden = false) const;
+  template <class T>
+  Ref<T> get_ref() const {
+    T* c = get_component<T>();
+    return c ? Ref<T>(life_, c) : Ref<T>();
+  }
+
+  // Keep across scene loads (the whole object tree).
+  bool keep_across_loads() const { return keep_; }
+  void set_keep_across_loads(bool k) { keep_ = k; }
+
+ private:
+  friend class Scene;
+  friend class Component;
+  void touch() { ++pose_rev_; }
+  void refresh_active(bool parent_active);
+
+  Scene* scene_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  uint64_t serial_ = 0;
+  bool active_self_ = true;
+  bool active_h_ = false;
+  bool awake_ = false;
+  bool destroy_marked_ = false;
+  bool keep_ = false;
+  std::shared_ptr<Life> life_;
+  GameObject* parent_ = nullptr;
+  std::vector<GameObject*> children_;
+  Vec3 lpos_{};
+  Quat lrot_{};
+  Vec3 lscale_{1, 1, 1};
+  uint64_t pose_rev_ = 0;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace eng
+
+#include "platform/object/component.h"
+
+namespace eng {
+
+template <class T>
+T* GameObject::get_component() const {
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) return t;
+  return nullptr;
+}
+
+template <class T>
+T* GameObject::get_component_in_children(bool include_hidden) const {
+  if (!include_hidden && !active_h_) return nullptr;
+  if (auto* t = get_component<T>()) return t;
+  for (auto* ch : children_)
+    if (auto* t = ch->get_component_in_children<T>(include_hidden)) return t;
+  return nullptr;
+}
+
+template <class T>
+std::vector<T*> GameObject::get_components_in_children(bool include_hidden) const {
+  std::vector<T*> out;
+  if (!include_hidden && !active_h_) return out;
+  for (auto& c : components_)
+    if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+  for (auto* ch : children_) {
+    auto sub = ch->get_components_in_children<T>(include_hidden);
+    out.insert(out.end(), sub.begin(), sub.end());
+  }
+  return out;
+}
+
+template <class T>
+T* GameObject::get_component_in_parent() const {
+  for (const GameObject* o = this; o; o = o->parent_)
+    if (auto* t = o->get_component<T>()) return t;
+  return nullptr;
+}
+
+}  // namespace eng

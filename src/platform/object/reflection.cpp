@@ -1,0 +1,85 @@
+#include "platform/object/reflection.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace eng {
+
+const char* arg_kind_name(ArgKind k) {
+  switch (k) {
+    case ArgKind::None: return "no argument";
+    case ArgKind::Int: return "an int";
+    case ArgKind::Float: return "a float";
+    case ArgKind::Bool: return "a bool";
+    case ArgKind::Text: return "a text";
+  }
+  return "?";
+}
+
+bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
+  switch (kind) {
+    case ArgKind::None:
+      out = std::monostate{};
+      return text.empty();
+    case ArgKind::Int: {
+      if (text.empty()) return false;
+      errno = 0;
+      char* end = nullptr;
+      long v = std::strtol(text.c_str(), &end, 10);
+      if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
+      out = static_cast<int>(v);
+      return true;
+    }
+    case ArgKind::Float: {
+      if (text.empty()) return false;
+      char* end = nullptr;
+      float v = std::strtof(text.c_str(), &end);
+      if (*end) return false;
+      out = v;
+      return true;
+    }
+    case ArgKind::Bool:
+      if (text == "true" || text == "1") { out = true; return true; }
+      if (text == "false" || text == "0") { out = false; return true; }
+      return false;
+    case ArgKind::Text:
+      out = text;
+      return true;
+  }
+  return false;
+}
+
+const FieldInfo* TypeInfo::find_field(std::string_view n) const {
+  for (auto& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const OpInfo* TypeInfo::find_op(std::string_view n) const {
+  auto it = ops.find(n);
+  return it == ops.end() ? nullptr : &it->second;
+}
+
+std::unique_ptr<Component> TypeInfo::create() const {
+  auto c = make();
+  c->type_ = this;
+  return c;
+}
+
+const TypeInfo* Registry::find(std::string_view name) const {
+  auto it = by_name_.find(name);
+  return it == by_name_.end() ? nullptr : it->second.get();
+}
+
+const TypeInfo* Registry::find(std::type_index type) const {
+  auto it = by_type_.find(type);
+  return it == by_type_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> Registry::names() const {
+  std::vector<std::string> out;
+  for (auto& [n, _] : by_name_) out.push_back(n);
+  return out;
+}
+
+}  // namespace eng

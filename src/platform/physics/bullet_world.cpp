@@ -1,0 +1,569 @@
+// The scene's Bullet world: building Bullet objects from components, the step with its
+// transform sync in both directions, and the contact bookkeeping.
+#include "platform/physics/bullet_world.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <tuple>
+
+#include "platform/object/game_object.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+#include "platform/time/time.h"
+
+namespace eng {
+
+namespace {
+
+// Collision groups. Bullet's defaults never pair static with kinematic objects; the game
+// needs static trigger markers to see kinematic zombies, so every kind gets its own bit.
+// Solid pairs need a dynamic body; trigger pairs need a body on either side.
+enum Group : int {
+  kStatic = 1 << 0,
+  kKinematic = 1 << 1,
+  kDynamic = 1 << 2,
+  kStaticTrigger = 1 << 3,
+  kBodyTrigger = 1 << 4,
+};
+
+int mask_of(int group) {
+  switch (group) {
+    case kStatic: return kDynamic | kBodyTrigger;
+    case kKinematic: return kDynamic | kStaticTrigger | kBodyTrigger;
+    case kDynamic: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
+    case kStaticTrigger: return kKinematic | kDynamic | kBodyTrigger;
+    case kBodyTrigger: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
+    default: return 0;
+  }
+}
+
+constexpr float kTouchDistance = 0.001f;  // solid pairs closer than this are touching
+constexpr int kManifoldPool = 256;
+constexpr int kAlgorithmPool = 512;
+
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool stamp_matches(const std::vector<std::pair<uint64_t, uint64_t>>& stamp, const GameObject& o) {
+  size_t i = 0;
+  for (const GameObject* g = &o; g; g = g->parent(), ++i)
+    if (i >= stamp.size() || stamp[i].first != g->serial() || stamp[i].second != g->pose_revision()) return false;
+  return i == stamp.size();
+}
+
+void restamp(std::vector<std::pair<uint64_t, uint64_t>>& stamp, const GameObject& o) {
+  stamp.clear();
+  for (const GameObject* g = &o; g; g = g->parent()) stamp.emplace_back(g->serial(), g->pose_revision());
+}
+
+bool has_physics(const GameObject& o) {
+  for (auto& c : o.components())
+    if (dynamic_cast<RigidBody*>(c.get()) || dynamic_cast<Collider*>(c.get())) return true;
+  return false;
+}
+
+// Drag as "velocity loses drag * dt of itself per step" turned into Bullet's per-second damping.
+float damping_of(float drag, float dt) {
+  if (!(drag > 0)) return 0;
+  float keep = 1.0f - drag * dt;
+  if (keep <= 0) return 1;
+  return 1.0f - std::pow(keep, 1.0f / dt);
+}
+
+auto touch_key(const PhysicsWorld::Impl::Touch& t) { return std::tie(t.sa, t.sb, t.ca, t.cb); }
+
+}  // namespace
+
+bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const {
+  if (!(a->m_collisionFilterGroup & b->m_collisionFilterMask) || !(b->m_collisionFilterGroup & a->m_collisionFilterMask))
+    return false;
+  auto* oa = static_cast<const btCollisionObject*>(a->m_clientObject);
+  auto* ob = static_cast<const btCollisionObject*>(b->m_clientObject);
+  return oa->getUserIndex() != ob->getUserIndex();
+}
+
+PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  config = std::make_unique<btDefaultCollisionConfiguration>(info);
+  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  broadphase = std::make_unique<btDbvtBroadphase>();
+  solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+  world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
+  world->setGravity(btVector3(0, -9.81f, 0));
+  // Static objects sleep in Bullet and get a new box only when they move (see place()).
+  world->setForceUpdateAllAabbs(false);
+  world->getPairCache()->setOverlapFilterCallback(&filter);
+}
+
+PhysicsWorld::Impl::~Impl() {
+  // Objects that went to another scene without a detach carry on there.
+  std::vector<ObjectRef> strays;
+  for (auto& [serial, e] : entries) {
+    GameObject* o = e->obj.get();
+    if (o && !o->destroyed() && &o->scene() != &scene) strays.push_back(e->obj);
+  }
+  while (!entries.empty()) remove(entries.begin()->first);
+  for (auto& r : strays)
+    if (GameObject* o = r.get()) o->scene().physics().attach(*o);
+}
+
+size_t PhysicsWorld::Impl::object_count() const { return static_cast<size_t>(world->getNumCollisionObjects()); }
+
+btRigidBody* PhysicsWorld::Impl::body(uint64_t serial) const {
+  auto it = entries.find(serial);
+  if (it == entries.end() || it->second->mode == Mode::Static) return nullptr;
+  return btRigidBody::upcast(it->second->main.get());
+}
+
+void PhysicsWorld::Impl::warn(const GameObject& o, const char* what, const std::string& msg) const {
+  scene.engine().log().warning("physics: " + o.path() + ": " + what + ": " + msg);
+}
+
+// --- attach / detach -------------------------------------------------------------------
+
+void PhysicsWorld::Impl::attach_tree(GameObject& obj) {
+  attach_one(obj);
+  for (size_t i = 0; i < obj.children().size(); ++i) attach_tree(*obj.children()[i]);
+}
+
+void PhysicsWorld::Impl::detach_tree(GameObject& obj) {
+  remove(obj.serial());
+  for (size_t i = 0; i < obj.children().size(); ++i) detach_tree(*obj.children()[i]);
+}
+
+void PhysicsWorld::Impl::attach_one(GameObject& o) {
+  if (!o.active_in_hierarchy() || o.destroyed()) {
+    remove(o.serial());
+    return;
+  }
+  auto it = entries.find(o.serial());
+  if (it != entries.end()) {
+    if (params_changed(*it->second, o)) rebuild(*it->second, o);
+    return;
+  }
+  if (!has_physics(o)) return;
+  // Still held by another world (moved between scenes): that one lets go first.
+  for (auto& c : o.components()) {
+    PhysicsWorld::Impl* other = nullptr;
+    if (auto* rb = dynamic_cast<RigidBody*>(c.get())) other = rb->state()->world;
+    else if (auto* col = dynamic_cast<Collider*>(c.get())) other = col->state()->world;
+    if (other && other != this) other->remove(o.serial());
+  }
+  auto e = std::make_unique<Entry>();
+  e->obj = o.ref();
+  e->serial = o.serial();
+  if (free_slots.empty()) {
+    e->slot = static_cast<int>(slots.size());
+    slots.push_back(nullptr);
+  } else {
+    e->slot = free_slots.back();
+    free_slots.pop_back();
+  }
+  slots[e->slot] = e.get();
+  Entry& ref = *e;
+  entries.emplace(o.serial(), std::move(e));
+  if (!build(ref, o)) remove(o.serial());
+}
+
+void PhysicsWorld::Impl::remove(uint64_t serial) {
+  auto it = entries.find(serial);
+  if (it == entries.end()) return;
+  Entry& e = *it->second;
+  release(e);
+  if (e.rb) {
+    auto* st = e.rb->state();
+    st->world = nullptr;
+    st->move_pos.reset();
+    st->move_rot.reset();
+  }
+  for (auto& c : e.colliders) c.comp->state()->world = nullptr;
+  slots[e.slot] = nullptr;
+  free_slots.push_back(e.slot);
+  // Its pairs end without an exit report: the object left, nothing was exited.
+  touching.erase(std::remove_if(touching.begin(), touching.end(),
+                                [serial](const Touch& t) { return t.sa == serial || t.sb == serial; }),
+                 touching.end());
+  entries.erase(it);
+}
+
+void PhysicsWorld::Impl::refresh(uint64_t serial) {
+  auto it = entries.find(serial);
+  if (it == entries.end()) return;
+  GameObject* o = it->second->obj.get();
+  if (o && params_changed(*it->second, *o)) rebuild(*it->second, *o);
+}
+
+// --- building --------------------------------------------------------------------------
+
+bool PhysicsWorld::Impl::params_changed(const Entry& e, const GameObject& o) const {
+  if (o.components().size() != e.component_count) return true;
+  if (e.rb && (!same_bits(e.rb->mass, e.mass) || e.rb->isKinematic != e.kinematic_field)) return true;
+  for (auto& c : e.colliders)
+    if (!same_bits(shape_key(*c.comp, c.kind), c.key)) return true;
+  return false;
+}
+
+bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
+  e.rb = nullptr;
+  e.colliders.clear();
+  const auto& comps = o.components();
+  for (size_t i = 0; i < comps.size(); ++i) {
+    Component* c = comps[i].get();
+    if (auto* rb = dynamic_cast<RigidBody*>(c)) {
+      if (!e.rb) e.rb = rb;
+    } else if (auto* col = dynamic_cast<Collider*>(c)) {
+      int kind = shape_kind(*col);
+      e.colliders.push_back({col, static_cast<int>(i), kind, shape_key(*col, kind)});
+    }
+  }
+  e.component_count = comps.size();
+  if (!e.rb && e.colliders.empty()) return false;
+
+  e.pos = o.position();
+  e.rot = o.rotation();
+  e.scale = o.lossy_scale();
+  restamp(e.stamp, o);
+  const btTransform pose = to_bt(e.pos, e.rot);
+
+  // Solid colliders make the main shape, each trigger its own collision object.
+  std::vector<BuiltShape> solids;
+  e.child_collider.clear();
+  for (auto& slot : e.colliders) {
+    BuiltShape b = make_shape(*slot.comp, e.scale);
+    if (!b.warning.empty()) warn(o, slot.comp->type() ? slot.comp->type()->name.c_str() : "collider", b.warning);
+    if (slot.comp->isTrigger) {
+      TriggerObject t;
+      t.collider = slot.index;
+      t.offset = btTransform(btQuaternion::getIdentity(), b.offset);
+      t.shape = std::move(b.shape);
+      e.triggers.push_back(std::move(t));
+    } else {
+      e.child_collider.push_back(slot.index);
+      solids.push_back(std::move(b));
+    }
+  }
+  e.compound = false;
+  e.main_shape = nullptr;
+  if (solids.size() == 1 && solids[0].offset.isZero()) {
+    e.main_shape = solids[0].shape.get();
+    e.shapes.push_back(std::move(solids[0].shape));
+  } else if (!solids.empty()) {
+    auto comp = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
+    for (auto& s : solids) {
+      comp->addChildShape(btTransform(btQuaternion::getIdentity(), s.offset), s.shape.get());
+      e.shapes.push_back(std::move(s.shape));
+    }
+    e.compound = true;
+    e.main_shape = comp.get();
+    e.shapes.push_back(std::move(comp));
+  } else if (e.rb) {
+    // A body with no solid collider still moves; it just touches nothing.
+    e.shapes.push_back(std::make_unique<btEmptyShape>());
+    e.main_shape = e.shapes.back().get();
+  }
+
+  if (e.rb) {
+    e.mass = e.rb->mass;
+    e.kinematic_field = e.rb->isKinematic;
+    bool dynamic = !e.rb->isKinematic && e.rb->mass > 0;
+    if (!e.rb->isKinematic && !dynamic)
+      warn(o, "RigidBody", "mass " + std::to_string(e.rb->mass) + " is not above 0; the body is kinematic");
+    e.mode = dynamic ? Mode::Dynamic : Mode::Kinematic;
+    btVector3 inertia(0, 0, 0);
+    if (dynamic && !solids.empty()) e.main_shape->calculateLocalInertia(e.rb->mass, inertia);
+    btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? e.rb->mass : 0.0f, nullptr, e.main_shape, inertia);
+    ci.m_startWorldTransform = pose;
+    auto body = std::make_unique<btRigidBody>(ci);
+    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // No sleeping: a resting runner must keep reporting the same contacts.
+    body->forceActivationState(DISABLE_DEACTIVATION);
+    body->setUserIndex(e.slot);
+    body->setUserIndex2(-1);
+    int group = solids.empty() ? 0 : dynamic ? kDynamic : kKinematic;
+    world->addRigidBody(body.get(), group, mask_of(group));
+    e.main = std::move(body);
+  } else {
+    e.mode = Mode::Static;
+    if (e.main_shape) {
+      auto co = std::make_unique<btCollisionObject>();
+      co->setCollisionShape(e.main_shape);
+      co->setWorldTransform(pose);
+      co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      co->setUserIndex(e.slot);
+      co->setUserIndex2(-1);
+      world->addCollisionObject(co.get(), kStatic, mask_of(kStatic));
+      co->forceActivationState(ISLAND_SLEEPING);
+      e.main = std::move(co);
+    }
+  }
+
+  const bool on_body = e.mode != Mode::Static;
+  for (auto& t : e.triggers) {
+    t.co = std::make_unique<btCollisionObject>();
+    t.co->setCollisionShape(t.shape.get());
+    t.co->setWorldTransform(pose * t.offset);
+    t.co->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
+                            (on_body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
+    t.co->setUserIndex(e.slot);
+    t.co->setUserIndex2(t.collider);
+    int group = on_body ? kBodyTrigger : kStaticTrigger;
+    world->addCollisionObject(t.co.get(), group, mask_of(group));
+    t.co->forceActivationState(on_body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
+  }
+  if (e.mode == Mode::Dynamic) apply_settings(e, static_cast<float>(Time::kPhysicsStep));
+
+  if (e.rb) {
+    e.rb->state()->world = this;
+    e.rb->state()->serial = e.serial;
+  }
+  for (auto& c : e.colliders) {
+    c.comp->state()->world = this;
+    c.comp->state()->serial = e.serial;
+  }
+  return true;
+}
+
+void PhysicsWorld::Impl::release(Entry& e) {
+  for (auto& t : e.triggers) world->removeCollisionObject(t.co.get());
+  e.triggers.clear();
+  if (e.main) world->removeCollisionObject(e.main.get());
+  e.main.reset();
+  e.shapes.clear();  // children before the compound would be fine too: nothing reads them now
+  e.main_shape = nullptr;
+  e.child_collider.clear();
+}
+
+void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
+  btVector3 lin(0, 0, 0), ang(0, 0, 0);
+  const bool was_dynamic = e.mode == Mode::Dynamic && e.main;
+  if (was_dynamic) {
+    auto* b = btRigidBody::upcast(e.main.get());
+    lin = b->getLinearVelocity();
+    ang = b->getAngularVelocity();
+  }
+  release(e);
+  // Components are never taken off a live object, so the build finds them all again.
+  if (!build(e, o)) return;
+  if (was_dynamic && e.mode == Mode::Dynamic) {
+    auto* b = btRigidBody::upcast(e.main.get());
+    b->setLinearVelocity(lin);
+    b->setAngularVelocity(ang);
+  }
+}
+
+// --- stepping --------------------------------------------------------------------------
+
+void PhysicsWorld::Impl::place(Entry& e) {
+  const btTransform pose = to_bt(e.pos, e.rot);
+  if (e.main) {
+    e.main->setWorldTransform(pose);
+    if (e.mode == Mode::Dynamic) e.main->setInterpolationWorldTransform(pose);  // a teleport
+    if (e.mode == Mode::Static) world->updateSingleAabb(e.main.get());
+  }
+  for (auto& t : e.triggers) {
+    t.co->setWorldTransform(pose * t.offset);
+    if (e.mode == Mode::Static) world->updateSingleAabb(t.co.get());
+  }
+}
+
+void PhysicsWorld::Impl::follow_body(Entry& e) {
+  if (e.triggers.empty() || !e.main) return;
+  const btTransform& pose = e.main->getWorldTransform();
+  for (auto& t : e.triggers) t.co->setWorldTransform(pose * t.offset);
+}
+
+void PhysicsWorld::Impl::apply_settings(Entry& e, float dt) {
+  auto* b = btRigidBody::upcast(e.main.get());
+  const RigidBody& rb = *e.rb;
+  b->setGravity(rb.useGravity ? world->getGravity() : btVector3(0, 0, 0));
+  b->setAngularFactor(rb.freezeRotation ? 0.0f : 1.0f);
+  if (rb.freezeRotation) b->setAngularVelocity(btVector3(0, 0, 0));
+  b->setDamping(damping_of(rb.drag, dt), damping_of(rb.angularDrag, dt));
+}
+
+void PhysicsWorld::Impl::push(Entry& e, float dt) {
+  GameObject& o = *e.obj.get();
+  RigidBody::State* st = e.rb ? e.rb->state() : nullptr;
+
+  // A kinematic body follows its object, so a requested move goes to the object.
+  if (st && e.mode == Mode::Kinematic) {
+    if (st->move_pos) o.set_position(*st->move_pos);
+    if (st->move_rot) o.set_rotation(*st->move_rot);
+    st->move_pos.reset();
+    st->move_rot.reset();
+  }
+
+  bool rebuild_now = params_changed(e, o);
+  bool moved = false;
+  if (!stamp_matches(e.stamp, o)) {
+    Vec3 p = o.position();
+    Quat r = o.rotation();
+    if (!same_bits(o.lossy_scale(), e.scale)) rebuild_now = true;
+    moved = !same_bits(p, e.pos) || !same_bits(r, e.rot);
+    e.pos = p;
+    e.rot = r;
+    restamp(e.stamp, o);
+  }
+  if (rebuild_now) rebuild(e, o);  // builds at the current pose, keeps a dynamic body's velocity
+  else if (moved) place(e);        // moved by game code: a teleport, velocity kept
+
+  if (e.mode != Mode::Dynamic || !e.main) return;
+  auto* b = btRigidBody::upcast(e.main.get());
+  if (st && (st->move_pos || st->move_rot)) {
+    // Placed at the target; velocity untouched so gravity and jumps act on top.
+    btTransform t = b->getWorldTransform();
+    if (st->move_pos) t.setOrigin(to_bt(*st->move_pos));
+    if (st->move_rot) t.setRotation(to_bt(st->move_rot->normalized()));
+    b->setWorldTransform(t);
+    b->setInterpolationWorldTransform(t);
+    st->move_pos.reset();
+    st->move_rot.reset();
+  }
+  apply_settings(e, dt);
+  follow_body(e);
+}
+
+void PhysicsWorld::Impl::pull(Entry& e) {
+  if (e.mode != Mode::Dynamic || !e.main) return;
+  GameObject* o = e.obj.get();
+  if (!o) return;
+  auto* b = btRigidBody::upcast(e.main.get());
+  btTransform t = b->getWorldTransform();
+  if (e.rb->freezeRotation) {
+    // Exactly the object's rotation again, not a matrix round trip of it.
+    t.setRotation(to_bt(e.rot));
+    b->setWorldTransform(t);
+    b->setInterpolationWorldTransform(t);
+    b->setAngularVelocity(btVector3(0, 0, 0));
+  }
+  o->set_position(to_vec(t.getOrigin()));
+  if (!e.rb->freezeRotation) o->set_rotation(to_quat(t.getRotation()));
+  e.pos = o->position();
+  e.rot = o->rotation();
+  restamp(e.stamp, *o);
+}
+
+void PhysicsWorld::Impl::step(float dt) {
+  if (!(dt > 0)) return;
+  // Objects that are gone, hidden or moved to another scene leave first.
+  std::vector<uint64_t> gone;
+  std::vector<ObjectRef> moved;
+  for (auto& [serial, e] : entries) {
+    GameObject* o = e->obj.get();
+    if (!o || o->destroyed() || !o->active_in_hierarchy()) gone.push_back(serial);
+    else if (&o->scene() != &scene) {
+      gone.push_back(serial);
+      moved.push_back(e->obj);
+    }
+  }
+  for (uint64_t s : gone) remove(s);
+  for (auto& r : moved)
+    if (GameObject* o = r.get()) o->scene().physics().attach(*o);
+
+  for (auto& [serial, e] : entries) push(*e, dt);
+  world->stepSimulation(dt, 4, 1.0f / 60);  // one step of dt: no sub-steps, no interpolation
+  for (auto& [serial, e] : entries) pull(*e);
+  collect();
+}
+
+// --- contacts --------------------------------------------------------------------------
+
+int PhysicsWorld::Impl::collider_at(const Entry& e, const btCollisionObject& co, int child) const {
+  if (co.getUserIndex2() >= 0) return co.getUserIndex2();
+  if (e.child_collider.empty()) return -1;
+  if (!e.compound) return e.child_collider.front();
+  if (child >= 0 && child < static_cast<int>(e.child_collider.size())) return e.child_collider[child];
+  return e.child_collider.front();
+}
+
+void PhysicsWorld::Impl::collect() {
+  std::vector<Touch>& now = scratch;
+  now.clear();
+  const int n = dispatcher->getNumManifolds();
+  for (int i = 0; i < n; ++i) {
+    const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    int ia = a->getUserIndex(), ib = b->getUserIndex();
+    if (ia < 0 || ib < 0 || ia >= static_cast<int>(slots.size()) || ib >= static_cast<int>(slots.size())) continue;
+    const Entry* ea = slots[ia];
+    const Entry* eb = slots[ib];
+    if (!ea || !eb || ea == eb) continue;
+    const bool trigger = a->getUserIndex2() >= 0 || b->getUserIndex2() >= 0;
+    for (int k = 0; k < points; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      if (!trigger && pt.getDistance() > kTouchDistance) continue;
+      int ca = collider_at(*ea, *a, pt.m_index0);
+      int cb = collider_at(*eb, *b, pt.m_index1);
+      if (ca < 0 || cb < 0) continue;
+      if (ea->serial < eb->serial) now.push_back({ea->serial, eb->serial, ca, cb, trigger});
+      else now.push_back({eb->serial, ea->serial, cb, ca, trigger});
+    }
+  }
+  std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return touch_key(x) < touch_key(y); });
+  now.erase(std::unique(now.begin(), now.end(),
+                        [](const Touch& x, const Touch& y) { return touch_key(x) == touch_key(y); }),
+            now.end());
+
+  auto ref_of = [this](uint64_t serial) {
+    auto it = entries.find(serial);
+    return it == entries.end() ? ObjectRef() : it->second->obj;
+  };
+  auto report = [&](Kind k, const Touch& t) { pending.push_back({k, ref_of(t.sa), t.ca, ref_of(t.sb), t.cb}); };
+  // Both lists are sorted: one merge finds the pairs that began and the ones that ended.
+  size_t i = 0, j = 0;
+  while (i < touching.size() || j < now.size()) {
+    if (j == now.size() || (i < touching.size() && touch_key(touching[i]) < touch_key(now[j]))) {
+      if (touching[i].trigger) report(Kind::TriggerExit, touching[i]);
+      ++i;
+    } else if (i == touching.size() || touch_key(now[j]) < touch_key(touching[i])) {
+      report(now[j].trigger ? Kind::TriggerEnter : Kind::CollisionEnter, now[j]);
+      ++j;
+    } else {
+      now[j].trigger = touching[i].trigger;  // a pair ends the way it began
+      ++i;
+      ++j;
+    }
+  }
+  touching.swap(now);
+}
+
+void PhysicsWorld::Impl::dispatch() {
+  std::vector<Event> events;
+  events.swap(pending);
+  // Hooks may hide, destroy or create objects: everything is looked up again through handles.
+  auto deliver = [](Kind kind, const ObjectRef& to, const ObjectRef& from, int from_collider) {
+    for (size_t i = 0;; ++i) {
+      GameObject* r = to.get();
+      GameObject* o = from.get();
+      if (!r || !o || r->destroyed() || !r->active_in_hierarchy()) return;
+      const auto& comps = r->components();
+      if (i >= comps.size()) return;
+      const auto& ocomps = o->components();
+      Component* oc = from_collider >= 0 && static_cast<size_t>(from_collider) < ocomps.size()
+                          ? ocomps[static_cast<size_t>(from_collider)].get()
+                          : nullptr;
+      Contact c{o, oc};
+      Component* target = comps[i].get();
+      switch (kind) {
+        case Kind::TriggerEnter: target->on_trigger_enter(c); break;
+        case Kind::TriggerExit: target->on_trigger_exit(c); break;
+        case Kind::CollisionEnter: target->on_collision_enter(c); break;
+      }
+    }
+  };
+  for (const Event& ev : events) {
+    deliver(ev.kind, ev.a, ev.b, ev.cb);
+    deliver(ev.kind, ev.b, ev.a, ev.ca);
+  }
+}
+
+}  // namespace eng

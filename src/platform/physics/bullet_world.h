@@ -1,0 +1,137 @@
+// The Bullet side of a scene's physics world: one entry per game object that has a body or
+// colliders, the touching collider pairs, and the contact reports waiting for delivery.
+// Internal to platform/physics.
+#pragma once
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/object/handle.h"
+#include "platform/physics/physics.h"
+#include "platform/physics/shapes.h"
+
+namespace eng {
+
+struct RigidBody::State {
+  PhysicsWorld::Impl* world = nullptr;  // the world holding the body, null while out of it
+  uint64_t serial = 0;                  // the object's serial in that world
+  std::optional<Vec3> move_pos;         // applied right before the next Bullet step
+  std::optional<Quat> move_rot;
+};
+
+struct Collider::State {
+  PhysicsWorld::Impl* world = nullptr;
+  uint64_t serial = 0;
+};
+
+// Never pairs two Bullet objects of the same game object; otherwise group/mask as usual.
+struct PairFilter : btOverlapFilterCallback {
+  bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+};
+
+struct PhysicsWorld::Impl {
+  enum class Mode { Static, Kinematic, Dynamic };
+
+  struct ColliderSlot {
+    Collider* comp = nullptr;  // owned by the object; the entry goes before it does
+    int index = 0;             // position among the object's components
+    int kind = 0;
+    ShapeKey key{};
+  };
+  struct TriggerObject {
+    int collider = 0;  // component index
+    btTransform offset;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> co;
+  };
+  // One game object's share of the world.
+  struct Entry {
+    ObjectRef obj;
+    uint64_t serial = 0;
+    int slot = -1;  // user index of every Bullet object of this entry
+    RigidBody* rb = nullptr;
+    float mass = 0;
+    bool kinematic_field = false;
+    Mode mode = Mode::Static;
+    size_t component_count = 0;
+    std::vector<ColliderSlot> colliders;
+    std::vector<std::unique_ptr<btCollisionShape>> shapes;
+    btCollisionShape* main_shape = nullptr;
+    bool compound = false;
+    std::vector<int> child_collider;  // compound child (or the single shape) -> component index
+    std::unique_ptr<btCollisionObject> main;  // a btRigidBody when the object has a body
+    std::vector<TriggerObject> triggers;
+    // The pose physics last saw or wrote, and the (serial, pose revision) chain up to the root
+    // that it was read from: an unchanged chain means an unchanged world pose.
+    std::vector<std::pair<uint64_t, uint64_t>> stamp;
+    Vec3 pos;
+    Quat rot;
+    Vec3 scale;
+  };
+
+  struct Touch {
+    uint64_t sa, sb;  // sa < sb
+    int ca, cb;       // component indices
+    bool trigger;
+  };
+  enum class Kind { TriggerEnter, TriggerExit, CollisionEnter };
+  struct Event {
+    Kind kind;
+    ObjectRef a;
+    int ca;
+    ObjectRef b;
+    int cb;
+  };
+
+  explicit Impl(Scene& s);
+  ~Impl();
+
+  void step(float dt);
+  void dispatch();
+  // The object and its shown descendants join (or are refreshed); detach drops the subtree.
+  void attach_tree(GameObject& obj);
+  void detach_tree(GameObject& obj);
+  // Drops one object's Bullet objects and touching pairs, silently.
+  void remove(uint64_t serial);
+  // Rebuilds the object's Bullet objects if its components' values call for it.
+  void refresh(uint64_t serial);
+  btRigidBody* body(uint64_t serial) const;
+  size_t object_count() const;
+
+  Scene& scene;
+  PairFilter filter;
+  std::unique_ptr<btDefaultCollisionConfiguration> config;
+  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<btDbvtBroadphase> broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> world;
+
+  std::map<uint64_t, std::unique_ptr<Entry>> entries;  // by serial: a fixed order every run
+  std::vector<Entry*> slots;
+  std::vector<int> free_slots;
+  std::vector<Touch> touching;  // sorted by (sa, sb, ca, cb)
+  std::vector<Event> pending;
+  std::vector<Touch> scratch;
+
+ private:
+  void attach_one(GameObject& o);
+  bool build(Entry& e, GameObject& o);
+  void release(Entry& e);
+  void rebuild(Entry& e, GameObject& o);
+  bool params_changed(const Entry& e, const GameObject& o) const;
+  void place(Entry& e);
+  void follow_body(Entry& e);
+  void apply_settings(Entry& e, float dt);
+  void push(Entry& e, float dt);
+  void pull(Entry& e);
+  void collect();
+  int collider_at(const Entry& e, const btCollisionObject& co, int child) const;
+  void warn(const GameObject& o, const char* what, const std::string& msg) const;
+};
+
+}  // namespace eng

@@ -1,0 +1,109 @@
+// The physics components' game-side calls, their registration, and the world's front.
+#include "platform/physics/physics.h"
+
+#include "platform/object/game_object.h"
+#include "platform/object/reflection.h"
+#include "platform/physics/bullet_world.h"
+#include "platform/scene/scene.h"
+
+namespace eng {
+
+// --- PhysicsWorld ------------------------------------------------------------------------
+
+PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+void PhysicsWorld::step(float dt) { impl_->step(dt); }
+void PhysicsWorld::dispatch_contacts() { impl_->dispatch(); }
+void PhysicsWorld::attach(GameObject& obj) { impl_->attach_tree(obj); }
+void PhysicsWorld::detach(GameObject& obj) { impl_->detach_tree(obj); }
+size_t PhysicsWorld::body_count() const { return impl_->object_count(); }
+
+// --- RigidBody ---------------------------------------------------------------------------
+
+RigidBody::RigidBody() : state_(std::make_unique<State>()) {}
+
+RigidBody::~RigidBody() {
+  if (state_->world) state_->world->remove(state_->serial);
+}
+
+void RigidBody::on_enabled() { object().scene().physics().attach(object()); }
+
+void RigidBody::on_disabled() {
+  if (state_->world) state_->world->detach_tree(object());
+}
+
+void RigidBody::add_impulse(const Vec3& impulse) {
+  btRigidBody* b = state_->world ? state_->world->body(state_->serial) : nullptr;
+  if (!b) return;
+  b->applyCentralImpulse(to_bt(impulse));
+  b->activate(true);
+}
+
+void RigidBody::set_velocity(const Vec3& v) {
+  if (btRigidBody* b = state_->world ? state_->world->body(state_->serial) : nullptr) b->setLinearVelocity(to_bt(v));
+}
+
+Vec3 RigidBody::velocity() const {
+  btRigidBody* b = state_->world ? state_->world->body(state_->serial) : nullptr;
+  return b ? to_vec(b->getLinearVelocity()) : Vec3{};
+}
+
+void RigidBody::set_angular_velocity(const Vec3& v) {
+  if (btRigidBody* b = state_->world ? state_->world->body(state_->serial) : nullptr) b->setAngularVelocity(to_bt(v));
+}
+
+void RigidBody::move_position(const Vec3& pos) { state_->move_pos = pos; }
+
+void RigidBody::move_rotation(const Quat& rot) { state_->move_rot = rot; }
+
+void RigidBody::set_kinematic(bool k) {
+  isKinematic = k;
+  if (state_->world) state_->world->refresh(state_->serial);
+}
+
+// --- Collider ----------------------------------------------------------------------------
+
+Collider::Collider() : state_(std::make_unique<State>()) {}
+
+Collider::~Collider() {
+  if (state_->world) state_->world->remove(state_->serial);
+}
+
+void Collider::on_enabled() { object().scene().physics().attach(object()); }
+
+void Collider::on_disabled() {
+  if (state_->world) state_->world->detach_tree(object());
+}
+
+// --- registration ------------------------------------------------------------------------
+
+namespace {
+
+template <class C>
+TypeBuilder<C>& collider_fields(TypeBuilder<C>& b) {
+  return b.field("isTrigger", static_cast<bool C::*>(&Collider::isTrigger))
+      .field("center", static_cast<Vec3 C::*>(&Collider::center));
+}
+
+}  // namespace
+
+void register_physics_types(Registry& r) {
+  r.add<RigidBody>("RigidBody")
+      .field("mass", &RigidBody::mass)
+      .field("isKinematic", &RigidBody::isKinematic)
+      .field("useGravity", &RigidBody::useGravity)
+      .field("freezeRotation", &RigidBody::freezeRotation)
+      .field("drag", &RigidBody::drag)
+      .field("angularDrag", &RigidBody::angularDrag);
+  auto box = r.add<BoxCollider>("BoxCollider");
+  collider_fields(box).field("size", &BoxCollider::size);
+  auto sphere = r.add<SphereCollider>("SphereCollider");
+  collider_fields(sphere).field("radius", &SphereCollider::radius);
+  auto capsule = r.add<CapsuleCollider>("CapsuleCollider");
+  collider_fields(capsule)
+      .field("radius", &CapsuleCollider::radius)
+      .field("height", &CapsuleCollider::height)
+      .field("direction", &CapsuleCollider::direction);
+}
+
+}  // namespace eng

@@ -1,0 +1,111 @@
+// Rigid bodies, colliders and contact reports, with Bullet behind them. Game code sees only
+// these components; the world is built fresh with every scene.
+#pragma once
+#include <memory>
+#include <vector>
+
+#include "platform/object/component.h"
+#include "platform/object/math.h"
+
+namespace eng {
+
+class Scene;
+class Collider;
+class RigidBody;
+
+// One discrete dynamics world per scene: gravity 9.81 down, one Bullet step per game step.
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  // Pushes moved transforms and pending moves into Bullet, steps once by `dt`, pulls the
+  // dynamic bodies back into their transforms and collects the contact changes.
+  void step(float dt);
+  // Delivers the contacts collected by the last step to the components of both objects
+  // (trigger enter/exit and collision enter), in a fixed order.
+  void dispatch_contacts();
+
+  // Bodies and colliders report here when they are shown, hidden or changed.
+  void attach(GameObject& obj);
+  void detach(GameObject& obj);
+  Vec3 gravity() const { return {0, -9.81f, 0}; }
+  // Objects in the world (for benchmarks and tests).
+  size_t body_count() const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// A body moved by physics (dynamic) or by game code (kinematic). Colliders on the same
+// object give it its shape; an object with colliders and no body is static.
+class RigidBody : public Component {
+ public:
+  float mass = 1.0f;
+  bool isKinematic = false;
+  bool useGravity = true;
+  bool freezeRotation = false;  // no turning by contacts (the runner never tilts)
+  float drag = 0.0f;
+  float angularDrag = 0.05f;
+
+  void add_impulse(const Vec3& impulse);  // world axes: velocity += impulse / mass
+  void set_velocity(const Vec3& v);
+  Vec3 velocity() const;
+  void set_angular_velocity(const Vec3& v);
+  // Puts the body at `pos` during the coming physics step; its velocity is kept.
+  void move_position(const Vec3& pos);
+  void move_rotation(const Quat& rot);
+  void set_kinematic(bool k);
+
+  RigidBody();
+  void on_enabled() override;
+  void on_disabled() override;
+  ~RigidBody() override;
+
+  // Engine side.
+  struct State;
+  State* state() const { return state_.get(); }
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+class Collider : public Component {
+ public:
+  bool isTrigger = false;
+  Vec3 center{};
+  Collider();
+  void on_enabled() override;
+  void on_disabled() override;
+  ~Collider() override;
+  struct State;
+  State* state() const { return state_.get(); }
+  std::unique_ptr<State> state_;
+};
+
+class BoxCollider : public Collider {
+ public:
+  Vec3 size{1, 1, 1};
+};
+
+class SphereCollider : public Collider {
+ public:
+  float radius = 0.5f;
+};
+
+class CapsuleCollider : public Collider {
+ public:
+  float radius = 0.5f;
+  float height = 2.0f;  // end to end, along `direction`
+  int direction = 1;    // 0 x, 1 y, 2 z
+};
+
+class Registry;
+// Registers the physics components with their scene names and fields.
+void register_physics_types(Registry& r);
+
+}  // namespace eng

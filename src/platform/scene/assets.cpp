@@ -1,0 +1,116 @@
+#include "platform/scene/assets.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace eng {
+
+std::string LoadError::text() const {
+  std::string s = file;
+  if (!path.empty()) s += ": " + path;
+  return s + ": " + message;
+}
+
+Assets::Assets(std::string root) : root_(std::move(root)) {}
+
+std::optional<std::string> Assets::scene_file(int build_index) const {
+  if (build_index < 0 || build_index > 99) return std::nullopt;
+  char prefix[8];
+  std::snprintf(prefix, sizeof prefix, "%02d-", build_index);
+  std::error_code ec;
+  std::vector<std::string> found;
+  for (auto& e : fs::directory_iterator(fs::path(root_) / "scenes", ec)) {
+    std::string n = e.path().filename().string();
+    if (n.rfind(prefix, 0) == 0 && e.path().extension() == ".json") found.push_back(e.path().string());
+  }
+  if (found.empty()) return std::nullopt;
+  std::sort(found.begin(), found.end());
+  return found.front();
+}
+
+std::vector<int> Assets::scene_indices() const {
+  std::vector<int> out;
+  for (int i = 0; i < 100; ++i)
+    if (scene_file(i)) out.push_back(i);
+  return out;
+}
+
+std::shared_ptr<const json> Assets::load_json(const std::string& file, LoadError& err) {
+  auto it = json_cache_.find(file);
+  if (it != json_cache_.end()) return it->second;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err = {file, "", "cannot be read"};
+    return nullptr;
+  }
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string text = ss.str();
+  try {
+    auto j = std::make_shared<const json>(json::parse(text));
+    json_cache_[file] = j;
+    return j;
+  } catch (const json::parse_error& e) {
+    // Name the line and column rather than a byte offset.
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
+      if (text[i] == '\n') { ++line; col = 1; } else ++col;
+    }
+    std::string what = e.what();
+    auto pos = what.find("syntax error");
+    err = {file, "line " + std::to_string(line) + " column " + std::to_string(col),
+           "not valid JSON (" + (pos == std::string::npos ? what : what.substr(pos)) + ")"};
+    return nullptr;
+  }
+}
+
+std::string Assets::template_file(const std::string& name) const {
+  return (fs::path(root_) / "templates" / (name + ".json")).string();
+}
+
+TemplateRef Assets::find_template(const std::string& name, LoadError& err) {
+  auto it = templates_.find(name);
+  if (it != templates_.end()) return it->second;
+  bool ok_name = !name.empty() && name.find("..") == std::string::npos && name.find('\\') == std::string::npos &&
+                 name.front() != '/';
+  if (!ok_name) {
+    err = {"", "", "bad template name \"" + name + "\""};
+    return nullptr;
+  }
+  std::string file = template_file(name);
+  if (!fs::exists(file)) {
+    err = {"", "", "no template named \"" + name + "\" (" + file + " does not exist)"};
+    return nullptr;
+  }
+  auto j = load_json(file, err);
+  if (!j) return nullptr;
+  auto t = std::make_shared<Template>();
+  t->name = name;
+  t->file = file;
+  t->data = *j;
+  templates_[name] = t;
+  return t;
+}
+
+std::string default_assets_dir(const char* argv0) {
+  if (const char* env = std::getenv("HOPRUSH_ASSETS"); env && *env) return env;
+  std::error_code ec;
+  fs::path exe = fs::canonical("/proc/self/exe", ec);
+  if (ec && argv0) exe = fs::absolute(argv0, ec);
+  for (fs::path p = exe.parent_path(); !p.empty() && p != p.root_path(); p = p.parent_path()) {
+    if (fs::exists(p / "assets" / "scenes")) return (p / "assets").string();
+    if (fs::exists(p / "share" / "hoprush" / "assets")) return (p / "share" / "hoprush" / "assets").string();
+  }
+#ifdef HOPRUSH_SOURCE_ASSETS
+  return HOPRUSH_SOURCE_ASSETS;
+#else
+  return "assets";
+#endif
+}
+
+}  // namespace eng

@@ -1,0 +1,48 @@
+// Where scenes, templates and clips are read from, with parsed files cached.
+#pragma once
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/object/reflection.h"
+
+namespace eng {
+
+struct LoadError {
+  std::string file;
+  std::string path;  // JSON pointer, or "line N" for text files
+  std::string message;
+  std::string text() const;  // "FILE: PATH: MESSAGE"
+};
+
+class Assets {
+ public:
+  explicit Assets(std::string root);
+  const std::string& root() const { return root_; }
+  // The scene file of a build index ("scenes/NN-name.json"), if the scene exists.
+  std::optional<std::string> scene_file(int build_index) const;
+  // Build indices that have a scene file, ascending.
+  std::vector<int> scene_indices() const;
+  // Parses a JSON file; on failure returns null and sets `err`.
+  std::shared_ptr<const json> load_json(const std::string& file, LoadError& err);
+  // A template by name ("templates/NAME.json").
+  TemplateRef find_template(const std::string& name, LoadError& err);
+  std::string template_file(const std::string& name) const;
+  // Templates already built once without error in this run.
+  bool template_checked(const std::string& name) const { return checked_.count(name) > 0; }
+  void mark_template_checked(const std::string& name) { checked_.insert(name); }
+
+ private:
+  std::string root_;
+  std::map<std::string, std::shared_ptr<const json>> json_cache_;
+  std::map<std::string, TemplateRef> templates_;
+  std::set<std::string> checked_;
+};
+
+// The source tree's or the installed assets folder.
+std::string default_assets_dir(const char* argv0);
+
+}  // namespace eng

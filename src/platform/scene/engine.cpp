@@ -1,0 +1,110 @@
+#include "platform/scene/engine.h"
+
+#include "platform/anim/animation.h"
+#include "platform/anim/particles.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/physics.h"
+#include "platform/ui/image.h"
+#include "platform/scene/scene_builder.h"
+
+namespace eng {
+
+Engine::Engine(EngineConfig cfg, PreferenceStore& store)
+    : cfg_(std::move(cfg)),
+      assets_(cfg_.assets_dir),
+      trace_(time_),
+      log_(&trace_),
+      random_(cfg_.seed),
+      network_(cfg_.offline),
+      clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
+      store_(store) {
+  time_.on_time_scale = [this](float s) {
+    if (trace_.on()) trace_.emit("time_scale", {{"value", s}});
+  };
+  register_physics_types(registry_);
+  register_audio_types(registry_);
+  register_anim_types(registry_);
+  register_particle_types(registry_);
+  register_ui_types(registry_);
+}
+
+Engine::~Engine() {
+  pending_.reset();
+  scene_.reset();
+}
+
+int Engine::scene_count() const {
+  auto idx = assets_.scene_indices();
+  return idx.empty() ? 0 : idx.back() + 1;
+}
+
+std::unique_ptr<Scene> Engine::build_scene(const std::string& file, int index, std::vector<LoadError>& errors) {
+  return build_scene_file(*this, file, index, errors);
+}
+
+std::vector<LoadError> Engine::load_scene(int index) {
+  std::vector<LoadError> errors;
+  auto file = assets_.scene_file(index);
+  if (!file) {
+    errors.push_back({assets_.root() + "/scenes", "", "no scene with build index " + std::to_string(index)});
+    return errors;
+  }
+  auto s = build_scene(*file, index, errors);
+  if (!s) {
+    for (auto& e : errors) log_.error("scene not loaded: " + e.text());
+    return errors;
+  }
+  pending_ = std::move(s);
+  pending_frames_ = 0;
+  if (!in_frame_) switch_to_pending();
+  return errors;
+}
+
+std::vector<LoadError> Engine::load_scene_background(int index) {
+  auto errors = load_scene(index);
+  if (errors.empty() && pending_) pending_frames_ = 1;
+  return errors;
+}
+
+void Engine::switch_to_pending() {
+  std::unique_ptr<Scene> next = std::move(pending_);
+  if (scene_) {
+    scene_->hand_over_kept(*next);
+    scene_.reset();  // ends every object and everything pending of the old scene
+  }
+  scene_ = std::move(next);
+  if (trace_.on()) trace_.emit("scene", {{"index", scene_->build_index()}});
+  scene_->go_live();
+  if (on_scene_active) on_scene_active(*scene_);
+}
+
+void Engine::frame(double unscaled_dt) {
+  in_frame_ = true;
+  time_.begin_frame(unscaled_dt);
+  Scene* s = scene_.get();
+  if (s) {
+    s->run_first_frames();                                 // 1
+    input_.process(ui_dispatch);                           // 2
+    for (int n = time_.take_physics_steps(); n > 0; --n) {  // 3
+      time_.set_in_physics(true);
+      s->run_physics_hooks();
+      s->physics().step(static_cast<float>(Time::kPhysicsStep));
+      s->physics().dispatch_contacts();
+      time_.set_in_physics(false);
+    }
+    s->run_frame_hooks();        // 4
+    s->scheduler().run_due();    // 5
+    s->run_after_frame_hooks();  // 6
+    s->flush_destroyed();        // 7
+  } else {
+    input_.process(ui_dispatch);
+  }
+  if (pending_) {
+    if (pending_frames_ > 0) --pending_frames_;
+    else switch_to_pending();
+  }
+  input_.end_frame();
+  in_frame_ = false;
+}
+
+}  // namespace eng

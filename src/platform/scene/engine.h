@@ -1,0 +1,119 @@
+// The engine: every service the game reaches, the active scene, and the frame in its order.
+//
+// One frame, in order:
+//  1. first-frame hooks of components that have not had one, in creation order;
+//  2. input: queued pointer events are hit-tested against the UI (buttons and hold areas run
+//     their bindings), "pointer released this frame" and key states are set;
+//  3. physics steps, as many as the accumulated game time holds (0.02 s each): every
+//     physics-step hook in creation order, one Bullet step, then the contact reports;
+//  4. frame hooks, in creation order;
+//  5. scheduled operations and routine resumptions that are due, by due time, then by the
+//     order of scheduling;
+//  6. after-frame hooks (the camera);
+//  7. destruction of objects marked for it; the switch to a scene whose load has finished;
+//  8. render (window only, done by the caller after frame()).
+// Frame time = unscaled frame time × time scale; with scale 0 no physics step runs and no
+// game-time delay advances.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/device/clock.h"
+#include "platform/device/network.h"
+#include "platform/device/random.h"
+#include "platform/input/input.h"
+#include "platform/log/log.h"
+#include "platform/log/trace.h"
+#include "platform/object/reflection.h"
+#include "platform/scene/assets.h"
+#include "platform/scene/scene.h"
+#include "platform/store/preference_store.h"
+#include "platform/time/time.h"
+
+namespace eng {
+
+class AudioOutput;
+
+// Platform services that differ between the window and headless runs.
+struct DeviceServices {
+  std::function<void(const std::string&)> open_link;  // opens a web address
+  std::function<void()> quit;
+  int screen_width = 1080, screen_height = 1920;
+};
+
+struct EngineConfig {
+  std::string assets_dir;
+  uint64_t seed = 1;
+  bool offline = false;
+  std::optional<DateTime> clock_start;
+};
+
+class Engine {
+ public:
+  Engine(EngineConfig cfg, PreferenceStore& store);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  // --- services ---
+  Registry& registry() { return registry_; }
+  Assets& assets() { return assets_; }
+  Time& time() { return time_; }
+  Input& input() { return input_; }
+  Trace& trace() { return trace_; }
+  Log& log() { return log_; }
+  Random& random() { return random_; }
+  const Network& network() const { return network_; }
+  PreferenceStore& prefs() { return store_; }
+  DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
+  DeviceServices& device() { return device_; }
+  AudioOutput* audio() const { return audio_; }
+  void set_audio(AudioOutput* a) { audio_ = a; }
+  // The UI's hit testing, called at the input step for each pointer event.
+  std::function<void(const PointerEvent&)> ui_dispatch;
+
+  // --- scenes ---
+  Scene* scene() const { return scene_.get(); }
+  int active_build_index() const { return scene_ ? scene_->build_index() : -1; }
+  // One past the highest build index with a scene file.
+  int scene_count() const;
+  // Builds and checks scene `index`; on success it replaces the active scene at the end of
+  // this frame (at once when no frame is running). Returns the errors, empty on success.
+  std::vector<LoadError> load_scene(int index);
+  // As load_scene, but the current scene runs on for one more frame before the switch.
+  std::vector<LoadError> load_scene_background(int index);
+  // Builds a scene from a file without running it (checks, tests).
+  std::unique_ptr<Scene> build_scene(const std::string& file, int index, std::vector<LoadError>& errors);
+
+  // One whole frame of `unscaled_dt` real seconds (steps 1–7).
+  void frame(double unscaled_dt);
+  // Called when a scene becomes active (after its hooks ran).
+  std::function<void(Scene&)> on_scene_active;
+
+ private:
+  void switch_to_pending();
+
+  EngineConfig cfg_;
+  Registry registry_;
+  Assets assets_;
+  Time time_;
+  Input input_;
+  Trace trace_;
+  Log log_;
+  Random random_;
+  Network network_;
+  WallClock clock_;
+  PreferenceStore& store_;
+  DeviceServices device_;
+  AudioOutput* audio_ = nullptr;
+  std::unique_ptr<Scene> scene_;
+  std::unique_ptr<Scene> pending_;
+  int pending_frames_ = 0;  // frames the current scene still runs before the switch
+  bool in_frame_ = false;
+  uint64_t serial_ = 0;
+  friend class Scene;
+};
+
+}  // namespace eng

@@ -1,0 +1,102 @@
+// A running scene: its objects in creation order, the hooks of its components, its scheduler
+// and its physics world. Built completely (and checked) before it becomes the active scene.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/object/game_object.h"
+#include "platform/object/reflection.h"
+#include "platform/time/scheduler.h"
+
+namespace eng {
+
+class Engine;
+class PhysicsWorld;
+
+class Scene {
+ public:
+  Scene(Engine& engine, int build_index, std::string name);
+  ~Scene();
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  Engine& engine() const { return engine_; }
+  int build_index() const { return build_index_; }
+  const std::string& name() const { return name_; }
+  Scheduler& scheduler() { return scheduler_; }
+  PhysicsWorld& physics() { return *physics_; }
+  bool live() const { return live_; }
+
+  // A new empty object (under `parent` when given).
+  GameObject* create_object(const std::string& name, GameObject* parent = nullptr);
+  // Copies a template into the scene (under `parent` when given); its created and enabled
+  // hooks run at once. Null, with an error in the log, if the template cannot be built.
+  ObjectRef instantiate(const TemplateRef& tmpl, GameObject* parent = nullptr);
+  // Marks the object and its children for destruction at the end of the frame.
+  void destroy(GameObject* obj);
+
+  // The first shown object with this tag, in creation order.
+  GameObject* find_with_tag(const std::string& tag) const;
+  std::vector<GameObject*> find_all_with_tag(const std::string& tag) const;
+  // The first object (shown or not) at this path of names "A/B/C" from a root.
+  GameObject* find_path(const std::string& path) const;
+  // The first component of this reflected type name on a shown object.
+  Component* find_component(const std::string& type_name) const;
+  template <class T>
+  T* find_component() const {
+    for (auto* c : comps_)
+      if (c->object().active_in_hierarchy() && !c->object().destroyed())
+        if (auto* t = dynamic_cast<T*>(c)) return t;
+    return nullptr;
+  }
+  const std::vector<GameObject*>& roots() const { return roots_; }
+  const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+
+  // --- the engine's frame phases ---
+  void go_live() { go_live_from(0); }  // created and enabled hooks of every shown object, in file order
+  void go_live_from(size_t first_object);
+  // While held, new objects and components of a live scene wait for go_live_from.
+  struct HookHold {
+    Scene* s;
+    bool was;
+    ~HookHold() { s->live_ = was; }
+  };
+  HookHold hold_hooks() {
+    HookHold h{this, live_};
+    live_ = false;
+    return h;
+  }
+  void run_first_frames();
+  void run_physics_hooks();
+  void run_frame_hooks();
+  void run_after_frame_hooks();
+  void flush_destroyed();
+  // Moves the objects kept across loads into `next`.
+  void hand_over_kept(Scene& next);
+
+  // --- used by GameObject and the loader ---
+  void register_component(Component* c);
+  void on_active_changed(GameObject& obj, bool shown);
+  void on_own_active_set(GameObject& obj);
+  uint64_t next_serial();
+
+ private:
+  friend class GameObject;
+  template <class F>
+  void each_live(F&& f);
+  void destroy_now(GameObject* obj);
+
+  Engine& engine_;
+  int build_index_;
+  std::string name_;
+  bool live_ = false;
+  Scheduler scheduler_;
+  std::unique_ptr<PhysicsWorld> physics_;
+  std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
+  std::vector<Component*> comps_;
+  bool any_destroy_ = false;
+};
+
+}  // namespace eng

@@ -1,0 +1,385 @@
+#include "platform/scene/scene_builder.h"
+
+#include <map>
+#include <set>
+
+#include "platform/scene/engine.h"
+#include "platform/scene/scene.h"
+
+namespace eng {
+
+namespace {
+
+struct Scope {
+  Scope* parent = nullptr;
+  std::map<std::string, GameObject*> ids;       // explicit ids, and names used once
+  std::set<std::string> ambiguous;              // names used by several objects
+  std::map<GameObject*, Scope*> copy_scopes;    // template copies made in this scope
+};
+
+class Builder : public LoadContext {
+ public:
+  Builder(Scene& scene, std::vector<LoadError>& errors, int depth = 0)
+      : scene_(scene), engine_(scene.engine()), errors_(errors), depth_(depth) {}
+
+  void error(const std::string& path, const std::string& message) override {
+    errors_.push_back({file_, path, message});
+  }
+
+  void defer(std::function<void()> fn) override {
+    deferred_.push_back({scope_, file_, std::move(fn)});
+  }
+
+  GameObject* resolve(const std::string& ref, const std::string& path) override {
+    size_t slash = ref.find('/');
+    std::string head = ref.substr(0, slash);
+    Scope* found_in = nullptr;
+    GameObject* obj = nullptr;
+    for (Scope* s = scope_; s; s = s->parent) {
+      if (s->ambiguous.count(head) && !s->ids.count(head)) {
+        error(path, "reference \"" + ref + "\" is ambiguous: several objects are named \"" + head +
+                        "\"; give the one you mean an \"id\"");
+        return nullptr;
+      }
+      auto it = s->ids.find(head);
+      if (it != s->ids.end()) {
+        obj = it->second;
+        found_in = s;
+        break;
+      }
+    }
+    if (!obj) {
+      error(path, "reference to nothing: no object with id or name \"" + head + "\"");
+      return nullptr;
+    }
+    size_t start = slash;
+    Scope* cur_scope = found_in;
+    while (start != std::string::npos) {
+      size_t next = ref.find('/', start + 1);
+      std::string part = ref.substr(start + 1, next == std::string::npos ? std::string::npos : next - start - 1);
+      GameObject* child = nullptr;
+      auto cs = cur_scope ? cur_scope->copy_scopes.find(obj) : decltype(cur_scope->copy_scopes)::iterator{};
+      if (cur_scope && cs != cur_scope->copy_scopes.end()) {
+        auto it = cs->second->ids.find(part);
+        if (it != cs->second->ids.end()) {
+          child = it->second;
+          cur_scope = cs->second;
+        }
+      }
+      if (!child) child = obj->find_child(part);
+      if (!child) {
+        error(path, "reference to nothing: \"" + ref + "\" (no \"" + part + "\" in \"" + obj->name() + "\")");
+        return nullptr;
+      }
+      obj = child;
+      start = next;
+    }
+    return obj;
+  }
+
+  TemplateRef find_template(const std::string& name, const std::string& path) override {
+    LoadError err;
+    TemplateRef t = engine_.assets().find_template(name, err);
+    if (!t) {
+      if (err.file.empty()) error(path, err.message);
+      else errors_.push_back(err);
+      return nullptr;
+    }
+    check_template(t, path);
+    return t;
+  }
+
+  // Builds a template once in a scratch scene, so a copy made later in the game cannot fail.
+  void check_template(const TemplateRef& t, const std::string& path) {
+    if (engine_.assets().template_checked(t->name) || checking_.count(t->name)) return;
+    if (depth_ > 8) {
+      error(path, "templates nest too deeply (a template that copies itself?)");
+      return;
+    }
+    checking_.insert(t->name);
+    Scene scratch(engine_, -1, "check");
+    std::vector<LoadError> errs;
+    Builder b(scratch, errs, depth_ + 1);
+    b.checking_ = checking_;
+    b.build_copy_root(t, nullptr);
+    b.finish();
+    checking_.erase(t->name);
+    if (errs.empty()) engine_.assets().mark_template_checked(t->name);
+    errors_.insert(errors_.end(), errs.begin(), errs.end());
+  }
+
+  // --- building ---
+
+  void build_scene(const json& root) {
+    root_scope_ = std::make_unique<Scope>();
+    scope_ = root_scope_.get();
+    if (!root.is_object()) return error("", "a scene file holds one JSON object");
+    static const std::set<std::string> keys{"scene", "include", "objects"};
+    for (auto& [k, v] : root.items())
+      if (!keys.count(k)) error("/" + k, "unknown key \"" + k + "\" (expected scene, include, objects)");
+    if (root.contains("include")) {
+      const json& inc = root["include"];
+      if (!inc.is_array()) error("/include", "expected a list of template names");
+      else
+        for (size_t i = 0; i < inc.size(); ++i) {
+          std::string p = "/include/" + std::to_string(i);
+          if (!inc[i].is_string()) {
+            error(p, "expected a template name");
+            continue;
+          }
+          json as_obj = {{"template", inc[i]}};
+          build_object(as_obj, p, nullptr);
+        }
+    }
+    if (!root.contains("objects")) return error("/objects", "missing: the list of the scene's objects");
+    const json& objs = root["objects"];
+    if (!objs.is_array()) return error("/objects", "expected a list of objects");
+    for (size_t i = 0; i < objs.size(); ++i) build_object(objs[i], "/objects/" + std::to_string(i), nullptr);
+  }
+
+  GameObject* build_copy_root(const TemplateRef& t, GameObject* parent) {
+    root_scope_ = std::make_unique<Scope>();
+    scope_ = root_scope_.get();
+    json as_obj = {{"template", t->name}};
+    return build_object(as_obj, "", parent);
+  }
+
+  GameObject* build_object(const json& j, const std::string& path, GameObject* parent) {
+    if (!j.is_object()) {
+      error(path, "expected an object");
+      return nullptr;
+    }
+    static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
+                                            "position", "rotation", "scale", "components", "children",
+                                            "template"};
+    for (auto& [k, v] : j.items())
+      if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
+
+    GameObject* obj = nullptr;
+    Scope* my_scope = scope_;
+    if (j.contains("template")) {
+      if (!j["template"].is_string()) {
+        error(path + "/template", "expected a template name");
+        return nullptr;
+      }
+      std::string tname = j["template"].get<std::string>();
+      if (depth_ + copy_depth_ > 16) {
+        error(path + "/template", "templates nest too deeply (does \"" + tname + "\" include itself?)");
+        return nullptr;
+      }
+      LoadError err;
+      TemplateRef t = engine_.assets().find_template(tname, err);
+      if (!t) {
+        if (err.file.empty()) error(path + "/template", err.message);
+        else errors_.push_back(err);
+        return nullptr;
+      }
+      // The template's body, in its own file and id scope.
+      auto inner = std::make_unique<Scope>();
+      inner->parent = scope_;
+      Scope* saved_scope = scope_;
+      std::string saved_file = file_;
+      scope_ = inner.get();
+      file_ = t->file;
+      ++copy_depth_;
+      obj = build_object(t->data, "", parent);
+      --copy_depth_;
+      scope_ = saved_scope;
+      file_ = saved_file;
+      if (!obj) return nullptr;
+      scope_->copy_scopes[obj] = inner.get();
+      scopes_.push_back(std::move(inner));
+    } else {
+      if (!j.contains("name") || !j["name"].is_string()) {
+        error(path + "/name", "missing: every object needs a name (a text)");
+        return nullptr;
+      }
+      obj = scene_.create_object(j["name"].get<std::string>(), parent);
+    }
+
+    // Own properties (on a template copy: overrides).
+    if (j.contains("name")) {
+      if (j["name"].is_string()) obj->set_name(j["name"].get<std::string>());
+      else error(path + "/name", "expected a text");
+    }
+    if (j.contains("tag")) {
+      if (j["tag"].is_string()) obj->set_tag(j["tag"].get<std::string>());
+      else error(path + "/tag", "expected a text");
+    }
+    if (j.contains("active")) {
+      if (j["active"].is_boolean()) obj->set_active_unannounced(j["active"].get<bool>());
+      else error(path + "/active", "expected true or false");
+    }
+    if (j.contains("keep")) {
+      if (j["keep"].is_boolean()) obj->set_keep_across_loads(j["keep"].get<bool>());
+      else error(path + "/keep", "expected true or false");
+    }
+    Vec3 v;
+    if (j.contains("position") && read_vec(j["position"], path + "/position", v)) obj->set_local_position(v);
+    if (j.contains("rotation") && read_vec(j["rotation"], path + "/rotation", v)) obj->set_local_euler(v);
+    if (j.contains("scale") && read_vec(j["scale"], path + "/scale", v)) obj->set_local_scale(v);
+
+    // Ids: explicit ids must be unique in their scope; plain names only when referenced.
+    if (j.contains("id")) {
+      if (!j["id"].is_string() || j["id"].get<std::string>().empty() ||
+          j["id"].get<std::string>().find('/') != std::string::npos) {
+        error(path + "/id", "expected a text without '/'");
+      } else {
+        std::string id = j["id"].get<std::string>();
+        if (explicit_ids_[my_scope].count(id)) error(path + "/id", "duplicate id \"" + id + "\"");
+        explicit_ids_[my_scope].insert(id);
+        my_scope->ids[id] = obj;
+        my_scope->ambiguous.erase(id);
+      }
+    }
+    register_name(my_scope, obj);
+
+    if (j.contains("components")) {
+      const json& cs = j["components"];
+      if (!cs.is_array()) error(path + "/components", "expected a list of components");
+      else
+        for (size_t i = 0; i < cs.size(); ++i) build_component(cs[i], path + "/components/" + std::to_string(i), obj);
+    }
+    if (j.contains("children")) {
+      const json& ch = j["children"];
+      if (!ch.is_array()) error(path + "/children", "expected a list of objects");
+      else
+        for (size_t i = 0; i < ch.size(); ++i) build_object(ch[i], path + "/children/" + std::to_string(i), obj);
+    }
+    return obj;
+  }
+
+  void register_name(Scope* s, GameObject* obj) {
+    const std::string& n = obj->name();
+    if (explicit_ids_[s].count(n)) return;
+    auto it = s->ids.find(n);
+    if (it != s->ids.end() && it->second != obj) {
+      s->ids.erase(it);
+      s->ambiguous.insert(n);
+    } else if (!s->ambiguous.count(n)) {
+      s->ids[n] = obj;
+    }
+  }
+
+  bool read_vec(const json& j, const std::string& path, Vec3& out) {
+    size_t before = errors_.size();
+    FieldCodec<Vec3>::read(j, out, *this, path);
+    return errors_.size() == before;
+  }
+
+  void build_component(const json& j, const std::string& path, GameObject* obj) {
+    if (!j.is_object()) return error(path, "expected a component object");
+    if (!j.contains("type") || !j["type"].is_string())
+      return error(path + "/type", "missing: every component needs a \"type\"");
+    std::string tname = j["type"].get<std::string>();
+    const TypeInfo* t = engine_.registry().find(tname);
+    if (!t) return error(path + "/type", "unknown component type \"" + tname + "\"");
+    // On a template copy an entry of a type the object already has sets that component's fields.
+    Component* comp = nullptr;
+    for (auto& c : obj->components())
+      if (c->type() == t) comp = c.get();
+    if (!comp) comp = obj->add_component(t->create());
+    for (auto& [k, v] : j.items()) {
+      if (k == "type") continue;
+      const FieldInfo* f = t->find_field(k);
+      if (!f) {
+        error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
+        continue;
+      }
+      f->read(*comp, v, *this, path + "/" + k);
+    }
+    if (!t->checks.empty()) checks_.push_back({comp, t, path, file_});
+  }
+
+  // Resolves references and runs the types' own checks.
+  void finish() {
+    for (size_t i = 0; i < deferred_.size(); ++i) {
+      scope_ = deferred_[i].scope;
+      file_ = deferred_[i].file;
+      deferred_[i].fn();
+    }
+    for (auto& c : checks_) {
+      file_ = c.file;
+      for (auto& check : c.type->checks) check(*c.comp, [&](const std::string& field, const std::string& msg) {
+          error(c.path + "/" + field, msg);
+        });
+    }
+  }
+
+  std::string file_;
+  std::set<std::string> checking_;
+
+ private:
+  struct Deferred {
+    Scope* scope;
+    std::string file;
+    std::function<void()> fn;
+  };
+  struct Check {
+    Component* comp;
+    const TypeInfo* type;
+    std::string path;
+    std::string file;
+  };
+  Scene& scene_;
+  Engine& engine_;
+  std::vector<LoadError>& errors_;
+  int depth_;
+  int copy_depth_ = 0;
+  std::unique_ptr<Scope> root_scope_;
+  std::vector<std::unique_ptr<Scope>> scopes_;
+  std::map<Scope*, std::set<std::string>> explicit_ids_;
+  Scope* scope_ = nullptr;
+  std::vector<Deferred> deferred_;
+  std::vector<Check> checks_;
+};
+
+}  // namespace
+
+std::unique_ptr<Scene> build_scene_file(Engine& engine, const std::string& file, int build_index,
+                                        std::vector<LoadError>& errors) {
+  LoadError err;
+  auto j = engine.assets().load_json(file, err);
+  if (!j) {
+    errors.push_back(err);
+    return nullptr;
+  }
+  std::string name = j->is_object() && j->contains("scene") && (*j)["scene"].is_string()
+                         ? (*j)["scene"].get<std::string>()
+                         : std::string("scene");
+  auto scene = std::make_unique<Scene>(engine, build_index, name);
+  size_t before = errors.size();
+  {
+    Builder b(*scene, errors);
+    b.file_ = file;
+    b.build_scene(*j);
+    b.finish();
+  }
+  if (errors.size() != before) return nullptr;
+  return scene;
+}
+
+GameObject* build_template_instance(Scene& scene, const TemplateRef& tmpl, GameObject* parent,
+                                    std::vector<LoadError>& errors) {
+  size_t first_new = scene.objects().size();
+  size_t before = errors.size();
+  GameObject* root = nullptr;
+  {
+    auto hold = scene.hold_hooks();
+    Builder b(scene, errors);
+    b.file_ = tmpl->file;
+    root = b.build_copy_root(tmpl, parent);
+    b.finish();
+  }
+  if (errors.size() != before || !root) {
+    if (root) {
+      scene.destroy(root);
+      scene.flush_destroyed();
+    }
+    return nullptr;
+  }
+  scene.go_live_from(first_new);
+  return root;
+}
+
+}  // namespace eng

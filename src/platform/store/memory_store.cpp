@@ -1,0 +1,56 @@
+// Preference store kept in a std::map; also the read side of the SQLite store.
+#include <utility>
+
+#include "preference_store.h"
+
+namespace eng {
+namespace {
+
+class MemoryStore final : public PreferenceStore {
+ public:
+  int32_t get_int(const std::string& key, int32_t fallback) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const auto* v = std::get_if<int32_t>(&it->second);
+    return v ? *v : fallback;
+  }
+
+  std::string get_string(const std::string& key, const std::string& fallback) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const auto* v = std::get_if<std::string>(&it->second);
+    return v ? *v : fallback;
+  }
+
+  void set_int(const std::string& key, int32_t value) override { put(key, PrefValue(value)); }
+
+  void set_string(const std::string& key, const std::string& value) override {
+    put(key, PrefValue(value));
+  }
+
+  std::optional<PrefValue> find(const std::string& key) const override {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
+  }
+
+  bool erase(const std::string& key) override { return values_.erase(key) > 0; }
+
+  std::map<std::string, PrefValue> all() const override { return values_; }
+
+ private:
+  void put(const std::string& key, PrefValue value) {
+    auto [it, inserted] = values_.try_emplace(key, std::move(value));
+    if (!inserted) it->second = std::move(value);
+    if (on_write) on_write(it->first, it->second);
+  }
+
+  std::map<std::string, PrefValue> values_;
+};
+
+}  // namespace
+
+// A store that lives in memory only (tests).
+std::unique_ptr<PreferenceStore> make_memory_store() { return std::make_unique<MemoryStore>(); }
+
+}  // namespace eng

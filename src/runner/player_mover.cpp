@@ -1,0 +1,153 @@
+#include "runner/player_mover.h"
+
+#include "core/game_manager.h"
+#include "platform/scene/engine.h"
+#include "runner/course_markers.h"
+#include "screens/ui_manager.h"
+
+using eng::Animation;
+
+void PlayerMover::on_created() { instance = self_ref(this); }
+
+void PlayerMover::on_first_frame() {
+  if (eng::GameObject* p = scene().find_with_tag("Player")) player = p->ref();
+  eng::Vec3 lp = object().local_position();
+  object().set_local_position({-2.75f, lp.y, lp.z});
+  if (player) rigidbody = player->get_ref<eng::RigidBody>();
+  for (size_t i = 0; i < targets.size(); ++i)
+    if (targets[i])
+      if (auto* t = targets[i]->get_component<Target>()) t->targetNo = static_cast<int>(i);
+}
+
+void PlayerMover::on_physics_step() {
+  if (!movePlayer || reachedToWaypoint) return;
+  if (!player || !rigidbody || index >= static_cast<int>(targets.size()) || !targets[index]) return;
+  eng::Vec3 me = player->position();
+  eng::Vec3 goal = targets[index]->position();
+  // Turn about the vertical axis only: the runner never tilts.
+  player->look_at({goal.x, me.y, goal.z});
+  float step = speed * static_cast<float>(engine().time().fixed_delta_time());
+  rigidbody->move_position(me + player->forward() * step);
+}
+
+void PlayerMover::play(const char* clip, Animation::Mode mode) {
+  if (!player) return;
+  if (auto* a = player->get_component<Animation>()) a->play(clip, mode);
+}
+
+void PlayerMover::Reached_To_Distination() {
+  grounded = false;
+  invoke("Jumped", 1);
+  reachedToWaypoint = true;
+  ++index;
+  invoke("Reset_Player_Move", 1);
+  movePlayer = false;
+  Jump(6.5f, 4, 0);
+}
+
+void PlayerMover::Reset_Player_Move() { reachedToWaypoint = false; }
+
+void PlayerMover::Button_Down() {
+  if (!GameManager::gameStart) return;
+  if (grounded && !attcked) {
+    play("running1", Animation::Mode::Exclusive);
+    movePlayer = true;
+  }
+  if (isOnWayPoint && grounded && !jumping) {
+    jumping = true;
+    play("flip1", Animation::Mode::Layer);
+    grounded = false;
+    invoke("Jumped", 1);
+    movePlayer = true;
+    Jump(6, 4.5f, 0);
+  }
+}
+
+void PlayerMover::release() {
+  if (grounded) play("idle1", Animation::Mode::Exclusive);
+  movePlayer = false;
+}
+
+void PlayerMover::Button_Up() {
+  if (!GameManager::gameStart) return;
+  release();
+}
+
+void PlayerMover::on_frame() {
+  if (engine().input().pointer_released_this_frame() && GameManager::gameStart) release();
+  if (movePlayer && grounded && GameManager::gameStart && !attcked) play("running1", Animation::Mode::Layer);
+}
+
+void PlayerMover::Jump_Btn() {
+  if (!grounded || jumping || isOnWayPoint) return;
+  jumping = true;
+  grounded = false;
+  play("flip1", Animation::Mode::Layer);
+  invoke("Jumped", 1);
+  movePlayer = false;
+  Jump(5, 4, 0);
+}
+
+void PlayerMover::Jump(float force_x, float force_y, float force_z) {
+  if (auto* ui = UIManager::Instance()) ui->Play_PlayerJump();
+  grounded = false;
+  invoke("Jumped", 1);
+  play("flip1", Animation::Mode::Layer);
+  if (rigidbody) rigidbody->add_impulse({force_x, force_y, force_z});
+  jumping = false;
+}
+
+void PlayerMover::Jumped() {
+  if (rigidbody) rigidbody->set_velocity({0, 0, 0});
+  grounded = true;
+  play("idle1", Animation::Mode::Layer);
+}
+
+void PlayerMover::Change_Animation_Type(bool isGrounded) {
+  invoke("Run", 1);
+  grounded = isGrounded;
+}
+
+void PlayerMover::Run() {
+  if (movePlayer) play("running1", Animation::Mode::Layer);
+}
+
+void register_player_mover(eng::Registry& r) {
+  r.add<PlayerMover>("PlayerMover")
+      .field("forceRigidBody", &PlayerMover::forceRigidBody)
+      .field("jumping", &PlayerMover::jumping)
+      .field("hurdles", &PlayerMover::hurdles)
+      .field("attcked", &PlayerMover::attcked)
+      .field("TPosParent", &PlayerMover::TPosParent)
+      .field("grounded", &PlayerMover::grounded)
+      .field("ragDollPrefab", &PlayerMover::ragDollPrefab)
+      .field("clips", &PlayerMover::clips)
+      .field("zomiesPoint", &PlayerMover::zomiesPoint)
+      .field("isOnWayPoint", &PlayerMover::isOnWayPoint)
+      .field("wayPoints", &PlayerMover::wayPoints)
+      .field("player_Type", &PlayerMover::player_Type)
+      .field("movePlayer", &PlayerMover::movePlayer)
+      .field("playerMoveSpeed", &PlayerMover::playerMoveSpeed)
+      .field("maxSpeed", &PlayerMover::maxSpeed)
+      .field("accelarate", &PlayerMover::accelarate)
+      .field("deccelarate", &PlayerMover::deccelarate)
+      .field("playerDistanceCovered", &PlayerMover::playerDistanceCovered)
+      .field("targets", &PlayerMover::targets)
+      .check([](PlayerMover& m, const eng::TypeInfo::Report& report) {
+        // Every segment the runner can be in needs its waypoint (and, later, its zombie group).
+        if (m.wayPoints.size() < m.targets.size())
+          report("wayPoints", "needs an entry for every target (" + std::to_string(m.targets.size()) + "), has " +
+                                  std::to_string(m.wayPoints.size()));
+        for (size_t i = 0; i < m.targets.size(); ++i)
+          if (m.targets[i] && !m.targets[i]->get_component<Target>())
+            report("targets/" + std::to_string(i), "a target marker needs a Target component");
+      })
+      .op("Reached_To_Distination", &PlayerMover::Reached_To_Distination)
+      .op("Reset_Player_Move", &PlayerMover::Reset_Player_Move)
+      .op("Button_Down", &PlayerMover::Button_Down)
+      .op("Button_Up", &PlayerMover::Button_Up)
+      .op("Jump_Btn", &PlayerMover::Jump_Btn)
+      .op("Jumped", &PlayerMover::Jumped)
+      .op("Change_Animation_Type", &PlayerMover::Change_Animation_Type)
+      .op("Run", &PlayerMover::Run);
+}

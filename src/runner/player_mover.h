@@ -1,0 +1,69 @@
+// Drives the runner along the course: the motion toward the current target, the hop to the
+// next waypoint, the touch input, the jumps and the runner's animation state.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/anim/animation.h"
+#include "platform/object/reflection.h"
+#include "platform/physics/physics.h"
+#include "runner/runner_types.h"
+
+class PlayerMover : public eng::Component {
+ public:
+  static inline eng::Ref<PlayerMover> instance;
+  static PlayerMover* Instance() { return instance.get(); }
+
+  // Scene data and runner state, in declaration order.
+  eng::Ref<eng::RigidBody> forceRigidBody;
+  bool jumping = false;
+  eng::ObjectRef hurdles;
+  bool attcked = false;
+  eng::ObjectRef TPosParent;
+  bool grounded = false;
+  std::vector<eng::TemplateRef> ragDollPrefab;
+  std::vector<std::string> clips;
+  std::vector<eng::ObjectRef> zomiesPoint;
+  eng::ObjectRef ragDoll;
+  bool isOnWayPoint = true;
+  bool reachedToWaypoint = false;
+  std::vector<eng::ObjectRef> wayPoints;
+  PLAYER_TYPE player_Type = PLAYER_TYPE::player1;
+  bool movePlayer = false;
+  eng::ObjectRef player;
+  float playerMoveSpeed = 0;
+  float maxSpeed = 40;
+  bool accelarate = false, deccelarate = false;
+  float playerDistanceCovered = 0;
+  std::vector<eng::ObjectRef> targets;
+  int index = 0;
+
+  void on_created() override;
+  void on_first_frame() override;
+  void on_physics_step() override;
+  void on_frame() override;
+
+  // Course.
+  void Reached_To_Distination();
+  void Reset_Player_Move();
+  // Touch input and jumps.
+  void Button_Down();
+  void Button_Up();
+  void Jump_Btn();
+  void Jump(float force_x, float force_y, float force_z);
+  void Jumped();
+  void Change_Animation_Type(bool isGrounded);
+  void Run();
+
+  eng::RigidBody* body() const { return rigidbody.get(); }
+  float running_speed() const { return speed; }
+
+ private:
+  void release();
+  void play(const char* clip, eng::Animation::Mode mode);
+  eng::Ref<eng::RigidBody> rigidbody;
+  float accSpeed = 50, decSpeed = 500;
+  float speed = 3;
+};
+
+void register_player_mover(eng::Registry& r);

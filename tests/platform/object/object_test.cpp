@@ -1,0 +1,174 @@
+// The object model: transforms in a hierarchy, shown state and its hooks, finding things,
+// handles that outlive their objects, template copies and objects kept across loads.
+#include <gtest/gtest.h>
+
+#include "platform/scene/engine.h"
+#include "support/test_game.h"
+
+namespace {
+
+using eng::Quat;
+using eng::Vec3;
+
+void expect_near(const Vec3& a, const Vec3& b, float eps = 1e-4f) {
+  EXPECT_NEAR(a.x, b.x, eps);
+  EXPECT_NEAR(a.y, b.y, eps);
+  EXPECT_NEAR(a.z, b.z, eps);
+}
+
+class Hooks : public eng::Component {
+ public:
+  static inline std::vector<std::string>* log = nullptr;
+  std::string label;
+  void on_created() override { log->push_back(label + ":created"); }
+  void on_enabled() override { log->push_back(label + ":enabled"); }
+  void on_disabled() override { log->push_back(label + ":disabled"); }
+  void on_first_frame() override { log->push_back(label + ":first"); }
+  void on_frame() override { log->push_back(label + ":frame"); }
+  void on_after_frame() override { log->push_back(label + ":after"); }
+};
+
+class ObjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Hooks::log = &log;
+    assets.write("scenes/01-a.json", R"({"objects":[
+      {"name":"Root","position":[1,2,3],"rotation":[0,90,0],"scale":[2,2,2],"tag":"T","children":[
+        {"name":"Child","position":[1,0,0],"tag":"T","components":[{"type":"Hooks","label":"child"}]}]},
+      {"name":"Hidden","active":false,"tag":"T","components":[{"type":"Hooks","label":"hidden"}],
+       "children":[{"name":"Inner","components":[{"type":"Hooks","label":"inner"}]}]},
+      {"name":"Kept","keep":true,"components":[{"type":"Hooks","label":"kept"}]}
+    ]})");
+    assets.write("scenes/02-b.json", R"({"objects":[{"name":"B","components":[{"type":"Hooks","label":"b"}]}]})");
+    assets.write("templates/thing.json",
+                 R"({"name":"Thing","components":[{"type":"Hooks","label":"thing"}],"children":[{"name":"Part"}]})");
+    game = std::make_unique<test::TestGame>(assets.root());
+    game->engine().registry().add<Hooks>("Hooks").field("label", &Hooks::label);
+    game->load(1);
+  }
+  std::vector<std::string> log;
+  test::FixtureAssets assets;
+  std::unique_ptr<test::TestGame> game;
+};
+
+TEST_F(ObjectTest, WorldPoseComposesThroughParents) {
+  eng::GameObject* child = game->find("Root/Child");
+  ASSERT_TRUE(child);
+  // Parent turned 90° about y and scaled by 2: local +x lands on world −z, twice as far.
+  expect_near(child->position(), {1, 2, 1});
+  expect_near(child->lossy_scale(), {2, 2, 2});
+  child->set_position({5, 5, 5});
+  expect_near(child->position(), {5, 5, 5});
+  expect_near(child->local_position(), game->find("Root")->inverse_transform_point({5, 5, 5}));
+  // Reparenting to the root keeps the world pose.
+  child->set_parent(nullptr);
+  expect_near(child->position(), {5, 5, 5});
+  expect_near(child->local_position(), {5, 5, 5});
+}
+
+TEST_F(ObjectTest, LookAtTurnsAboutTheVerticalOnlyWhenTheTargetIsLevel) {
+  eng::GameObject* r = game->find("Root");
+  r->set_parent(nullptr);
+  r->look_at(r->position() + Vec3{3, 0, 0});
+  expect_near(r->forward(), {1, 0, 0});
+  expect_near(r->up(), {0, 1, 0});
+  expect_near(r->euler(), {0, 90, 0}, 1e-3f);
+  r->rotate_self({0, 90, 0});
+  expect_near(r->forward(), {0, 0, -1});
+}
+
+TEST_F(ObjectTest, EulerAnglesRoundTrip) {
+  struct Case { Vec3 deg; };
+  for (Case c : {Case{{10, 20, 30}}, Case{{0, 270, 0}}, Case{{45, 0, 350}}, Case{{300, 120, 15}}}) {
+    Quat q = Quat::euler(c.deg);
+    Quat back = Quat::euler(q.to_euler());
+    EXPECT_LT(eng::angle_between(q, back), 0.1f) << c.deg.x << "," << c.deg.y << "," << c.deg.z;
+  }
+}
+
+TEST_F(ObjectTest, HooksRunInFileOrderAndOnlyForShownObjects) {
+  EXPECT_EQ(log, (std::vector<std::string>{"child:created", "child:enabled", "kept:created", "kept:enabled"}));
+  log.clear();
+  game->frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"child:first", "kept:first", "child:frame", "kept:frame", "child:after",
+                                           "kept:after"}));
+  log.clear();
+  game->find("Hidden")->set_active(true);
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden:created", "hidden:enabled", "inner:created", "inner:enabled"}));
+  log.clear();
+  game->find("Hidden")->set_active(false);
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden:disabled", "inner:disabled"}));
+  // The trace records the own flag only, not the children's shown state.
+  auto act = game->events_of("active");
+  ASSERT_EQ(act.size(), 2u);
+  EXPECT_EQ(act[0]["path"], "Hidden");
+}
+
+TEST_F(ObjectTest, FindByTagSeesOnlyShownObjects) {
+  EXPECT_EQ(game->scene().find_all_with_tag("T").size(), 2u);
+  game->find("Hidden")->set_active(true);
+  EXPECT_EQ(game->scene().find_all_with_tag("T").size(), 3u);
+  game->find("Root")->set_active(false);
+  EXPECT_EQ(game->scene().find_with_tag("T")->name(), "Hidden");
+}
+
+TEST_F(ObjectTest, ComponentsAreFoundInChildrenAndParents) {
+  eng::GameObject* root = game->find("Root");
+  EXPECT_FALSE(root->get_component<Hooks>());
+  ASSERT_TRUE(root->get_component_in_children<Hooks>());
+  EXPECT_EQ(root->get_component_in_children<Hooks>()->label, "child");
+  EXPECT_EQ(game->find("Hidden/Inner")->get_component_in_parent<Hooks>()->label, "inner");
+  EXPECT_FALSE(game->find("Hidden")->get_component_in_children<Hooks>()) << "hidden objects are skipped";
+  EXPECT_TRUE(game->find("Hidden")->get_component_in_children<Hooks>(true));
+}
+
+TEST_F(ObjectTest, HandlesReadNullOnceTheObjectIsDestroyed) {
+  game->frame();
+  eng::ObjectRef root = game->find("Root")->ref();
+  eng::Ref<Hooks> child = game->find("Root/Child")->get_ref<Hooks>();
+  game->scene().destroy(root.get());
+  EXPECT_TRUE(root) << "destruction waits for the end of the frame";
+  EXPECT_FALSE(game->scene().find_with_tag("T") && game->scene().find_with_tag("T")->name() == "Root");
+  game->frame();
+  EXPECT_FALSE(root);
+  EXPECT_FALSE(child);
+  EXPECT_EQ(root.get(), nullptr);
+  EXPECT_FALSE(game->find("Root"));
+}
+
+TEST_F(ObjectTest, TemplateCopiesRunTheirHooksAtOnceUnderTheirParent) {
+  game->frame();
+  log.clear();
+  eng::TemplateRef t = [&] {
+    eng::LoadError err;
+    return game->engine().assets().find_template("thing", err);
+  }();
+  ASSERT_TRUE(t);
+  eng::GameObject* parent = game->find("Root");
+  eng::ObjectRef a = game->scene().instantiate(t, parent);
+  eng::ObjectRef b = game->scene().instantiate(t);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->parent(), parent);
+  EXPECT_EQ(b->parent(), nullptr);
+  EXPECT_TRUE(a->find_child("Part"));
+  EXPECT_EQ(log, (std::vector<std::string>{"thing:created", "thing:enabled", "thing:created", "thing:enabled"}));
+  log.clear();
+  game->frame();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "thing:first"), 2);
+}
+
+TEST_F(ObjectTest, KeptObjectsMoveIntoTheNextSceneWithTheirState) {
+  game->frame();
+  eng::ObjectRef kept = game->find("Kept")->ref();
+  eng::ObjectRef root = game->find("Root")->ref();
+  game->load(2);
+  EXPECT_TRUE(kept);
+  EXPECT_FALSE(root);
+  EXPECT_EQ(&kept->scene(), game->engine().scene());
+  log.clear();
+  game->frame();
+  // The kept object had its first frame already; it comes first in creation order.
+  EXPECT_EQ(log, (std::vector<std::string>{"b:first", "kept:frame", "b:frame", "kept:after", "b:after"}));
+}
+
+}  // namespace

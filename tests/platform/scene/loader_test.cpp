@@ -1,0 +1,135 @@
+// Scene files: references, template copies with overrides, and the errors of broken files,
+// each naming the file, the JSON path and the problem, with the running scene left alone.
+#include <gtest/gtest.h>
+
+#include "core/game_manager.h"
+#include "platform/scene/engine.h"
+#include "runner/player_mover.h"
+#include "support/test_game.h"
+
+namespace {
+
+TEST(SceneLoader, ResolvesReferencesAcrossTemplateCopies) {
+  test::FixtureAssets a;
+  a.write("templates/post.json", R"({"name":"Post","children":[
+      {"name":"Flag","id":"flag","components":[{"type":"Target"}]}],
+    "components":[{"type":"PlayerMover","targets":["flag"],"wayPoints":["flag"]}]})");
+  a.write("scenes/01-x.json", R"({"objects":[
+    {"template":"post","id":"p1","name":"First","position":[1,0,0]},
+    {"template":"post","id":"p2","position":[2,0,0],
+     "components":[{"type":"PlayerMover","wayPoints":["p1/flag"]}]},
+    {"name":"M","components":[{"type":"PlayerMover","targets":["p1/flag","p2/Flag"],"wayPoints":["p1","p2"]}]}
+  ]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  eng::GameObject* first = g.find("First");
+  eng::GameObject* second = g.find("Post");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->position().x, 1);
+  // Inside each copy "flag" names that copy's own flag.
+  auto* m1 = first->get_component<PlayerMover>();
+  auto* m2 = second->get_component<PlayerMover>();
+  ASSERT_EQ(m1->targets.size(), 1u);
+  EXPECT_EQ(m1->targets[0].get(), first->find_child("Flag"));
+  EXPECT_EQ(m2->targets[0].get(), second->find_child("Flag"));
+  // An entry of a type the copy already has sets that component's fields.
+  EXPECT_EQ(second->components().size(), 1u);
+  ASSERT_EQ(m2->wayPoints.size(), 1u);
+  EXPECT_EQ(m2->wayPoints[0].get(), first->find_child("Flag"));
+  auto* m3 = g.find("M")->get_component<PlayerMover>();
+  EXPECT_EQ(m3->targets[1].get(), second->find_child("Flag"));
+}
+
+struct BadCase {
+  const char* name;
+  const char* file_text;
+  const char* path;     // expected JSON path in the message
+  const char* problem;  // expected words of the message
+};
+
+class BrokenScene : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BrokenScene, IsRefusedWithFilePathAndProblemAndTheRunningSceneStays) {
+  const BadCase& c = GetParam();
+  test::FixtureAssets a;
+  a.write("scenes/01-good.json", R"({"objects":[{"name":"Good"}]})");
+  std::string file = a.write("scenes/02-bad.json", c.file_text);
+  a.write("templates/t.json", R"({"name":"T","components":[{"type":"Nope"}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  g.frame();
+  auto errors = g.engine().load_scene(2);
+  ASSERT_FALSE(errors.empty());
+  std::string all;
+  for (auto& e : errors) all += e.text() + "\n";
+  EXPECT_NE(all.find(c.path), std::string::npos) << all;
+  EXPECT_NE(all.find(c.problem), std::string::npos) << all;
+  EXPECT_NE(all.find(".json"), std::string::npos) << all;
+  g.frame();
+  EXPECT_EQ(g.engine().active_build_index(), 1);
+  EXPECT_TRUE(g.find("Good"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenScene,
+    ::testing::Values(
+        BadCase{"syntax", "{\"objects\": [\n  {\"name\": \"A\",}\n]}", "line 2", "not valid JSON"},
+        BadCase{"no_objects", R"({"scene":"x"})", "/objects", "missing"},
+        BadCase{"unknown_key", R"({"objects":[{"name":"A","colour":1}]})", "/objects/0/colour", "unknown key"},
+        BadCase{"unknown_type", R"({"objects":[{"name":"A","components":[{"type":"Warp"}]}]})",
+                "/objects/0/components/0/type", "unknown component type \"Warp\""},
+        BadCase{"unknown_field",
+                R"({"objects":[{"name":"A","components":[{"type":"PlayerMover","sped":3}]}]})",
+                "/objects/0/components/0/sped", "unknown field \"sped\" of PlayerMover"},
+        BadCase{"wrong_type",
+                R"({"objects":[{"name":"A","components":[{"type":"PlayerMover","movePlayer":"yes"}]}]})",
+                "/objects/0/components/0/movePlayer", "expected true or false"},
+        BadCase{"dangling_reference",
+                R"({"objects":[{"name":"A","components":[{"type":"PlayerMover","targets":["nowhere"]}]}]})",
+                "/objects/0/components/0/targets/0", "reference to nothing"},
+        BadCase{"ambiguous_reference",
+                R"({"objects":[{"name":"B"},{"name":"B"},{"name":"A","components":[{"type":"PlayerMover","hurdles":"B"}]}]})",
+                "/objects/2/components/0/hurdles", "ambiguous"},
+        BadCase{"missing_required_entries",
+                R"({"objects":[{"name":"D","components":[{"type":"Image"}]},
+                   {"name":"G","components":[{"type":"GameManager","comeDownObject":"D","comeDownImages":["a"]}]}]})",
+                "/objects/1/components/0/comeDownImages", "at least 4"},
+        BadCase{"missing_template", R"({"objects":[{"template":"absent"}]})", "/objects/0/template",
+                "no template named \"absent\""},
+        BadCase{"broken_template_field",
+                R"({"objects":[{"name":"G","components":[{"type":"GameManager","PS":"t"}]}]})", "t.json",
+                "unknown component type \"Nope\""},
+        BadCase{"unknown_clip",
+                R"({"objects":[{"name":"R","components":[{"type":"Animation","clips":["moonwalk"]}]}]})",
+                "/objects/0/components/0/clips/0", "no clip named \"moonwalk\""}),
+    [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
+
+TEST(SceneLoader, EveryBuiltInSceneIsValid) {
+  test::TestGame g;
+  auto indices = g.engine().assets().scene_indices();
+  ASSERT_FALSE(indices.empty());
+  for (int i : indices) {
+    std::vector<eng::LoadError> errors;
+    auto s = g.engine().build_scene(*g.engine().assets().scene_file(i), i, errors);
+    for (auto& e : errors) ADD_FAILURE() << e.text();
+  }
+}
+
+TEST(SceneLoader, BackgroundLoadLetsTheCurrentSceneRunOneMoreFrame) {
+  test::FixtureAssets a;
+  a.write("scenes/01-a.json", R"({"objects":[{"name":"A"}]})");
+  a.write("scenes/02-b.json", R"({"objects":[{"name":"B"}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  g.frame();
+  ASSERT_TRUE(g.engine().load_scene_background(2).empty());
+  g.frame();
+  EXPECT_EQ(g.engine().active_build_index(), 1);
+  g.frame();
+  EXPECT_EQ(g.engine().active_build_index(), 2);
+  auto scenes = g.events_of("scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[1]["index"], 2);
+}
+
+}  // namespace

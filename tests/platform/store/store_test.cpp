@@ -1,0 +1,769 @@
+// Preference stores: the shared contract on both stores, then what the SQLite file must
+// survive (kills, bad files, failing disks, read-only saves).
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/store/preference_store.h"
+
+namespace eng {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+// A fresh directory per test, removed afterwards even if a test left it read-only.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "hr_store_test.XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto& e : fs::recursive_directory_iterator(path_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Routes spdlog into a string for the duration of a test.
+class LogCapture {
+ public:
+  LogCapture() : previous_(spdlog::default_logger()) {
+    auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    auto logger = std::make_shared<spdlog::logger>("capture", sink);
+    logger->set_pattern("[%l] %v");
+    logger->set_level(spdlog::level::trace);
+    spdlog::set_default_logger(logger);
+  }
+  ~LogCapture() { spdlog::set_default_logger(previous_); }
+  std::string text() const { return out_.str(); }
+  std::vector<std::string> errors() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out_.str());
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("[error]", 0) == 0) lines.push_back(line);
+    return lines;
+  }
+  void clear() { out_.str(""); }
+
+ private:
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::logger> previous_;
+};
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_bytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string noise(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string s(n, '\0');
+  for (auto& c : s) c = static_cast<char>(rng());
+  return s;
+}
+
+// Runs SQL on the file through a connection of its own, as another program would.
+void raw_sql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* msg = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (msg ? msg : "");
+  sqlite3_free(msg);
+  sqlite3_close(db);
+}
+
+int64_t raw_count(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  sqlite3_stmt* st = nullptr;
+  int64_t n = -1;
+  if (sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+      sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_step(st) == SQLITE_ROW)
+    n = sqlite3_column_int64(st, 0);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return n;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return 0;
+  return st.st_mode & 07777;
+}
+
+// Makes permission bits bind this thread even when the tests run as root.
+class WithoutFileOverride {
+ public:
+  WithoutFileOverride() {
+    if (geteuid() != 0) return;
+    if (syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    active_ = syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutFileOverride() {
+    if (active_) syscall(SYS_capset, &header_, saved_);
+  }
+  // True when `locked` (a file, or a directory to create in) really refuses writes now.
+  static bool bites(const std::string& locked, bool directory) {
+    std::string target = directory ? locked + "/.probe" : locked;
+    int fd = open(target.c_str(), directory ? O_WRONLY | O_CREAT | O_EXCL : O_WRONLY, 0600);
+    if (fd < 0) return true;
+    close(fd);
+    if (directory) unlink(target.c_str());
+    return false;
+  }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool active_ = false;
+};
+
+// Runs `fn` in a child process; `fn` ends by killing itself with SIGKILL, so nothing it opened
+// gets closed and its files stay as a crash would leave them.
+void run_and_kill(const std::function<void()>& fn) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      fn();
+    } catch (...) {
+    }
+    _exit(3);  // fn did not get as far as the kill
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+}
+
+struct Written {
+  std::string key;
+  PrefValue value;
+  bool operator==(const Written&) const = default;
+};
+void PrintTo(const Written& w, std::ostream* os) {
+  *os << w.key << "=";
+  if (auto* i = std::get_if<int32_t>(&w.value))
+    *os << *i;
+  else
+    *os << '"' << std::get<std::string>(w.value) << '"';
+}
+
+void record_writes(PreferenceStore& store, std::vector<Written>& into) {
+  store.on_write = [&into](const std::string& k, const PrefValue& v) { into.push_back({k, v}); };
+}
+
+// ---------------------------------------------------------------------------------------------
+// The contract, as a table of scripts run on both stores
+
+struct Op {
+  enum Kind { kSetInt, kSetText, kErase } kind;
+  std::string key;
+  int32_t i = 0;
+  std::string s;
+  bool erased = false;  // kErase: the expected result
+};
+Op set_int(std::string k, int32_t v) { return {Op::kSetInt, std::move(k), v, {}, false}; }
+Op set_text(std::string k, std::string v) {
+  return {Op::kSetText, std::move(k), 0, std::move(v), false};
+}
+Op erase(std::string k, bool existed) { return {Op::kErase, std::move(k), 0, {}, existed}; }
+
+struct ContractCase {
+  std::string name;
+  std::vector<Op> ops;
+  std::map<std::string, PrefValue> want;  // the whole contents afterwards
+  std::vector<std::string> absent;        // keys that must read as missing
+};
+
+void PrintTo(const ContractCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<ContractCase>& contract_cases() {
+  static const std::vector<ContractCase> cases = {
+      {"MissingKeysGiveTheFallback", {}, {}, {"best", "", "coins"}},
+      {"IntsAndTextsRoundTrip",
+       {set_int("best", 1234), set_int("lowest", INT32_MIN), set_int("highest", INT32_MAX),
+        set_int("zero", 0), set_text("name", "Ana"), set_text("blank", ""),
+        set_text("nul", std::string("a\0b", 3)), set_text("utf8", "Grüße 🐇"),
+        set_text("long", std::string(5000, 'x'))},
+       {{"best", 1234},
+        {"lowest", INT32_MIN},
+        {"highest", INT32_MAX},
+        {"zero", 0},
+        {"name", std::string("Ana")},
+        {"blank", std::string()},
+        {"nul", std::string("a\0b", 3)},
+        {"utf8", std::string("Grüße 🐇")},
+        {"long", std::string(5000, 'x')}},
+       {"Best", "nam"}},
+      {"LaterWriteReplacesEarlier",
+       {set_int("best", 1), set_int("best", 2), set_text("name", "a"), set_text("name", "b")},
+       {{"best", 2}, {"name", std::string("b")}},
+       {}},
+      {"WriteChangesTheKindOfAKey",
+       {set_int("a", 5), set_text("a", "5"), set_text("b", "7"), set_int("b", 7)},
+       {{"a", std::string("5")}, {"b", 7}},
+       {}},
+      {"KeysAreCaseSensitiveAndExact",
+       {set_int("Best", 1), set_int("best", 2), set_int("BEST", 3), set_int("best ", 4)},
+       {{"Best", 1}, {"best", 2}, {"BEST", 3}, {"best ", 4}},
+       {"bEst", " best"}},
+      {"EraseRemovesOnlyThatKey",
+       {set_int("a", 1), set_text("b", "x"), erase("a", true), erase("a", false),
+        erase("missing", false), set_int("c", 1), erase("c", true), set_int("c", 2)},
+       {{"b", std::string("x")}, {"c", 2}},
+       {"a", "missing"}},
+      {"KeysAndTextsAreDataNotSql",
+       {set_text("it's'; DROP TABLE prefs; --", "x'); DELETE FROM prefs; --"), set_int("", 3),
+        set_int("two\nlines", 4)},
+       {{"it's'; DROP TABLE prefs; --", std::string("x'); DELETE FROM prefs; --")},
+        {"", 3},
+        {"two\nlines", 4}},
+       {}},
+  };
+  return cases;
+}
+
+enum class Impl { kMemory, kSqlite };
+
+class ContractTest : public ::testing::TestWithParam<std::tuple<Impl, ContractCase>> {
+ protected:
+  std::unique_ptr<PreferenceStore> open() {
+    return std::get<0>(GetParam()) == Impl::kMemory ? make_memory_store()
+                                                    : open_sqlite_store(dir_.path() + "/prefs.db");
+  }
+  TempDir dir_;
+  LogCapture log_;
+};
+
+void expect_contents(const PreferenceStore& store, const ContractCase& c) {
+  EXPECT_EQ(store.all(), c.want);
+  for (const auto& [key, value] : c.want) {
+    SCOPED_TRACE("key '" + key + "'");
+    EXPECT_EQ(store.find(key), value);
+    const auto* i = std::get_if<int32_t>(&value);
+    const auto* s = std::get_if<std::string>(&value);
+    EXPECT_EQ(store.get_int(key, -77), i ? *i : -77);
+    EXPECT_EQ(store.get_string(key, "<none>"), s ? *s : "<none>");
+  }
+  for (const auto& key : c.absent) {
+    SCOPED_TRACE("absent key '" + key + "'");
+    EXPECT_EQ(store.find(key), std::nullopt);
+    EXPECT_EQ(store.get_int(key, -7), -7);
+    EXPECT_EQ(store.get_int(key), 0);
+    EXPECT_EQ(store.get_string(key, "fb"), "fb");
+    EXPECT_EQ(store.get_string(key), "");
+  }
+}
+
+TEST_P(ContractTest, ScriptGivesExpectedContents) {
+  const ContractCase& c = std::get<1>(GetParam());
+  auto store = open();
+  std::vector<Written> seen, expected_writes;
+  record_writes(*store, seen);
+  for (const Op& op : c.ops) {
+    switch (op.kind) {
+      case Op::kSetInt:
+        store->set_int(op.key, op.i);
+        expected_writes.push_back({op.key, op.i});
+        EXPECT_EQ(store->get_int(op.key, -1), op.i) << "not visible at once: " << op.key;
+        break;
+      case Op::kSetText:
+        store->set_string(op.key, op.s);
+        expected_writes.push_back({op.key, op.s});
+        EXPECT_EQ(store->get_string(op.key, "<none>"), op.s) << "not visible at once: " << op.key;
+        break;
+      case Op::kErase:
+        EXPECT_EQ(store->erase(op.key), op.erased) << "erase " << op.key;
+        break;
+    }
+  }
+  EXPECT_EQ(seen, expected_writes);
+  expect_contents(*store, c);
+
+  if (std::get<0>(GetParam()) == Impl::kSqlite) {
+    store.reset();
+    SCOPED_TRACE("after reopening");
+    expect_contents(*open(), c);
+    EXPECT_TRUE(log_.errors().empty()) << log_.text();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothStores, ContractTest,
+                         ::testing::Combine(::testing::Values(Impl::kMemory, Impl::kSqlite),
+                                            ::testing::ValuesIn(contract_cases())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == Impl::kMemory
+                                                  ? "Memory_"
+                                                  : "Sqlite_") +
+                                  std::get<1>(info.param).name;
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// SQLite file behaviour
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  LogCapture log_;
+  std::string path_ = dir_.path() + "/prefs.db";
+
+  // Names in the directory that start with `<path>.corrupt-`, without their -wal/-shm/-journal.
+  std::set<std::string> asides() const {
+    std::set<std::string> bases;
+    for (const auto& e : fs::directory_iterator(dir_.path())) {
+      std::string name = e.path().filename().string();
+      if (name.rfind("prefs.db.corrupt-", 0) != 0) continue;
+      for (const char* s : {"-wal", "-shm", "-journal"}) {
+        std::string suffix = s;
+        if (name.size() > suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+          name.resize(name.size() - suffix.size());
+      }
+      bases.insert(dir_.path() + "/" + name);
+    }
+    return bases;
+  }
+};
+
+TEST_F(SqliteStoreTest, WriteSurvivesKillOfTheWritingProcess) {
+  run_and_kill([&] {
+    auto store = open_sqlite_store(path_);
+    store->set_int("best", 4321);
+    store->set_string("name", "Ana");
+    raise(SIGKILL);
+  });
+  // The kill left the WAL behind: the values live only there until recovery.
+  EXPECT_TRUE(fs::exists(path_ + "-wal"));
+
+  auto store = open_sqlite_store(path_);
+  EXPECT_EQ(store->get_int("best"), 4321);
+  EXPECT_EQ(store->get_string("name"), "Ana");
+  EXPECT_TRUE(log_.errors().empty()) << log_.text();
+}
+
+TEST_F(SqliteStoreTest, FilesArePrivateWhateverTheUmask) {
+  mode_t old = umask(0);
+  {
+    auto store = open_sqlite_store(path_);
+    store->set_int("best", 1);
+    for (const char* s : {"", "-wal", "-shm"}) {
+      ASSERT_TRUE(fs::exists(path_ + s)) << s;
+      EXPECT_EQ(mode_of(path_ + s), 0600u) << path_ + s;
+    }
+  }
+  umask(old);
+
+  // A save left world-readable by hand is closed up again on open.
+  ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
+  auto store = open_sqlite_store(path_);
+  EXPECT_EQ(mode_of(path_), 0600u);
+  EXPECT_EQ(store->get_int("best"), 1);
+}
+
+TEST_F(SqliteStoreTest, EmptyFileFromAnInterruptedFirstRunIsJustANewStore) {
+  write_bytes(path_, "");
+  auto store = open_sqlite_store(path_);
+  store->set_int("best", 2);
+  store.reset();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 2);
+  EXPECT_TRUE(asides().empty());
+  EXPECT_TRUE(log_.errors().empty()) << log_.text();
+}
+
+TEST_F(SqliteStoreTest, MissingDirectoriesAreCreated) {
+  std::string nested = dir_.path() + "/a/b/prefs.db";
+  open_sqlite_store(nested)->set_int("best", 3);
+  EXPECT_EQ(open_sqlite_store(nested)->get_int("best"), 3);
+}
+
+TEST_F(SqliteStoreTest, UnreadableRowIsReportedSkippedAndKeptOnDisk) {
+  {
+    auto store = open_sqlite_store(path_);
+    store->set_int("best", 10);
+    store->set_string("name", "Ana");
+  }
+  raw_sql(path_,
+          "INSERT INTO prefs VALUES ('odd', 7, NULL, NULL);"
+          "INSERT INTO prefs VALUES ('huge', 0, 1099511627776, NULL);");
+  auto store = open_sqlite_store(path_);
+  EXPECT_EQ(store->all(),
+            (std::map<std::string, PrefValue>{{"best", 10}, {"name", std::string("Ana")}}));
+  auto errors = log_.errors();
+  ASSERT_EQ(errors.size(), 2u) << log_.text();
+  std::string all_errors = errors[0] + errors[1];
+  for (const char* want : {"'odd'", "'huge'", path_.c_str()})
+    EXPECT_NE(all_errors.find(want), std::string::npos) << want << " in " << all_errors;
+  store.reset();
+  EXPECT_EQ(raw_count(path_, "SELECT count(*) FROM prefs"), 4);
+}
+
+// A store with enough values to span several pages, closed (so all of it is in the main file).
+void make_big_store(const std::string& path) {
+  auto store = open_sqlite_store(path);
+  for (int i = 0; i < 300; ++i)
+    store->set_string(fmt::format("key{:03}", i), std::string(200, 'a' + i % 26));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that are not a valid store: moved aside intact, and a fresh store takes their place
+
+struct BadFileCase {
+  std::string name;
+  // Leaves a bad store at the path; returns the files it made, by suffix ("" is the main file).
+  std::function<std::map<std::string, std::string>(const std::string& path)> make;
+  std::string reason;  // must appear in the error
+};
+
+void PrintTo(const BadFileCase& c, std::ostream* os) { *os << c.name; }
+
+std::map<std::string, std::string> files_of(const std::string& path) {
+  std::map<std::string, std::string> files;
+  for (const char* s : {"", "-wal", "-shm", "-journal"})
+    if (fs::exists(path + s)) files[s] = read_bytes(path + s);
+  return files;
+}
+
+const std::vector<BadFileCase>& bad_file_cases() {
+  static const std::vector<BadFileCase> cases = {
+      {"GarbageBytes",
+       [](const std::string& p) {
+         write_bytes(p, noise(5000, 1));
+         return files_of(p);
+       },
+       "not a SQLite database file"},
+      {"GarbageWithLeftoverWalAndShm",
+       [](const std::string& p) {
+         write_bytes(p, noise(3000, 2));
+         write_bytes(p + "-wal", noise(4000, 3));
+         write_bytes(p + "-shm", noise(32768, 4));
+         return files_of(p);
+       },
+       "not a SQLite database file"},
+      {"TruncatedStore",
+       [](const std::string& p) {
+         make_big_store(p);
+         fs::resize_file(p, fs::file_size(p) / 2);
+         return files_of(p);
+       },
+       "malformed"},
+      {"StoreWithAPageOverwritten",
+       [](const std::string& p) {
+         make_big_store(p);
+         std::string bytes = read_bytes(p);
+         bytes.replace(3 * 4096, 4096, std::string(4096, '\xAA'));
+         write_bytes(p, bytes);
+         return files_of(p);
+       },
+       "integrity check failed"},
+      {"ForeignDatabaseWithAnotherTable",
+       [](const std::string& p) {
+         raw_sql(p,
+                 "CREATE TABLE scores (name TEXT, points INTEGER); INSERT INTO scores VALUES ('x', "
+                 "1);");
+         return files_of(p);
+       },
+       "tables: scores"},
+      {"OurTableInAnotherProgramsDatabase",
+       [](const std::string& p) {
+         open_sqlite_store(p)->set_int("best", 5);
+         raw_sql(p, "PRAGMA application_id = 1234;");
+         return files_of(p);
+       },
+       "application id 0x4d2"},
+      {"NewerSchemaVersion",
+       [](const std::string& p) {
+         open_sqlite_store(p)->set_int("best", 5);
+         raw_sql(p, "PRAGMA user_version = 2;");
+         return files_of(p);
+       },
+       "schema version 2"},
+      {"NewerStoreKilledWithItsWalPending",
+       [](const std::string& p) {
+         run_and_kill([&] {
+           auto store = open_sqlite_store(p);
+           store->set_int("best", 5);
+           raw_sql(p, "PRAGMA user_version = 2;");
+           raise(SIGKILL);
+         });
+         EXPECT_TRUE(fs::exists(p + "-wal"));
+         return files_of(p);
+       },
+       "schema version 2"},
+      {"PrefsTableWithWrongColumns",
+       [](const std::string& p) {
+         open_sqlite_store(p)->set_int("best", 5);
+         raw_sql(p,
+                 "DROP TABLE prefs; CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, value BLOB);"
+                 "INSERT INTO prefs VALUES ('best', 5);");
+         return files_of(p);
+       },
+       "columns (key TEXT, value BLOB)"},
+      {"PrefsTableMissing",
+       [](const std::string& p) {
+         open_sqlite_store(p)->set_int("best", 5);
+         raw_sql(p, "DROP TABLE prefs; CREATE TABLE other (x);");
+         return files_of(p);
+       },
+       "prefs table is missing"},
+      {"WalLeftWithoutItsDatabase",
+       [](const std::string& p) {
+         write_bytes(p + "-wal", noise(4128, 5));
+         return files_of(p);
+       },
+       "without its database"},
+  };
+  return cases;
+}
+
+class BadFileTest : public SqliteStoreTest, public ::testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFileTest, IsMovedAsideAndAFreshStoreTakesItsPlace) {
+  std::map<std::string, std::string> original = GetParam().make(path_);
+  ASSERT_FALSE(original.empty());
+  log_.clear();
+
+  auto store = open_sqlite_store(path_);
+  EXPECT_TRUE(store->all().empty());
+
+  auto bases = asides();
+  ASSERT_EQ(bases.size(), 1u);
+  const std::string aside = *bases.begin();
+  EXPECT_TRUE(std::regex_match(aside, std::regex(".*/prefs\\.db\\.corrupt-[0-9]{8}T[0-9]{6}")))
+      << aside;
+  for (const auto& [suffix, bytes] : original) {
+    ASSERT_TRUE(fs::exists(aside + suffix)) << aside + suffix;
+    // SQLite may rebuild a -shm it opened (it is only an index of the WAL); the rest must be
+    // intact.
+    if (suffix != "-shm" || GetParam().reason == "not a SQLite database file") {
+      EXPECT_TRUE(read_bytes(aside + suffix) == bytes)
+          << aside + suffix << " differs from the original";
+    }
+  }
+
+  auto errors = log_.errors();
+  ASSERT_EQ(errors.size(), 1u) << log_.text();
+  EXPECT_NE(errors[0].find(path_), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(aside), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(GetParam().reason), std::string::npos) << errors[0];
+
+  // The fresh store is a real one: private, durable, and accepted as ours next time.
+  EXPECT_EQ(mode_of(path_), 0600u);
+  store->set_int("best", 77);
+  store.reset();
+  log_.clear();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 77);
+  EXPECT_EQ(asides().size(), 1u);
+  EXPECT_TRUE(log_.errors().empty()) << log_.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadFileTest, ::testing::ValuesIn(bad_file_cases()),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SqliteStoreTest, MovingAsideNeverReplacesAnEarlierAsideFile) {
+  const std::string first = noise(3000, 10), second = noise(3000, 11);
+  write_bytes(path_, first);
+  open_sqlite_store(path_);
+  write_bytes(path_, second);  // usually within the same second as the first
+  open_sqlite_store(path_);
+
+  std::set<std::string> contents;
+  for (const auto& a : asides()) contents.insert(read_bytes(a));
+  EXPECT_EQ(contents, (std::set<std::string>{first, second}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writes the disk refuses: logged with the key, kept in memory, saved once the disk takes writes
+// again
+
+struct WriteFault {
+  std::string name;
+  // Makes writes fail from now until the returned function is called.
+  std::function<std::function<void()>(const std::string& path)> start;
+  std::string reason;
+};
+
+void PrintTo(const WriteFault& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<WriteFault>& write_faults() {
+  static const std::vector<WriteFault> faults = {
+      {"LockedByAnotherConnection",
+       [](const std::string& path) -> std::function<void()> {
+         auto db = std::make_shared<sqlite3*>(nullptr);
+         EXPECT_EQ(sqlite3_open(path.c_str(), db.get()), SQLITE_OK);
+         EXPECT_EQ(sqlite3_exec(*db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+         return [db] {
+           sqlite3_exec(*db, "ROLLBACK", nullptr, nullptr, nullptr);
+           sqlite3_close(*db);
+         };
+       },
+       "database is locked"},
+      {"FileSizeLimitLikeAFullDisk",
+       [](const std::string&) -> std::function<void()> {
+         rlimit old{};
+         getrlimit(RLIMIT_FSIZE, &old);
+         auto old_handler = signal(SIGXFSZ, SIG_IGN);
+         rlimit tiny = old;
+         tiny.rlim_cur = 1;
+         EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+         return [old, old_handler] {
+           setrlimit(RLIMIT_FSIZE, &old);
+           signal(SIGXFSZ, old_handler);
+         };
+       },
+       "disk I/O error"},
+  };
+  return faults;
+}
+
+class WriteFaultTest : public SqliteStoreTest, public ::testing::WithParamInterface<WriteFault> {};
+
+TEST_P(WriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
+  auto store = open_sqlite_store(path_);
+  store->set_int("best", 1);
+  std::vector<Written> seen;
+  record_writes(*store, seen);
+
+  auto stop = GetParam().start(path_);
+  EXPECT_NO_THROW(store->set_int("best", 2));
+  EXPECT_NO_THROW(store->set_string("name", "Ana"));
+  stop();
+
+  EXPECT_EQ(store->get_int("best"), 2);
+  EXPECT_EQ(store->get_string("name"), "Ana");
+  EXPECT_EQ(seen, (std::vector<Written>{{"best", 2}, {"name", std::string("Ana")}}));
+  auto errors = log_.errors();
+  ASSERT_EQ(errors.size(), 2u) << log_.text();
+  for (const auto& [line, key] : {std::pair{errors[0], "'best'"}, std::pair{errors[1], "'name'"}}) {
+    EXPECT_NE(line.find(key), std::string::npos) << line;
+    EXPECT_NE(line.find(path_), std::string::npos) << line;
+    EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
+  }
+
+  // The disk works again: the next write also saves what was refused, before it returns.
+  store->set_int("coins", 3);
+  EXPECT_EQ(raw_count(path_,
+                      "SELECT count(*) FROM prefs WHERE (key = 'best' AND ival = 2)"
+                      " OR (key = 'name' AND tval = 'Ana') OR (key = 'coins' AND ival = 3)"),
+            3);
+  store.reset();
+  EXPECT_EQ(
+      open_sqlite_store(path_)->all(),
+      (std::map<std::string, PrefValue>{{"best", 2}, {"coins", 3}, {"name", std::string("Ana")}}));
+}
+
+TEST_F(SqliteStoreTest, RefusedWriteIsSavedAtCloseIfNothingFollows) {
+  auto store = open_sqlite_store(path_);
+  auto stop = write_faults().front().start(path_);
+  store->set_int("best", 8);
+  stop();
+  store.reset();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 8);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest, ::testing::ValuesIn(write_faults()),
+                         [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Read-only saves: the game runs on with what was saved, its changes logged and kept in memory
+
+struct ReadOnlyCase {
+  std::string name;
+  bool directory;  // the directory is read-only (else the file is)
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadOnlyTest : public SqliteStoreTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyTest, SavedValuesLoadAndChangesStayInMemory) {
+  open_sqlite_store(path_)->set_int("best", 5);
+  const std::string& locked = GetParam().directory ? dir_.path() : path_;
+  ASSERT_EQ(chmod(locked.c_str(), GetParam().directory ? 0500 : 0400), 0);
+  {
+    WithoutFileOverride guard;
+    if (!WithoutFileOverride::bites(locked, GetParam().directory))
+      GTEST_SKIP() << "permissions are not enforced here";
+    std::unique_ptr<PreferenceStore> store;
+    ASSERT_NO_THROW(store = open_sqlite_store(path_));
+    EXPECT_EQ(store->get_int("best"), 5);
+    EXPECT_NE(log_.text().find("[warning] preferences " + path_ + ": the store is read-only"),
+              std::string::npos)
+        << log_.text();
+
+    std::vector<Written> seen;
+    record_writes(*store, seen);
+    log_.clear();
+    EXPECT_NO_THROW(store->set_int("best", 9));
+    EXPECT_EQ(store->get_int("best"), 9);
+    EXPECT_EQ(seen, (std::vector<Written>{{"best", 9}}));
+    auto errors = log_.errors();
+    ASSERT_EQ(errors.size(), 1u) << log_.text();
+    EXPECT_NE(errors[0].find("'best'"), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("readonly"), std::string::npos) << errors[0];
+  }
+  ASSERT_EQ(chmod(locked.c_str(), GetParam().directory ? 0700 : 0600), 0);
+  // The file was not touched: the old value is still the saved one.
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyTest,
+                         ::testing::Values(ReadOnlyCase{"ReadOnlyFile", false},
+                                           ReadOnlyCase{"ReadOnlyDirectory", true}),
+                         [](const auto& info) { return info.param.name; });
+
+TEST_F(SqliteStoreTest, ThrowsNamingThePathWhenNoStoreCanBeCreated) {
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0500), 0);
+  WithoutFileOverride guard;
+  if (!WithoutFileOverride::bites(dir_.path(), true))
+    GTEST_SKIP() << "permissions are not enforced here";
+  try {
+    open_sqlite_store(path_);
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+}  // namespace eng

@@ -1,0 +1,71 @@
+// A whole game in a test: the real assets (or a fixture folder), a store in memory, the
+// trace captured as JSON, and frames advanced exactly as headless runs do.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+#include "platform/scene/engine.h"
+#include "platform/store/preference_store.h"
+
+namespace test {
+
+using Event = nlohmann::ordered_json;
+
+// A folder of scene, template and clip files written by a test.
+class FixtureAssets {
+ public:
+  FixtureAssets();
+  ~FixtureAssets();
+  // Writes `text` at `rel` (e.g. "scenes/01-level.json") and returns the full path.
+  std::string write(const std::string& rel, const std::string& text);
+  // Copies a file of the real assets (e.g. "templates/runner.json").
+  void copy_real(const std::string& rel);
+  const std::string& root() const { return root_; }
+
+ private:
+  std::string root_;
+};
+
+std::string real_assets();
+
+class TestGame {
+ public:
+  explicit TestGame(const std::string& assets = real_assets(), uint64_t seed = 7);
+  ~TestGame();
+
+  eng::Engine& engine() { return session_->engine(); }
+  eng::Scene& scene() { return *engine().scene(); }
+  eng::PreferenceStore& prefs() { return session_->store(); }
+
+  // Loads scene `index` (fails the test on errors).
+  void load(int index);
+  // Advances one headless frame (the first one at t = 0).
+  void frame();
+  // Advances frames until the unscaled time reaches `t` seconds.
+  void run_until(double t);
+  double now() const { return frames_ == 0 ? 0.0 : static_cast<double>(frames_ - 1) / 60.0; }
+
+  // Every trace event so far; those of one kind; the times of those matching a predicate.
+  const std::vector<Event>& events() const { return events_; }
+  std::vector<Event> events_of(const std::string& ev) const;
+  void clear_events() { events_.clear(); }
+
+  eng::GameObject* find(const std::string& path) const;
+  template <class T>
+  T* component() const {
+    return session_->engine().scene()->find_component<T>();
+  }
+
+ private:
+  std::unique_ptr<app::GameSession> session_;
+  std::vector<Event> events_;
+  uint64_t frames_ = 0;
+};
+
+}  // namespace test
