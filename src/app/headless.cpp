@@ -78,13 +78,16 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
   const double until = opts.until ? *opts.until : (script.empty() ? 600.0 : 1e300);
   std::string reason;
   int status = 0;
+  ScriptDriver::Status st = ScriptDriver::Status::Running;
+  double now = 0;
+  engine.on_frame_start = [&] { st = script.run_due(engine, now); };
   for (uint64_t f = 0;; ++f) {
-    double now = static_cast<double>(f) * frame_dt;
+    now = static_cast<double>(f) * frame_dt;
     if (now > until + 1e-9) {
       reason = "until";
       break;
     }
-    auto st = script.run_due(engine, now);
+    engine.frame(f == 0 ? 0.0 : frame_dt);
     if (st == ScriptDriver::Status::Error) {
       std::cerr << "hoprush: " << script.error().text() << "\n";
       reason = "error";
@@ -95,12 +98,12 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
       reason = "quit";
       break;
     }
-    engine.frame(f == 0 ? 0.0 : frame_dt);
-    if (!opts.until && !script.empty() && script.finished() && st == ScriptDriver::Status::Done) {
+    if (!opts.until && !script.empty() && st == ScriptDriver::Status::Done) {
       reason = "script";
       break;
     }
   }
+  engine.on_frame_start = nullptr;
   if (engine.trace().on())
     engine.trace().emit("end", {{"reason", reason},
                                 {"scene", engine.active_build_index()},

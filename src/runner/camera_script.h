@@ -1,4 +1,5 @@
-// The follow camera. `completed` sends it to its finish view.
+// The follow camera: trails the runner at fixed offsets and height during the run, then
+// glides to the level's finish view. Also `rotate`, which spins decorative objects.
 #pragma once
 #include "platform/object/reflection.h"
 
@@ -7,9 +8,33 @@ class CameraScript : public eng::Component {
   static inline eng::Ref<CameraScript> instance;
   static CameraScript* Instance() { return instance.get(); }
 
+  eng::ObjectRef target;   // the finish view
+  eng::ObjectRef target1;  // the rotation during the run
   bool completed = false;
+  float xDiffrence = 0;
+  float yDiffrence = 0;
+  float zDiffrence = 0;
+  eng::ObjectRef player;
 
   void on_created() override { instance = self_ref(this); }
+  void on_first_frame() override;
+  void on_after_frame() override;
+  void Completed_Level() { completed = true; }
+
+ private:
+  float playerFollowLerpSpeed = 3;
+  float completedLerpSpeed = 0.5f;
 };
+
+class rotate : public eng::Component {
+ public:
+  float x = 0, y = 0, z = 0;
+  float speed = 1;
+  void on_frame() override;
+};
+
+// Blends clamped to [0, 1]: positions linearly, rotations by normalised linear blend.
+eng::Vec3 blend(const eng::Vec3& a, const eng::Vec3& b, float t);
+eng::Quat blend(const eng::Quat& a, const eng::Quat& b, float t);
 
 void register_camera_script(eng::Registry& r);

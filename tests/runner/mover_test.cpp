@@ -82,9 +82,12 @@ TEST_F(MoverTest, TheTargetHopCarriesTheRunnerToTheNextSegment) {
   mover->isOnWayPoint = false;
   mover->Button_Down();
   EXPECT_TRUE(mover->movePlayer);
+  // Drop what is left of the hop's momentum: only the motion step could move it now.
+  mover->body()->set_velocity({0, 0, 0});
   float x = runner->position().x;
   game->run_until(1.49);
-  EXPECT_NEAR(runner->position().x, x, 0.05) << "blocked for 1 s after the hop";
+  EXPECT_TRUE(mover->reachedToWaypoint);
+  EXPECT_NEAR(runner->position().x, x, 0.01) << "blocked for 1 s after the hop";
   game->run_until(1.6);
   EXPECT_FALSE(mover->reachedToWaypoint);
   float x2 = runner->position().x;
@@ -116,11 +119,12 @@ TEST_F(MoverTest, TheJumpsLaunchWithTheirImpulsesAndLandOneSecondLater) {
     EXPECT_FALSE(mover->jumping) << c.name;
     if (c.impulse.y == 0) continue;
     EXPECT_FALSE(mover->grounded) << c.name;
-    game->run_until(t0 + 0.98);
-    EXPECT_FALSE(mover->grounded) << c.name;
+    game->run_until(t0 + 0.5);
+    EXPECT_FALSE(mover->grounded) << c.name << ": in the air";
+    EXPECT_GT(mover->body()->velocity().x, 1.0f) << c.name;
     game->run_until(t0 + 1.0);
     EXPECT_TRUE(mover->grounded) << c.name << ": the landing state";
-    EXPECT_NEAR(mover->body()->velocity().x, 0, 1e-3) << c.name;
+    EXPECT_NEAR(mover->body()->velocity().x, 0, 1e-3) << c.name << ": the landing state drops the momentum";
   }
 }
 

@@ -39,6 +39,9 @@ int mask_of(int group) {
 }
 
 constexpr float kTouchDistance = 0.001f;  // solid pairs closer than this are touching
+// Bullet multiplies the two sides' friction; sqrt(0.6) each gives the usual 0.6 between two
+// default surfaces (Bullet's own default would give 0.25). No bounce.
+const float kFriction = std::sqrt(0.6f);
 constexpr int kManifoldPool = 256;
 constexpr int kAlgorithmPool = 512;
 
@@ -103,21 +106,33 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
 PhysicsWorld::Impl::~Impl() {
   // Objects that went to another scene without a detach carry on there.
   std::vector<ObjectRef> strays;
-  for (auto& [serial, e] : entries) {
+  for (auto& e : entries) {
     GameObject* o = e->obj.get();
-    if (o && !o->destroyed() && &o->scene() != &scene) strays.push_back(e->obj);
+    if (!e->dead && o && !o->destroyed() && &o->scene() != &scene) strays.push_back(e->obj);
   }
-  while (!entries.empty()) remove(entries.begin()->first);
+  for (auto& e : entries) remove(e->serial);
+  entries.clear();
   for (auto& r : strays)
     if (GameObject* o = r.get()) o->scene().physics().attach(*o);
 }
 
 size_t PhysicsWorld::Impl::object_count() const { return static_cast<size_t>(world->getNumCollisionObjects()); }
 
+std::vector<std::unique_ptr<PhysicsWorld::Impl::Entry>>::iterator PhysicsWorld::Impl::lower(uint64_t serial) {
+  return std::lower_bound(entries.begin(), entries.end(), serial,
+                          [](const std::unique_ptr<Entry>& e, uint64_t s) { return e->serial < s; });
+}
+
+PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::find(uint64_t serial) const {
+  auto it = std::lower_bound(entries.begin(), entries.end(), serial,
+                             [](const std::unique_ptr<Entry>& e, uint64_t s) { return e->serial < s; });
+  return it != entries.end() && (*it)->serial == serial && !(*it)->dead ? it->get() : nullptr;
+}
+
 btRigidBody* PhysicsWorld::Impl::body(uint64_t serial) const {
-  auto it = entries.find(serial);
-  if (it == entries.end() || it->second->mode == Mode::Static) return nullptr;
-  return btRigidBody::upcast(it->second->main.get());
+  Entry* e = find(serial);
+  if (!e || e->mode == Mode::Static) return nullptr;
+  return btRigidBody::upcast(e->main.get());
 }
 
 void PhysicsWorld::Impl::warn(const GameObject& o, const char* what, const std::string& msg) const {
@@ -141,9 +156,8 @@ void PhysicsWorld::Impl::attach_one(GameObject& o) {
     remove(o.serial());
     return;
   }
-  auto it = entries.find(o.serial());
-  if (it != entries.end()) {
-    if (params_changed(*it->second, o)) rebuild(*it->second, o);
+  if (Entry* existing = find(o.serial())) {
+    if (params_changed(*existing, o)) rebuild(*existing, o);
     return;
   }
   if (!has_physics(o)) return;
@@ -154,7 +168,16 @@ void PhysicsWorld::Impl::attach_one(GameObject& o) {
     else if (auto* col = dynamic_cast<Collider*>(c.get())) other = col->state()->world;
     if (other && other != this) other->remove(o.serial());
   }
-  auto e = std::make_unique<Entry>();
+  // A removed entry of this object not yet dropped is taken up again.
+  auto at = lower(o.serial());
+  Entry* e = nullptr;
+  if (at != entries.end() && (*at)->serial == o.serial()) {
+    e = at->get();
+    e->dead = false;
+    --dead_count;
+  } else {
+    e = entries.insert(at, std::make_unique<Entry>())->get();
+  }
   e->obj = o.ref();
   e->serial = o.serial();
   if (free_slots.empty()) {
@@ -164,16 +187,14 @@ void PhysicsWorld::Impl::attach_one(GameObject& o) {
     e->slot = free_slots.back();
     free_slots.pop_back();
   }
-  slots[e->slot] = e.get();
-  Entry& ref = *e;
-  entries.emplace(o.serial(), std::move(e));
-  if (!build(ref, o)) remove(o.serial());
+  slots[e->slot] = e;
+  if (!build(*e, o)) remove(o.serial());
 }
 
 void PhysicsWorld::Impl::remove(uint64_t serial) {
-  auto it = entries.find(serial);
-  if (it == entries.end()) return;
-  Entry& e = *it->second;
+  Entry* found = find(serial);
+  if (!found) return;
+  Entry& e = *found;
   release(e);
   if (e.rb) {
     auto* st = e.rb->state();
@@ -188,20 +209,44 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
   touching.erase(std::remove_if(touching.begin(), touching.end(),
                                 [serial](const Touch& t) { return t.sa == serial || t.sb == serial; }),
                  touching.end());
-  entries.erase(it);
+  // Erasing from the middle of `entries` for every object of a scene being torn down would
+  // be quadratic; the entry stays, marked, until the next step drops all marked at once.
+  e.dead = true;
+  e.obj = ObjectRef();
+  e.rb = nullptr;
+  e.colliders.clear();
+  e.slot = -1;
+  ++dead_count;
+  dynamic_dirty = true;
 }
 
 void PhysicsWorld::Impl::refresh(uint64_t serial) {
-  auto it = entries.find(serial);
-  if (it == entries.end()) return;
-  GameObject* o = it->second->obj.get();
-  if (o && params_changed(*it->second, *o)) rebuild(*it->second, *o);
+  Entry* e = find(serial);
+  GameObject* o = e ? e->obj.get() : nullptr;
+  if (o && params_changed(*e, *o)) rebuild(*e, *o);
 }
 
 // --- building --------------------------------------------------------------------------
 
-bool PhysicsWorld::Impl::params_changed(const Entry& e, const GameObject& o) const {
-  if (o.components().size() != e.component_count) return true;
+bool PhysicsWorld::Impl::params_changed(Entry& e, const GameObject& o) const {
+  if (o.components().size() != e.component_count) {
+    // Something was added: only a new body or collider calls for a rebuild.
+    const auto& comps = o.components();
+    size_t next = 0;
+    bool found_body = false;
+    for (size_t i = 0; i < comps.size(); ++i) {
+      Component* c = comps[i].get();
+      if (auto* rb = dynamic_cast<RigidBody*>(c)) {
+        if (rb != e.rb && !found_body) return true;
+        found_body = true;
+      } else if (auto* col = dynamic_cast<Collider*>(c)) {
+        if (next >= e.colliders.size() || e.colliders[next].comp != col) return true;
+        ++next;
+      }
+    }
+    if (next != e.colliders.size() || (e.rb && !found_body)) return true;
+    e.component_count = comps.size();
+  }
   if (e.rb && (!same_bits(e.rb->mass, e.mass) || e.rb->isKinematic != e.kinematic_field)) return true;
   for (auto& c : e.colliders)
     if (!same_bits(shape_key(*c.comp, c.kind), c.key)) return true;
@@ -222,6 +267,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     }
   }
   e.component_count = comps.size();
+  dynamic_dirty = true;
   if (!e.rb && e.colliders.empty()) return false;
 
   e.pos = o.position();
@@ -278,6 +324,8 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     if (dynamic && !solids.empty()) e.main_shape->calculateLocalInertia(e.rb->mass, inertia);
     btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? e.rb->mass : 0.0f, nullptr, e.main_shape, inertia);
     ci.m_startWorldTransform = pose;
+    ci.m_friction = kFriction;
+    ci.m_restitution = 0;
     auto body = std::make_unique<btRigidBody>(ci);
     body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
     if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
@@ -295,6 +343,8 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
       co->setCollisionShape(e.main_shape);
       co->setWorldTransform(pose);
       co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+      co->setFriction(kFriction);
+      co->setRestitution(0);
       co->setUserIndex(e.slot);
       co->setUserIndex2(-1);
       world->addCollisionObject(co.get(), kStatic, mask_of(kStatic));
@@ -419,7 +469,13 @@ void PhysicsWorld::Impl::push(Entry& e, float dt) {
     // Placed at the target; velocity untouched so gravity and jumps act on top.
     btTransform t = b->getWorldTransform();
     if (st->move_pos) t.setOrigin(to_bt(*st->move_pos));
-    if (st->move_rot) t.setRotation(to_bt(st->move_rot->normalized()));
+    if (st->move_rot) {
+      // The object turns now: a body with frozen rotation keeps what its object says.
+      o.set_rotation(*st->move_rot);
+      e.rot = o.rotation();
+      restamp(e.stamp, o);
+      t.setRotation(to_bt(e.rot));
+    }
     b->setWorldTransform(t);
     b->setInterpolationWorldTransform(t);
     st->move_pos.reset();
@@ -451,24 +507,40 @@ void PhysicsWorld::Impl::pull(Entry& e) {
 
 void PhysicsWorld::Impl::step(float dt) {
   if (!(dt > 0)) return;
-  // Objects that are gone, hidden or moved to another scene leave first.
-  std::vector<uint64_t> gone;
-  std::vector<ObjectRef> moved;
-  for (auto& [serial, e] : entries) {
+  // Objects that are gone, hidden or moved to another scene leave; the others push their
+  // moves into Bullet. One pass: each object is read once per step.
+  leaving.clear();
+  migrating.clear();
+  if (dead_count > 0) {
+    entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->dead; }),
+                  entries.end());
+    dead_count = 0;
+  }
+  for (auto& e : entries) {
     GameObject* o = e->obj.get();
-    if (!o || o->destroyed() || !o->active_in_hierarchy()) gone.push_back(serial);
-    else if (&o->scene() != &scene) {
-      gone.push_back(serial);
-      moved.push_back(e->obj);
+    if (!o || o->destroyed() || !o->active_in_hierarchy()) {
+      leaving.push_back(e->serial);
+    } else if (&o->scene() != &scene) {
+      leaving.push_back(e->serial);
+      migrating.push_back(e->obj);
+    } else {
+      push(*e, dt);
     }
   }
-  for (uint64_t s : gone) remove(s);
-  for (auto& r : moved)
+  for (uint64_t s : leaving) remove(s);
+  for (auto& r : migrating)
     if (GameObject* o = r.get()) o->scene().physics().attach(*o);
+  migrating.clear();
 
-  for (auto& [serial, e] : entries) push(*e, dt);
-  world->stepSimulation(dt, 4, 1.0f / 60);  // one step of dt: no sub-steps, no interpolation
-  for (auto& [serial, e] : entries) pull(*e);
+  world->stepSimulation(dt, 0);  // one step of dt: no sub-steps, no interpolation
+
+  if (dynamic_dirty) {
+    dynamic.clear();
+    for (auto& e : entries)
+      if (!e->dead && e->mode == Mode::Dynamic) dynamic.push_back(e.get());
+    dynamic_dirty = false;
+  }
+  for (Entry* e : dynamic) pull(*e);
   collect();
 }
 
@@ -514,8 +586,8 @@ void PhysicsWorld::Impl::collect() {
             now.end());
 
   auto ref_of = [this](uint64_t serial) {
-    auto it = entries.find(serial);
-    return it == entries.end() ? ObjectRef() : it->second->obj;
+    Entry* e = find(serial);
+    return e ? e->obj : ObjectRef();
   };
   auto report = [&](Kind k, const Touch& t) { pending.push_back({k, ref_of(t.sa), t.ca, ref_of(t.sb), t.cb}); };
   // Both lists are sorted: one merge finds the pairs that began and the ones that ended.

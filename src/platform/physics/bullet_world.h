@@ -5,7 +5,6 @@
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -53,6 +52,7 @@ struct PhysicsWorld::Impl {
   struct Entry {
     ObjectRef obj;
     uint64_t serial = 0;
+    bool dead = false;  // removed; dropped from `entries` at the next step
     int slot = -1;  // user index of every Bullet object of this entry
     RigidBody* rb = nullptr;
     float mass = 0;
@@ -101,6 +101,7 @@ struct PhysicsWorld::Impl {
   // Rebuilds the object's Bullet objects if its components' values call for it.
   void refresh(uint64_t serial);
   btRigidBody* body(uint64_t serial) const;
+  Entry* find(uint64_t serial) const;  // the live entry of that object, if any
   size_t object_count() const;
 
   Scene& scene;
@@ -111,19 +112,25 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
-  std::map<uint64_t, std::unique_ptr<Entry>> entries;  // by serial: a fixed order every run
+  std::vector<std::unique_ptr<Entry>> entries;  // sorted by serial: a fixed order every run
+  size_t dead_count = 0;
+  std::vector<Entry*> dynamic;                  // the dynamic entries, for the write-back
+  bool dynamic_dirty = false;
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
   std::vector<Touch> touching;  // sorted by (sa, sb, ca, cb)
   std::vector<Event> pending;
   std::vector<Touch> scratch;
+  std::vector<uint64_t> leaving;
+  std::vector<ObjectRef> migrating;
 
  private:
   void attach_one(GameObject& o);
+  std::vector<std::unique_ptr<Entry>>::iterator lower(uint64_t serial);
   bool build(Entry& e, GameObject& o);
   void release(Entry& e);
   void rebuild(Entry& e, GameObject& o);
-  bool params_changed(const Entry& e, const GameObject& o) const;
+  bool params_changed(Entry& e, const GameObject& o) const;
   void place(Entry& e);
   void follow_body(Entry& e);
   void apply_settings(Entry& e, float dt);

@@ -4,6 +4,7 @@
 #include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "platform/ui/image.h"
 #include "platform/scene/scene_builder.h"
 
@@ -26,6 +27,7 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
   register_anim_types(registry_);
   register_particle_types(registry_);
   register_ui_types(registry_);
+  register_render_types(registry_);
 }
 
 Engine::~Engine() {
@@ -42,7 +44,11 @@ std::unique_ptr<Scene> Engine::build_scene(const std::string& file, int index, s
   return build_scene_file(*this, file, index, errors);
 }
 
-std::vector<LoadError> Engine::load_scene(int index) {
+std::vector<LoadError> Engine::load_scene(int index) { return request_load(index, false); }
+
+std::vector<LoadError> Engine::load_scene_background(int index) { return request_load(index, true); }
+
+std::vector<LoadError> Engine::request_load(int index, bool background) {
   std::vector<LoadError> errors;
   auto file = assets_.scene_file(index);
   if (!file) {
@@ -55,14 +61,9 @@ std::vector<LoadError> Engine::load_scene(int index) {
     return errors;
   }
   pending_ = std::move(s);
-  pending_frames_ = 0;
-  if (!in_frame_) switch_to_pending();
-  return errors;
-}
-
-std::vector<LoadError> Engine::load_scene_background(int index) {
-  auto errors = load_scene(index);
-  if (errors.empty() && pending_) pending_frames_ = 1;
+  // In the background the current scene runs one more whole frame before the switch.
+  pending_frames_ = background && in_frame_ ? 1 : 0;
+  if (!in_frame_ && !background) switch_to_pending();
   return errors;
 }
 
@@ -81,6 +82,7 @@ void Engine::switch_to_pending() {
 void Engine::frame(double unscaled_dt) {
   in_frame_ = true;
   time_.begin_frame(unscaled_dt);
+  if (on_frame_start) on_frame_start();
   Scene* s = scene_.get();
   if (s) {
     s->run_first_frames();                                 // 1

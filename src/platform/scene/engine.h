@@ -89,10 +89,14 @@ class Engine {
 
   // One whole frame of `unscaled_dt` real seconds (steps 1–7).
   void frame(double unscaled_dt);
+  // Runs at the start of every frame, once its time is set and before step 1 (scripts feed
+  // their input here, so their lines carry the frame's own time).
+  std::function<void()> on_frame_start;
   // Called when a scene becomes active (after its hooks ran).
   std::function<void(Scene&)> on_scene_active;
 
  private:
+  std::vector<LoadError> request_load(int index, bool background);
   void switch_to_pending();
 
   EngineConfig cfg_;

@@ -235,10 +235,14 @@ class Builder : public LoadContext {
     register_name(my_scope, obj);
 
     if (j.contains("components")) {
+      // Only components that came from a template can be set by an entry of their type;
+      // two entries of one type on the same object are two components.
+      const size_t inherited = obj->components().size();
       const json& cs = j["components"];
       if (!cs.is_array()) error(path + "/components", "expected a list of components");
       else
-        for (size_t i = 0; i < cs.size(); ++i) build_component(cs[i], path + "/components/" + std::to_string(i), obj);
+        for (size_t i = 0; i < cs.size(); ++i)
+          build_component(cs[i], path + "/components/" + std::to_string(i), obj, inherited);
     }
     if (j.contains("children")) {
       const json& ch = j["children"];
@@ -267,7 +271,7 @@ class Builder : public LoadContext {
     return errors_.size() == before;
   }
 
-  void build_component(const json& j, const std::string& path, GameObject* obj) {
+  void build_component(const json& j, const std::string& path, GameObject* obj, size_t inherited) {
     if (!j.is_object()) return error(path, "expected a component object");
     if (!j.contains("type") || !j["type"].is_string())
       return error(path + "/type", "missing: every component needs a \"type\"");
@@ -276,8 +280,8 @@ class Builder : public LoadContext {
     if (!t) return error(path + "/type", "unknown component type \"" + tname + "\"");
     // On a template copy an entry of a type the object already has sets that component's fields.
     Component* comp = nullptr;
-    for (auto& c : obj->components())
-      if (c->type() == t) comp = c.get();
+    for (size_t k = 0; k < inherited && !comp; ++k)
+      if (obj->components()[k]->type() == t) comp = obj->components()[k].get();
     if (!comp) comp = obj->add_component(t->create());
     for (auto& [k, v] : j.items()) {
       if (k == "type") continue;

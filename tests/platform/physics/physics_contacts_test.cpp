@@ -2,6 +2,8 @@
 // and hooks that hide or destroy objects in the middle of the reports.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "physics_scene.h"
 
 namespace eng::test {
@@ -27,6 +29,8 @@ struct PairCase {
   Kind a, b;
   const char* report;  // what each side hears of the other, or "" for nothing
 };
+
+void PrintTo(const PairCase& c, std::ostream* os) { *os << c.name; }
 
 class OverlapPair : public ::testing::TestWithParam<PairCase> {};
 
@@ -145,13 +149,17 @@ TEST(PhysicsContacts, ReportsComeInSerialOrder) {
   GameObject* gate = s.object("Gate", {0, 0, 0});
   s.box(gate, {10, 1, 1}, true);
   auto* gate_log = s.add<Recorder>(gate);
-  // Made in this order, placed so that Bullet finds them in another.
+  std::vector<GameObject*> ps;
   for (int i = 0; i < 5; ++i) {
     GameObject* o = s.object("P" + std::to_string(i), {4.0f - 2.0f * i, 0, 0});
     s.box(o, {0.5f, 0.5f, 0.5f});
     s.body(o)->useGravity = false;
+    ps.push_back(o);
   }
   s.go_live();
+  // Shown again last to first, so that Bullet holds their pairs the other way round.
+  for (auto* o : ps) o->set_active(false);
+  for (auto it = ps.rbegin(); it != ps.rend(); ++it) (*it)->set_active(true);
   s.step();
   EXPECT_EQ(gate_log->log, (Log{"trigger_enter P0", "trigger_enter P1", "trigger_enter P2", "trigger_enter P3",
                                 "trigger_enter P4"}));
@@ -174,6 +182,11 @@ TEST(PhysicsContacts, HiddenObjectLeavesSilentlyAndEntersAgainWhenShown) {
   coin->set_active(true);
   s.step(2);
   EXPECT_EQ(gate_log->log, (Log{"trigger_enter Coin", "trigger_enter Coin"}));
+  // Hidden and shown between two steps (a pooled coin used again): a new visit.
+  coin->set_active(false);
+  coin->set_active(true);
+  s.step();
+  EXPECT_EQ(gate_log->log, (Log{"trigger_enter Coin", "trigger_enter Coin", "trigger_enter Coin"}));
 }
 
 // Destroys or hides the other object, or itself, from inside a contact hook.

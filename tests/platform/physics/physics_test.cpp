@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 
 #include "physics_scene.h"
 #include "platform/object/reflection.h"
@@ -17,6 +18,8 @@ struct FallCase {
   bool use_gravity;
   bool under_parent;  // a child of a turned, moved parent: the write-back goes through it
 };
+
+void PrintTo(const FallCase& c, std::ostream* os) { *os << c.name; }
 
 class Falling : public ::testing::TestWithParam<FallCase> {};
 
@@ -72,6 +75,10 @@ struct ImpulseCase {
   Vec3 expected_dv;
 };
 
+void PrintTo(const ImpulseCase& c, std::ostream* os) {
+  *os << "mass " << c.mass << " impulse (" << c.impulse.x << ", " << c.impulse.y << ", " << c.impulse.z << ")";
+}
+
 class Impulse : public ::testing::TestWithParam<ImpulseCase> {};
 
 TEST_P(Impulse, ChangesVelocityByImpulseOverMassAtOnce) {
@@ -123,6 +130,8 @@ struct RelocateCase {
   bool in_hook;  // move_position from the hook, or a teleport by set_position before the step
 };
 
+void PrintTo(const RelocateCase& c, std::ostream* os) { *os << c.name; }
+
 class Relocate : public ::testing::TestWithParam<RelocateCase> {};
 
 TEST_P(Relocate, KeepsTheVelocity) {
@@ -157,6 +166,8 @@ struct ShapeCase {
   Vec3 scale;
   float expected_y;  // where the object's origin rests on a floor at 0
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 
 class RestingShape : public ::testing::TestWithParam<ShapeCase> {};
 
@@ -207,6 +218,27 @@ TEST(Physics, ColliderChangedAtRunTimeIsRebuilt) {
   EXPECT_NEAR(o->position().y, 0.2f, 0.015f);
 }
 
+// Turns a body from its physics-step hook, once.
+struct TurnOnce : Component {
+  Quat target;
+  bool done = false;
+  void on_physics_step() override {
+    if (!done) object().get_component<RigidBody>()->move_rotation(target);
+    done = true;
+  }
+};
+
+TEST(Physics, MoveRotationTurnsABodyWithFrozenRotation) {
+  PhysicsScene s;
+  GameObject* o = s.object("Runner", {0, 5, 0});
+  s.box(o);
+  s.body(o)->freezeRotation = true;
+  s.add<TurnOnce>(o)->target = Quat::euler({0, 90, 0});
+  s.go_live();
+  s.step(5);
+  EXPECT_LT(angle_between(o->rotation(), Quat::euler({0, 90, 0})), 1e-3f);
+}
+
 TEST(Physics, FreezeRotationKeepsTheRotationExactly) {
   for (bool freeze : {true, false}) {
     PhysicsScene s;
@@ -225,19 +257,42 @@ TEST(Physics, FreezeRotationKeepsTheRotationExactly) {
 
 TEST(Physics, StaticColliderMovedByGameCodeCatchesAndDropsABody) {
   PhysicsScene s;
-  GameObject* floor = s.floor(0, {-20, 0, 0}, 4);
+  // A floor tile in a track segment: moving the segment moves the (static) tile.
+  GameObject* segment = s.object("Segment", {-20, 0, 0});
+  GameObject* tile = s.object("Tile", {-20, -0.5f, 0}, segment);
+  s.box(tile, {4, 1, 4});
   GameObject* o = s.object("Box", {0, 2, 0});
   s.box(o);
   s.body(o);
   s.go_live();
   s.step(5);
-  floor->set_position({0, -0.5f, 0});  // no body: a static collider moved by game code
+  segment->set_position({0, 0, 0});
   s.step(150);
   EXPECT_NEAR(o->position().y, 0.5f, 0.015f);
   // Three seconds at rest would have put a sleeping body to sleep; this one must fall.
-  floor->set_position({-20, -0.5f, 0});
+  segment->set_position({-20, 0, 0});
   s.step(10);
   EXPECT_LT(o->position().y, 0.3f);
+}
+
+TEST(Physics, ComponentsAddedToALiveObjectJoinItsBody) {
+  PhysicsScene s;
+  s.floor(0);
+  GameObject* crate = s.object("Crate", {0, 3, 0});
+  s.box(crate);  // static for now
+  GameObject* ghost = s.object("Ghost", {5, 3, 0});
+  s.body(ghost)->freezeRotation = true;  // a body without a shape falls through everything
+  s.go_live();
+  s.step(10);
+  EXPECT_EQ(crate->position().y, 3.0f);
+  EXPECT_LT(ghost->position().y, 3.0f);
+  s.body(crate);  // now it falls
+  s.box(ghost);   // now it lands
+  s.add<Recorder>(ghost);
+  s.step(150);
+  EXPECT_NEAR(crate->position().y, 0.5f, 0.015f);
+  EXPECT_NEAR(ghost->position().y, 0.5f, 0.015f);
+  EXPECT_EQ(ghost->get_component<Recorder>()->log, std::vector<std::string>{"collision_enter Floor"});
 }
 
 TEST(Physics, SetKinematicStopsAndRestartsTheFall) {

@@ -123,13 +123,26 @@ TEST(SceneLoader, BackgroundLoadLetsTheCurrentSceneRunOneMoreFrame) {
   g.load(1);
   g.frame();
   ASSERT_TRUE(g.engine().load_scene_background(2).empty());
-  g.frame();
   EXPECT_EQ(g.engine().active_build_index(), 1);
-  g.frame();
+  EXPECT_TRUE(g.find("A"));
+  g.frame();  // scene 1 runs this whole frame; the switch ends it
   EXPECT_EQ(g.engine().active_build_index(), 2);
   auto scenes = g.events_of("scene");
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_EQ(scenes[1]["index"], 2);
+  EXPECT_EQ(scenes[1]["f"], 1);
+  EXPECT_TRUE(g.find("B"));
+
+  // Asked for during a frame, the switch waits for the end of the next one.
+  bool asked = false;
+  g.engine().on_frame_start = [&] {
+    if (!asked) asked = g.engine().load_scene_background(1).empty();
+  };
+  g.frame();
+  EXPECT_EQ(g.engine().active_build_index(), 2);
+  g.frame();
+  EXPECT_EQ(g.engine().active_build_index(), 1);
+  g.engine().on_frame_start = nullptr;
 }
 
 }  // namespace

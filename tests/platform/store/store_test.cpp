@@ -266,7 +266,7 @@ const std::vector<ContractCase>& contract_cases() {
 
 enum class Impl { kMemory, kSqlite };
 
-class ContractTest : public ::testing::TestWithParam<std::tuple<Impl, ContractCase>> {
+class PrefStoreContractTest : public ::testing::TestWithParam<std::tuple<Impl, ContractCase>> {
  protected:
   std::unique_ptr<PreferenceStore> open() {
     return std::get<0>(GetParam()) == Impl::kMemory ? make_memory_store()
@@ -296,7 +296,7 @@ void expect_contents(const PreferenceStore& store, const ContractCase& c) {
   }
 }
 
-TEST_P(ContractTest, ScriptGivesExpectedContents) {
+TEST_P(PrefStoreContractTest, ScriptGivesExpectedContents) {
   const ContractCase& c = std::get<1>(GetParam());
   auto store = open();
   std::vector<Written> seen, expected_writes;
@@ -329,7 +329,7 @@ TEST_P(ContractTest, ScriptGivesExpectedContents) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(BothStores, ContractTest,
+INSTANTIATE_TEST_SUITE_P(BothStores, PrefStoreContractTest,
                          ::testing::Combine(::testing::Values(Impl::kMemory, Impl::kSqlite),
                                             ::testing::ValuesIn(contract_cases())),
                          [](const auto& info) {
@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(BothStores, ContractTest,
 // ---------------------------------------------------------------------------------------------
 // SQLite file behaviour
 
-class SqliteStoreTest : public ::testing::Test {
+class SqlitePrefStoreTest : public ::testing::Test {
  protected:
   TempDir dir_;
   LogCapture log_;
@@ -366,7 +366,7 @@ class SqliteStoreTest : public ::testing::Test {
   }
 };
 
-TEST_F(SqliteStoreTest, WriteSurvivesKillOfTheWritingProcess) {
+TEST_F(SqlitePrefStoreTest, WriteSurvivesKillOfTheWritingProcess) {
   run_and_kill([&] {
     auto store = open_sqlite_store(path_);
     store->set_int("best", 4321);
@@ -382,9 +382,12 @@ TEST_F(SqliteStoreTest, WriteSurvivesKillOfTheWritingProcess) {
   EXPECT_TRUE(log_.errors().empty()) << log_.text();
 }
 
-TEST_F(SqliteStoreTest, FilesArePrivateWhateverTheUmask) {
-  mode_t old = umask(0);
+TEST_F(SqlitePrefStoreTest, FilesArePrivateWhateverTheUmask) {
   {
+    struct OpenUmask {
+      mode_t old = umask(0);
+      ~OpenUmask() { umask(old); }
+    } open_umask;
     auto store = open_sqlite_store(path_);
     store->set_int("best", 1);
     for (const char* s : {"", "-wal", "-shm"}) {
@@ -392,7 +395,6 @@ TEST_F(SqliteStoreTest, FilesArePrivateWhateverTheUmask) {
       EXPECT_EQ(mode_of(path_ + s), 0600u) << path_ + s;
     }
   }
-  umask(old);
 
   // A save left world-readable by hand is closed up again on open.
   ASSERT_EQ(chmod(path_.c_str(), 0644), 0);
@@ -401,7 +403,7 @@ TEST_F(SqliteStoreTest, FilesArePrivateWhateverTheUmask) {
   EXPECT_EQ(store->get_int("best"), 1);
 }
 
-TEST_F(SqliteStoreTest, EmptyFileFromAnInterruptedFirstRunIsJustANewStore) {
+TEST_F(SqlitePrefStoreTest, EmptyFileFromAnInterruptedFirstRunIsJustANewStore) {
   write_bytes(path_, "");
   auto store = open_sqlite_store(path_);
   store->set_int("best", 2);
@@ -411,13 +413,14 @@ TEST_F(SqliteStoreTest, EmptyFileFromAnInterruptedFirstRunIsJustANewStore) {
   EXPECT_TRUE(log_.errors().empty()) << log_.text();
 }
 
-TEST_F(SqliteStoreTest, MissingDirectoriesAreCreated) {
+TEST_F(SqlitePrefStoreTest, MissingDirectoriesAreCreated) {
   std::string nested = dir_.path() + "/a/b/prefs.db";
   open_sqlite_store(nested)->set_int("best", 3);
   EXPECT_EQ(open_sqlite_store(nested)->get_int("best"), 3);
+  EXPECT_EQ(mode_of(dir_.path() + "/a") & 077, 0u);
 }
 
-TEST_F(SqliteStoreTest, UnreadableRowIsReportedSkippedAndKeptOnDisk) {
+TEST_F(SqlitePrefStoreTest, UnreadableRowIsReportedSkippedAndKeptOnDisk) {
   {
     auto store = open_sqlite_store(path_);
     store->set_int("best", 10);
@@ -556,9 +559,10 @@ const std::vector<BadFileCase>& bad_file_cases() {
   return cases;
 }
 
-class BadFileTest : public SqliteStoreTest, public ::testing::WithParamInterface<BadFileCase> {};
+class PrefStoreBadFileTest : public SqlitePrefStoreTest,
+                             public ::testing::WithParamInterface<BadFileCase> {};
 
-TEST_P(BadFileTest, IsMovedAsideAndAFreshStoreTakesItsPlace) {
+TEST_P(PrefStoreBadFileTest, IsMovedAsideAndAFreshStoreTakesItsPlace) {
   std::map<std::string, std::string> original = GetParam().make(path_);
   ASSERT_FALSE(original.empty());
   log_.clear();
@@ -597,10 +601,10 @@ TEST_P(BadFileTest, IsMovedAsideAndAFreshStoreTakesItsPlace) {
   EXPECT_TRUE(log_.errors().empty()) << log_.text();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BadFileTest, ::testing::ValuesIn(bad_file_cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreBadFileTest, ::testing::ValuesIn(bad_file_cases()),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(SqliteStoreTest, MovingAsideNeverReplacesAnEarlierAsideFile) {
+TEST_F(SqlitePrefStoreTest, MovingAsideNeverReplacesAnEarlierAsideFile) {
   const std::string first = noise(3000, 10), second = noise(3000, 11);
   write_bytes(path_, first);
   open_sqlite_store(path_);
@@ -656,9 +660,10 @@ const std::vector<WriteFault>& write_faults() {
   return faults;
 }
 
-class WriteFaultTest : public SqliteStoreTest, public ::testing::WithParamInterface<WriteFault> {};
+class PrefStoreWriteFaultTest : public SqlitePrefStoreTest,
+                                public ::testing::WithParamInterface<WriteFault> {};
 
-TEST_P(WriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
+TEST_P(PrefStoreWriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
   auto store = open_sqlite_store(path_);
   store->set_int("best", 1);
   std::vector<Written> seen;
@@ -692,7 +697,7 @@ TEST_P(WriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
       (std::map<std::string, PrefValue>{{"best", 2}, {"coins", 3}, {"name", std::string("Ana")}}));
 }
 
-TEST_F(SqliteStoreTest, RefusedWriteIsSavedAtCloseIfNothingFollows) {
+TEST_F(SqlitePrefStoreTest, RefusedWriteIsSavedAtCloseIfNothingFollows) {
   auto store = open_sqlite_store(path_);
   auto stop = write_faults().front().start(path_);
   store->set_int("best", 8);
@@ -701,7 +706,7 @@ TEST_F(SqliteStoreTest, RefusedWriteIsSavedAtCloseIfNothingFollows) {
   EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 8);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, WriteFaultTest, ::testing::ValuesIn(write_faults()),
+INSTANTIATE_TEST_SUITE_P(Faults, PrefStoreWriteFaultTest, ::testing::ValuesIn(write_faults()),
                          [](const auto& info) { return info.param.name; });
 
 // ---------------------------------------------------------------------------------------------
@@ -714,9 +719,10 @@ struct ReadOnlyCase {
 
 void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.name; }
 
-class ReadOnlyTest : public SqliteStoreTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+class PrefStoreReadOnlyTest : public SqlitePrefStoreTest,
+                              public ::testing::WithParamInterface<ReadOnlyCase> {};
 
-TEST_P(ReadOnlyTest, SavedValuesLoadAndChangesStayInMemory) {
+TEST_P(PrefStoreReadOnlyTest, SavedValuesLoadAndChangesStayInMemory) {
   open_sqlite_store(path_)->set_int("best", 5);
   const std::string& locked = GetParam().directory ? dir_.path() : path_;
   ASSERT_EQ(chmod(locked.c_str(), GetParam().directory ? 0500 : 0400), 0);
@@ -747,12 +753,12 @@ TEST_P(ReadOnlyTest, SavedValuesLoadAndChangesStayInMemory) {
   EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadOnlyTest,
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreReadOnlyTest,
                          ::testing::Values(ReadOnlyCase{"ReadOnlyFile", false},
                                            ReadOnlyCase{"ReadOnlyDirectory", true}),
                          [](const auto& info) { return info.param.name; });
 
-TEST_F(SqliteStoreTest, ThrowsNamingThePathWhenNoStoreCanBeCreated) {
+TEST_F(SqlitePrefStoreTest, ThrowsNamingThePathWhenNoStoreCanBeCreated) {
   ASSERT_EQ(chmod(dir_.path().c_str(), 0500), 0);
   WithoutFileOverride guard;
   if (!WithoutFileOverride::bites(dir_.path(), true))

@@ -1,0 +1,217 @@
+// The program as users and scripts meet it: exit statuses and messages for bad input,
+// headless runs with scripts and traces, the prefs editor, and progress that survives a kill.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <array>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    dir = fs::temp_directory_path() / ("hoprush-cli-" + std::to_string(rd()));
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string file(const std::string& name, const std::string& text) {
+    fs::path p = dir / name;
+    std::ofstream(p) << text;
+    return p.string();
+  }
+
+  // Runs hoprush with the test's data dir; stdout and stderr captured.
+  Result run(const std::string& args) {
+    std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+    std::string cmd = std::string(HOPRUSH_BINARY) + " " + args + " --data-dir " + (dir / "data").string() + " >" +
+                      out + " 2>" + err;
+    int rc = std::system(cmd.c_str());
+    auto slurp = [](const std::string& f) {
+      std::ifstream in(f);
+      std::stringstream ss;
+      ss << in.rdbuf();
+      return ss.str();
+    };
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
+  }
+
+  std::vector<nlohmann::json> trace_of(const std::string& text) {
+    std::vector<nlohmann::json> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
+    return out;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  std::string bad_line = file("bad.txt", "# ok\n1.0 call PlayerMover.Button_Down\nsoon quit\n");
+  std::string bad_cmd = file("cmd.txt", "1 dance\n");
+  std::string bad_op = file("op.txt", "0.5 call PlayerMover.Fly\n");
+  std::string bad_arg = file("arg.txt", "0.5 call UIManager.Play_ComeDown two\n");
+  std::string no_ui = file("ui.txt", "0.5 click PlayButton\n");
+  std::string broken_scene = file("07-broken.json", "{\"objects\": [{\"name\": 3}]}");
+  for (const Case& c : std::vector<Case>{
+           {"run --headless --bogus", "--bogus"},
+           {"run --headless --script " + bad_line, "bad.txt: line 3"},
+           {"run --headless --script " + bad_cmd, "cmd.txt: line 1: unknown command \"dance\""},
+           {"run --headless --script " + bad_op, "op.txt: line 1: PlayerMover has no operation \"Fly\""},
+           {"run --headless --script " + bad_arg, "arg.txt: line 1: UIManager.Play_ComeDown takes an int"},
+           {"run --headless --scene 1 --script " + no_ui, "ui.txt: line 1: no UI object named \"PlayButton\""},
+           {"run --headless --script /nonexistent/s.txt", "s.txt: line 0: cannot be read"},
+           {"run --headless --scene 42", "no scene with build index 42"},
+           {"run --headless --clock 2026-13-01T00:00:00", "--clock"},
+           {"check " + broken_scene, "07-broken.json: /objects/0/name"},
+           {"prefs set Cash lots", "not a 32-bit integer"},
+           {"prefs frobnicate", "unknown action"},
+       }) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
+    EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << c.args << "\n" << r.err << r.out;
+  }
+  // None of it touched the saved progress.
+  EXPECT_EQ(run("prefs list").out, "");
+}
+
+TEST_F(Cli, HeadlessRunFollowsTheScriptAndTracesTheRun) {
+  run("prefs set FirstTime 1");
+  std::string script = file("s.txt", "4.5 call PlayerMover.Button_Down\n5.0 quit\n");
+  Result r = run("run --headless --scene 1 --seed 3 --script " + script + " --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ev = trace_of(r.out);
+  ASSERT_GE(ev.size(), 3u);
+  EXPECT_EQ(ev.front()["ev"], "scene");
+  EXPECT_EQ(ev.front()["index"], 1);
+  std::vector<nlohmann::json> inputs;
+  for (auto& e : ev)
+    if (e["ev"] == "input") inputs.push_back(e);
+  ASSERT_EQ(inputs.size(), 2u);
+  EXPECT_EQ(inputs[0]["line"], 1);
+  EXPECT_EQ(inputs[0]["command"], "call PlayerMover.Button_Down");
+  EXPECT_DOUBLE_EQ(inputs[0]["t"].get<double>(), 4.5);
+  EXPECT_EQ(inputs[0]["f"], 270);
+  EXPECT_EQ(inputs[1]["command"], "quit");
+  auto& end = ev.back();
+  EXPECT_EQ(end["ev"], "end");
+  EXPECT_EQ(end["reason"], "quit");
+  EXPECT_EQ(end["scene"], 1);
+  EXPECT_EQ(end["game"]["gameStart"], true);
+  EXPECT_DOUBLE_EQ(end["t"].get<double>(), 5.0);
+  // The same seed and script give the same run.
+  Result again = run("run --headless --scene 1 --seed 3 --script " + script + " --trace -");
+  EXPECT_EQ(again.out, r.out);
+}
+
+TEST_F(Cli, UntilEndsTheRunAtThatTime) {
+  Result r = run("run --headless --scene 0 --until 2 --trace -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto ev = trace_of(r.out);
+  EXPECT_EQ(ev.back()["reason"], "until");
+  EXPECT_EQ(ev.back()["f"], 120);
+}
+
+TEST_F(Cli, PrefsEditsAndListsTheStore) {
+  EXPECT_EQ(run("prefs set Cash 250").status, 0);
+  EXPECT_EQ(run("prefs set-text LastEnergyFillTime \"12/22/2026 8:30:00 PM\"").status, 0);
+  EXPECT_EQ(run("prefs set QuillbarDiamond -3").status, 0);
+  Result list = run("prefs list");
+  EXPECT_EQ(list.out, "Cash=250\nLastEnergyFillTime=\"12/22/2026 8:30:00 PM\"\nQuillbarDiamond=-3\n");
+  EXPECT_EQ(run("prefs get Cash").out, "250\n");
+  Result missing = run("prefs get Nothing");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("Nothing"), std::string::npos);
+  EXPECT_EQ(run("prefs delete Cash").status, 0);
+  EXPECT_EQ(run("prefs get Cash").status, 1);
+  auto mode = fs::status(dir / "data" / "prefs.sqlite3").permissions();
+  EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  auto dmode = fs::status(dir / "data").permissions();
+  EXPECT_EQ(dmode & fs::perms::all, fs::perms::owner_all);
+}
+
+TEST_F(Cli, ATutorialSeenIsNotLostWhenTheGameIsKilled) {
+  // The first play of level 1 saves FirstTime at 4 s; the game is then killed outright.
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::string data = (dir / "data").string();
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::string script = file("k.txt", "4.2 call PlayerMover.Button_Down\n");
+    execl(HOPRUSH_BINARY, HOPRUSH_BINARY, "run", "--headless", "--scene", "1", "--until", "100000", "--data-dir",
+          data.c_str(), nullptr);
+    _exit(127);
+  }
+  // Wait until the value is on disk, then SIGKILL.
+  bool seen = false;
+  for (int i = 0; i < 200 && !seen; ++i) {
+    usleep(20000);
+    Result r = run("prefs get FirstTime");
+    seen = r.status == 0 && r.out == "1\n";
+  }
+  kill(pid, SIGKILL);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(WIFSIGNALED(st));
+  EXPECT_EQ(run("prefs get FirstTime").out, "1\n");
+}
+
+TEST_F(Cli, CorruptStoreIsSetAsideAndAFreshOneUsed) {
+  fs::create_directories(dir / "data");
+  std::ofstream(dir / "data" / "prefs.sqlite3") << "this is not a database, it is a shopping list";
+  Result r = run("prefs list");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("prefs.sqlite3"), std::string::npos) << r.err;
+  int aside = 0;
+  for (auto& e : fs::directory_iterator(dir / "data"))
+    if (e.path().filename().string().rfind("prefs.sqlite3.corrupt-", 0) == 0) {
+      ++aside;
+      std::ifstream in(e.path());
+      std::string s;
+      std::getline(in, s);
+      EXPECT_EQ(s, "this is not a database, it is a shopping list");
+    }
+  EXPECT_EQ(aside, 1);
+  EXPECT_EQ(run("prefs set Cash 5").status, 0);
+  EXPECT_EQ(run("prefs get Cash").out, "5\n");
+}
+
+TEST_F(Cli, CheckPassesEveryBuiltInScene) {
+  Result r = run("check");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("01-level1.json: ok"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, HelpListsTheCommands) {
+  Result r = run("--help");
+  EXPECT_EQ(r.status, 0);
+  for (const char* word : {"play", "run", "prefs", "check", "--data-dir", "--seed"})
+    EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
