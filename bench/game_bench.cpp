@@ -51,43 +51,78 @@ void BM_LoadScene1Cold(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene1Cold)->Unit(benchmark::kMillisecond);
 
-// Frames of scene 1 with the runner running: held down, hopping from target to target.
-void BM_HeadlessFrames(benchmark::State& state) {
-  auto s = make_session();
-  eng::Engine& e = s->engine();
-  e.load_scene(1);
-  for (int f = 0; f < 4 * 60 + 30; ++f) e.frame(f ? 1.0 / 60 : 0);
+// A player's 30 s on scene 1: the count-down, three leaps, two hops from the flags, the finish.
+constexpr int kPlayFrames = 30 * 60;
+void press_if_due(int frame) {
+  if (frame == 252 || frame == 588 || frame == 930)  // 4.2 s, 9.8 s, 15.5 s
+    if (auto* m = PlayerMover::Instance()) m->Button_Down();
+}
+
+// Records the runner's pose and velocity at every physics step, for the bare world's replay.
+struct StepRecorder : eng::Component {
+  std::vector<std::pair<eng::Vec3, eng::Vec3>>* out = nullptr;
+  void on_physics_step() override {
+    if (auto* b = object().get_component<eng::RigidBody>()) out->push_back({object().position(), b->velocity()});
+  }
+};
+
+// Whole game frames (hooks, physics steps, contacts, scheduled operations) for the 30 s play.
+void BM_GamePlaysScene1(benchmark::State& state) {
   uint64_t frames = 0;
   for (auto _ : state) {
-    // Keep the runner moving: press again whenever it stands.
-    if (auto* m = PlayerMover::Instance(); m && !m->movePlayer && (frames % 30) == 0) {
-      GameManager::gameStart = true;
-      m->Button_Down();
+    state.PauseTiming();
+    auto s = make_session();
+    eng::Engine& e = s->engine();
+    e.load_scene(1);
+    state.ResumeTiming();
+    for (int f = 0; f < kPlayFrames; ++f) {
+      press_if_due(f);
+      e.frame(f ? 1.0 / 60 : 0);
     }
-    e.frame(1.0 / 60);
-    ++frames;
+    frames += kPlayFrames;
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
   }
   state.counters["sim_s_per_s"] =
       benchmark::Counter(static_cast<double>(frames) / 60.0, benchmark::Counter::kIsRate);
+  state.counters["us_per_sim_s"] = benchmark::Counter(static_cast<double>(frames) / 60.0,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_HeadlessFrames);
+BENCHMARK(BM_GamePlaysScene1)->Unit(benchmark::kMillisecond);
 
-// The same bodies as scene 1 in a bare Bullet world: static boxes (solid and trigger) and a
-// dynamic capsule, one 0.02 s step per iteration.
+// The same bodies as scene 1 in a bare Bullet world: static boxes (solid, and triggers without
+// contact response) and the runner's capsule, its pose and velocity replayed from the game at
+// every 0.02 s step, so the world sees the same contacts.
 void BM_BareBulletScene1(benchmark::State& state) {
   auto s = make_session();
-  s->engine().load_scene(1);
-  eng::Scene& scene = *s->engine().scene();
-  btDefaultCollisionConfiguration config;
+  eng::Engine& e = s->engine();
+  e.load_scene(1);
+  std::vector<std::pair<eng::Vec3, eng::Vec3>> track;
+  e.registry().add<StepRecorder>("StepRecorder");
+  eng::GameObject* runner = e.scene()->find_with_tag("Player");
+  auto* rec = static_cast<StepRecorder*>(runner->add_component(std::make_unique<StepRecorder>()));
+  rec->out = &track;
+  for (int f = 0; f < kPlayFrames; ++f) {
+    press_if_due(f);
+    e.frame(f ? 1.0 / 60 : 0);
+  }
+  eng::Scene& scene = *e.scene();
+
+  btDefaultCollisionConstructionInfo info;
+  info.m_defaultMaxPersistentManifoldPoolSize = 256;
+  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+  btDefaultCollisionConfiguration config(info);
   btCollisionDispatcher dispatcher(&config);
   btDbvtBroadphase broadphase;
   btSequentialImpulseConstraintSolver solver;
   btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
   world.setGravity({0, -9.81f, 0});
+  world.setForceUpdateAllAabbs(false);
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btCollisionObject>> objects;
-  btRigidBody* runner = nullptr;
   for (auto& o : scene.objects()) {
+    if (o->get_component<eng::RigidBody>()) continue;
     for (auto& c : o->components()) {
       auto* box = dynamic_cast<eng::BoxCollider*>(c.get());
       if (!box) continue;
@@ -96,44 +131,38 @@ void BM_BareBulletScene1(benchmark::State& state) {
       auto co = std::make_unique<btCollisionObject>();
       co->setCollisionShape(shapes.back().get());
       co->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-      if (box->isTrigger) co->setCollisionFlags(co->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+      co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                            (box->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
       world.addCollisionObject(co.get());
       objects.push_back(std::move(co));
     }
-    if (o->get_component<eng::RigidBody>()) {
-      shapes.push_back(std::make_unique<btCapsuleShape>(0.3f, 1.2f));
-      btVector3 inertia;
-      shapes.back()->calculateLocalInertia(1, inertia);
-      eng::Vec3 p = o->position();
-      auto* ms = new btDefaultMotionState(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y + 0.9f, p.z)));
-      btRigidBody::btRigidBodyConstructionInfo ci(1, ms, shapes.back().get(), inertia);
-      auto body = std::make_unique<btRigidBody>(ci);
-      body->setAngularFactor(0);
-      body->setActivationState(DISABLE_DEACTIVATION);
-      runner = body.get();
-      world.addRigidBody(body.get());
-      objects.push_back(std::move(body));
-    }
   }
-  uint64_t steps = 0;
+  auto capsule = std::make_unique<btCapsuleShape>(0.3f, 1.2f);
+  auto compound = std::make_unique<btCompoundShape>();
+  compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.9f, 0)), capsule.get());
+  btVector3 inertia;
+  compound->calculateLocalInertia(1, inertia);
+  btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, compound.get(), inertia);
+  btRigidBody body(ci);
+  body.setAngularFactor(0);
+  body.forceActivationState(DISABLE_DEACTIVATION);
+  world.addRigidBody(&body);
+
+  size_t i = 0;
   for (auto _ : state) {
-    // Move the runner along as the game does, then step.
-    btTransform t = runner->getWorldTransform();
-    t.setOrigin(t.getOrigin() + btVector3(0.06f, 0, 0));
-    if (t.getOrigin().x() > 60) t.setOrigin(btVector3(0, 1, 0));
-    runner->setWorldTransform(t);
+    const auto& [p, v] = track[i];
+    body.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
+    body.setLinearVelocity(btVector3(v.x, v.y, v.z));
     world.stepSimulation(0.02f, 0);
-    ++steps;
+    if (++i == track.size()) i = 0;
   }
-  state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(steps) * 0.02, benchmark::Counter::kIsRate);
-  for (auto& o : objects) {
-    if (auto* b = btRigidBody::upcast(o.get())) {
-      delete b->getMotionState();
-      world.removeRigidBody(b);
-    } else {
-      world.removeCollisionObject(o.get());
-    }
-  }
+  state.counters["sim_s_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
+  state.counters["us_per_sim_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.02,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["steps_replayed"] = static_cast<double>(track.size());
+  world.removeRigidBody(&body);
+  for (auto& o : objects) world.removeCollisionObject(o.get());
 }
 BENCHMARK(BM_BareBulletScene1);
 

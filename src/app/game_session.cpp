@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/game_types.h"
+#include "platform/ui/ui_pointer.h"
 
 namespace app {
 
@@ -39,6 +40,7 @@ void GameSession::start_engine(const CommonOptions& opts) {
   cfg.clock_start = parse_clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
   register_game_types(engine_->registry());
+  eng::install_ui(*engine_);
   spdlog::info("seed {}", seed_);
   eng::Engine* e = engine_.get();
   store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {

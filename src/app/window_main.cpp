@@ -2,6 +2,26 @@
 
 #include <iostream>
 
+#ifdef HOPRUSH_HAS_WINDOW
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "app/game_session.h"
+#include "app/script_driver.h"
+#include "backend/play_controls.h"
+#include "backend/renderer.h"
+#include "backend/screenshot.h"
+#include "backend/window.h"
+
+// The audio backend joins the build once its source is in place.
+#if __has_include("../backend/sdl_audio.cpp")
+#define HOPRUSH_WINDOW_AUDIO 1
+#include "backend/sdl_audio.h"
+#endif
+#endif
+
 namespace app {
 
 #ifndef HOPRUSH_HAS_WINDOW
@@ -9,6 +29,156 @@ int run_window(const CommonOptions&, const WindowOptions&) {
   std::cerr << "hoprush: this build has no game window; use hoprush run --headless\n";
   return 2;
 }
+#else
+
+namespace {
+
+double ms(double seconds) { return seconds * 1000.0; }
+
+}  // namespace
+
+int run_window(const CommonOptions& common, const WindowOptions& opts) {
+  backend::WindowConfig cfg;
+  cfg.fullscreen = opts.fullscreen;
+  if (!opts.size.empty()) {
+    std::string err;
+    if (!backend::parse_window_size(opts.size, cfg.width, cfg.height, err)) {
+      std::cerr << "hoprush: " << err << "\n";
+      return 2;
+    }
+  }
+  std::vector<ScriptLine> lines;
+  if (!opts.script.empty()) {
+    ScriptError err;
+    if (!parse_script(opts.script, lines, err)) {
+      std::cerr << "hoprush: " << err.text() << "\n";
+      return 2;
+    }
+  }
+
+  std::string err;
+  bool no_display = false;
+  auto window = backend::Window::open(cfg, err, no_display);
+  if (!window) {
+    if (no_display)
+      std::cerr << "hoprush play: no display to open the game window on (" << err
+                << "); use hoprush run --headless\n";
+    else
+      std::cerr << "hoprush play: the game window cannot be opened: " << err << "; use hoprush run --headless\n";
+    return 2;
+  }
+  double window_ready = backend::seconds_since_program_start();
+
+#ifdef HOPRUSH_WINDOW_AUDIO
+  std::unique_ptr<eng::AudioOutput> audio;  // outlives the engine, whose sources may still reach it
+#endif
+  GameSession session(common, false);
+  eng::Engine& engine = session.engine();
+  spdlog::info("window {}x{}, OpenGL {}", window->width(), window->height(), window->gl_description());
+  auto renderer = backend::Renderer::create(window->gles(), err);
+  if (!renderer) {
+    spdlog::error("renderer: {}", err);
+    std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
+    return 1;
+  }
+
+  bool quit = false;
+  engine.device().screen_width = window->width();
+  engine.device().screen_height = window->height();
+  engine.device().quit = [&quit] { quit = true; };
+  engine.device().open_link = [w = window.get()](const std::string& url) { w->open_url(url); };
+#ifdef HOPRUSH_WINDOW_AUDIO
+  audio = backend::open_sdl_audio(engine.assets().root());
+  engine.set_audio(audio.get());
+#endif
+  backend::install_play_controls(engine);
+
+  ScriptDriver script(opts.script, std::move(lines));
+  {
+    ScriptError serr;
+    if (!script.check(engine.registry(), serr)) {
+      std::cerr << "hoprush: " << serr.text() << "\n";
+      return 2;
+    }
+  }
+  auto draw = [&] { renderer->draw(engine.scene(), window->drawable_width(), window->drawable_height()); };
+  script.screenshot = [&](const std::string& path, std::string& why) {
+    // What the window shows now: the state the last frame left.
+    draw();
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    window->read_pixels(px, w, h);
+    std::string file = backend::screenshot_path(path, session.data_dir());
+    if (!backend::write_png(file, px, w, h, why)) return false;
+    spdlog::info("screenshot {} ({}x{})", file, w, h);
+    return true;
+  };
+
+  auto errors = engine.load_scene(opts.scene);
+  if (!errors.empty()) {
+    for (auto& e : errors) std::cerr << "hoprush: " << e.text() << "\n";
+    return 2;
+  }
+  double scene_ready = backend::seconds_since_program_start();
+
+  using clock = std::chrono::steady_clock;
+  const auto start = clock::now();
+  double now = 0, last = 0;
+  ScriptDriver::Status st = ScriptDriver::Status::Running;
+  engine.on_frame_start = [&] { st = script.run_due(engine, now); };
+  int status = 0;
+  for (uint64_t frame = 0; !quit; ++frame) {
+    for (auto& ev : window->poll()) {
+      switch (ev.kind) {
+        case backend::WindowEvent::Quit:
+          quit = true;
+          break;
+        case backend::WindowEvent::Pointer:
+          engine.input().push_pointer(ev.pointer);
+          break;
+        case backend::WindowEvent::Key:
+          backend::press_key(engine, ev.key);
+          break;
+        case backend::WindowEvent::Resized:
+          engine.device().screen_width = ev.width;
+          engine.device().screen_height = ev.height;
+          break;
+      }
+    }
+    if (quit) break;
+    now = frame == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start).count();
+    // A stall (a dragged window, a slow disk) must not fling the runner across the course.
+    double dt = frame == 0 ? 0.0 : std::clamp(now - last, 0.0, 0.1);
+    last = now;
+    engine.frame(dt);
+    if (st == ScriptDriver::Status::Error) {
+      std::cerr << "hoprush: " << script.error().text() << "\n";
+      status = 2;
+      break;
+    }
+    if (st == ScriptDriver::Status::Quit) break;
+    draw();
+    window->swap();
+    if (frame == 0) {
+      double shown = backend::seconds_since_program_start();
+      spdlog::info("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)", ms(shown),
+                   ms(window_ready), ms(scene_ready));
+    }
+  }
+  engine.on_frame_start = nullptr;
+  engine.ui_dispatch = nullptr;
+#ifdef HOPRUSH_WINDOW_AUDIO
+  engine.set_audio(nullptr);
+#endif
+  return status;
+}
+
 #endif
 
 }  // namespace app
+
+// The entry the hoprush executable looks up when it loads this module.
+extern "C" __attribute__((visibility("default"))) int hoprush_run_window(const app::CommonOptions* common,
+                                                                          const app::WindowOptions* opts) {
+  return app::run_window(*common, *opts);
+}

@@ -1,6 +1,8 @@
 #include "platform/ui/image.h"
 
 #include "platform/scene/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 
 namespace eng {
 
@@ -11,6 +13,9 @@ void Image::set_sprite(const std::string& s) {
   if (t.on()) t.emit("sprite", {{"object", object().name()}, {"path", object().path()}, {"value", s}});
 }
 
+void Image::on_enabled() { mark_ui_changed(); }
+void Image::on_disabled() { mark_ui_changed(); }
+
 void Text::set_text(const std::string& s) {
   if (s == text) return;
   text = s;
@@ -19,13 +24,25 @@ void Text::set_text(const std::string& s) {
   if (t.on()) t.emit("text", {{"object", object().name()}, {"path", object().path()}, {"value", s}});
 }
 
+void Text::on_enabled() { mark_ui_changed(); }
+void Text::on_disabled() { mark_ui_changed(); }
+
 void register_ui_types(Registry& r) {
   r.add<Image>("Image")
       .field("sprite", &Image::sprite)
       .field("color", &Image::color)
       .field("alpha", &Image::alpha)
-      .field("fillAmount", &Image::fillAmount);
-  r.add<Text>("Text").field("text", &Text::text).field("fontSize", &Text::fontSize).field("color", &Text::color);
+      .field("fillAmount", &Image::fillAmount)
+      .field("raycastTarget", &Image::raycastTarget);
+  r.add<Text>("Text")
+      .field("text", &Text::text)
+      .field("fontSize", &Text::fontSize)
+      .field("color", &Text::color)
+      .field("alignment", &Text::alignment)
+      .field("wrap", &Text::wrap);
+  register_canvas(r);
+  register_rect_transform(r);
+  register_controls(r);
 }
 
 }  // namespace eng

@@ -1,0 +1,401 @@
+#include "backend/renderer.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <tuple>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+#include "backend/gl_math.h"
+#include "backend/meshes.h"
+#include "backend/shaders.h"
+#include "platform/anim/particles.h"
+#include "platform/render/render.h"
+#include "platform/scene/scene.h"
+
+namespace backend {
+
+using eng::Quat;
+using eng::Vec3;
+
+namespace {
+
+constexpr int kShadowSize = 2048;
+
+struct GpuMesh {
+  GLuint vao = 0, vbo = 0, ebo = 0;
+  GLsizei count = 0;
+};
+
+GpuMesh upload(const MeshData& m) {
+  GpuMesh g;
+  glGenVertexArrays(1, &g.vao);
+  glGenBuffers(1, &g.vbo);
+  glGenBuffers(1, &g.ebo);
+  glBindVertexArray(g.vao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(MeshVertex)),
+               m.vertices.data(), GL_STATIC_DRAW);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ebo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
+               m.indices.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(MeshVertex),
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glBindVertexArray(0);
+  g.count = static_cast<GLsizei>(m.indices.size());
+  return g;
+}
+
+void release(GpuMesh& g) {
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ebo);
+  glDeleteVertexArrays(1, &g.vao);
+  g = {};
+}
+
+// Uniform locations of one program, looked up once.
+class Uniforms {
+ public:
+  explicit Uniforms(GLuint prog = 0) : prog_(prog) {}
+  GLint operator[](const char* name) {
+    auto it = loc_.find(name);
+    if (it != loc_.end()) return it->second;
+    GLint l = glGetUniformLocation(prog_, name);
+    loc_.emplace(name, l);
+    return l;
+  }
+
+ private:
+  GLuint prog_;
+  std::map<std::string, GLint, std::less<>> loc_;
+};
+
+void set(GLint loc, const Vec3& v) { glUniform3f(loc, v.x, v.y, v.z); }
+void set(GLint loc, const Mat4& m) { glUniformMatrix4fv(loc, 1, GL_FALSE, m.data()); }
+
+float det3(const Mat4& m) {
+  return m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+         m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+         m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+}
+
+// The per-frame view of the scene: eye, sun, and what to draw.
+struct Frame {
+  Vec3 eye{0, 3, -8};
+  Quat eye_rot = Quat::euler({15, 0, 0});
+  eng::Camera cam;             // the camera's settings (defaults when the scene has none)
+  eng::DirectionalLight light; // the sun's settings (defaults when the scene has none)
+  Vec3 light_dir = (Quat::euler({50, -30, 0}) * Vec3{0, 0, 1}).normalized();
+  Mat4 view, proj, viewproj, light_vp;
+  struct Item {
+    Mat4 model;
+    eng::MeshRenderer* mr;
+    GpuMesh* mesh;
+    bool two_sided;
+  };
+  std::vector<Item> items;
+};
+
+}  // namespace
+
+const eng::GameObject* find_camera_object(const eng::Scene& scene) {
+  if (auto* c = scene.find_component<eng::Camera>()) return &c->object();
+  if (auto* c = scene.find_component("CameraScript")) return &c->object();
+  return nullptr;
+}
+
+struct Renderer::Impl {
+  bool gles = false;
+  GLuint lit = 0, depth = 0, sky = 0, particle = 0;
+  Uniforms u_lit, u_depth, u_sky, u_particle;
+  std::unordered_map<std::string, GpuMesh> meshes;
+  GpuMesh cube;
+  GLuint empty_vao = 0;
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  GLuint inst_vbo = 0;
+  GLsizeiptr inst_capacity = 0;
+  std::vector<float> inst;
+  std::unordered_map<const eng::GameObject*, Mat4> world_cache;
+  Frame f;
+
+  ~Impl() {
+    for (auto& [k, m] : meshes) release(m);
+    release(cube);
+    glDeleteBuffers(1, &inst_vbo);
+    glDeleteVertexArrays(1, &empty_vao);
+    glDeleteFramebuffers(1, &shadow_fbo);
+    glDeleteTextures(1, &shadow_tex);
+    for (GLuint p : {lit, depth, sky, particle})
+      if (p) glDeleteProgram(p);
+  }
+
+  bool init(std::string& err) {
+    for (auto [prog, src, uni] : {std::tuple{&lit, &lit_program(), &u_lit}, std::tuple{&depth, &depth_program(), &u_depth},
+                                  std::tuple{&sky, &sky_program(), &u_sky},
+                                  std::tuple{&particle, &particle_program(), &u_particle}}) {
+      *prog = compile_program(*src, gles, err);
+      if (!*prog) return false;
+      *uni = Uniforms(*prog);
+    }
+    cube = upload(unit_cube());
+    glGenVertexArrays(1, &empty_vao);
+
+    glGenTextures(1, &shadow_tex);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadow_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadow_tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+      err = "the shadow map's framebuffer is incomplete (status 0x" + std::to_string(status) + ")";
+      return false;
+    }
+
+    glGenBuffers(1, &inst_vbo);
+    glBindVertexArray(cube.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, inst_vbo);
+    for (GLuint a : {2u, 3u}) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                            reinterpret_cast<const void*>(static_cast<uintptr_t>((a - 2) * 4 * sizeof(float))));
+      glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+    return true;
+  }
+
+  GpuMesh* mesh_for(const eng::MeshRenderer& mr) {
+    auto kind = mesh_kind(mr.mesh);
+    if (!kind) return nullptr;  // the loader's check reports unknown names
+    std::string key = mesh_key(*kind, mr.size);
+    auto it = meshes.find(key);
+    if (it == meshes.end()) it = meshes.emplace(key, upload(build_mesh(*kind, mr.size))).first;
+    return &it->second;
+  }
+
+  const Mat4& world(const eng::GameObject* o) {
+    auto it = world_cache.find(o);
+    if (it != world_cache.end()) return it->second;
+    Mat4 local = trs(o->local_position(), o->local_rotation(), o->local_scale());
+    Mat4 w = o->parent() ? world(o->parent()) * local : local;
+    return world_cache.emplace(o, w).first->second;
+  }
+
+  void gather(const eng::Scene* scene, int width, int height) {
+    f.items.clear();
+    world_cache.clear();
+    f.cam = eng::Camera{};
+    f.light = eng::DirectionalLight{};
+    f.light_dir = (Quat::euler({50, -30, 0}) * Vec3{0, 0, 1}).normalized();
+    if (scene) {
+      if (const eng::GameObject* c = find_camera_object(*scene)) {
+        f.eye = c->position();
+        f.eye_rot = c->rotation();
+        if (auto* cam = c->get_component<eng::Camera>()) f.cam = *cam;
+      }
+      if (auto* l = scene->find_component<eng::DirectionalLight>()) {
+        f.light = *l;
+        f.light_dir = l->object().forward().normalized();
+      }
+      for (auto& obj : scene->objects()) {
+        if (!obj->active_in_hierarchy() || obj->destroyed()) continue;
+        for (auto& comp : obj->components()) {
+          auto* mr = dynamic_cast<eng::MeshRenderer*>(comp.get());
+          if (!mr) continue;
+          GpuMesh* m = mesh_for(*mr);
+          if (!m) continue;
+          Mat4 model = world(obj.get()) * translation(mr->offset) * scaling(mr->size);
+          f.items.push_back({model, mr, m, mr->mesh == "plane"});
+        }
+      }
+    }
+    float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    f.view = view_matrix(f.eye, f.eye_rot);
+    f.proj = perspective(f.cam.fieldOfView, aspect, std::max(f.cam.nearClip, 0.01f),
+                         std::max(f.cam.farClip, f.cam.nearClip + 1));
+    f.viewproj = f.proj * f.view;
+    f.light_vp = light_matrix();
+  }
+
+  // The sun's view: an orthographic box of ±shadowDistance around where the camera looks,
+  // moved in whole shadow-map texels so that shadows do not shimmer as the camera glides.
+  Mat4 light_matrix() const {
+    float sd = std::max(f.light.shadowDistance, 1.0f);
+    Vec3 fwd = f.eye_rot * Vec3{0, 0, 1};
+    float t = sd * 0.5f;
+    if (fwd.y < -0.05f) t = std::clamp(f.eye.y / -fwd.y, 2.0f, sd);
+    Vec3 focus = f.eye + fwd * t;
+    Vec3 up = std::fabs(f.light_dir.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    Mat4 lv = view_matrix({0, 0, 0}, Quat::look_rotation(f.light_dir, up));
+    Vec3 c = lv.point(focus);
+    float texel = 2 * sd / kShadowSize;
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    float reach = sd * 2.5f;
+    return orthographic(c.x - sd, c.x + sd, c.y - sd, c.y + sd, -c.z - reach, -c.z + reach) * lv;
+  }
+
+  void shadow_pass() {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glUseProgram(depth);
+    set(u_depth["u_light_vp"], f.light_vp);
+    for (auto& it : f.items) {
+      if (!it.mr->castShadows) continue;
+      set(u_depth["u_model"], it.model);
+      glBindVertexArray(it.mesh->vao);
+      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  }
+
+  void sky_pass() {
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glUseProgram(sky);
+    set(u_sky["u_inv_viewproj"], inverse(f.viewproj));
+    set(u_sky["u_eye"], f.eye);
+    set(u_sky["u_top"], f.cam.skyTop);
+    set(u_sky["u_horizon"], f.cam.skyHorizon);
+    set(u_sky["u_fog_color"], f.cam.fogColor);
+    set(u_sky["u_light_dir"], f.light_dir);
+    set(u_sky["u_light_color"], f.light.color * f.light.intensity);
+    glBindVertexArray(empty_vao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+  }
+
+  void common_light(Uniforms& u) {
+    set(u["u_light_dir"], f.light_dir);
+    set(u["u_light_color"], f.light.color * f.light.intensity);
+    set(u["u_ambient"], f.light.ambient);
+    set(u["u_eye"], f.eye);
+    set(u["u_fog_color"], f.cam.fogColor);
+    glUniform2f(u["u_fog"], f.cam.fogStart, f.cam.fogEnd);
+    set(u["u_viewproj"], f.viewproj);
+  }
+
+  void model_pass(RenderStats& st) {
+    glUseProgram(lit);
+    common_light(u_lit);
+    set(u_lit["u_light_vp"], f.light_vp);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, shadow_tex);
+    glUniform1i(u_lit["u_shadow"], 0);
+    glUniform1f(u_lit["u_texel"], 1.0f / kShadowSize);
+    glUniform1i(u_lit["u_receive_shadow"], 1);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    for (auto& it : f.items) {
+      const eng::MeshRenderer& mr = *it.mr;
+      // The shop recolours material 0; the renderer shows that instance.
+      const eng::Material& mat = it.mr->materials().front();
+      set(u_lit["u_model"], it.model);
+      auto nm = normal_matrix(it.model);
+      glUniformMatrix3fv(u_lit["u_normal_mat"], 1, GL_FALSE, nm.data());
+      set(u_lit["u_color"], mat.color);
+      glUniform1f(u_lit["u_gloss"], std::clamp(mat.gloss, 0.0f, 1.0f));
+      glUniform1i(u_lit["u_stripes"], mr.stripes ? 1 : 0);
+      set(u_lit["u_stripe_color"], mr.stripeColor);
+      set(u_lit["u_size"], mr.size);
+      // The z flip of the view mirrors every triangle: outside faces arrive clockwise,
+      // and mirrored models (negative scale) once more the other way.
+      glFrontFace(det3(it.model) < 0 ? GL_CCW : GL_CW);
+      if (it.two_sided) glDisable(GL_CULL_FACE);
+      glBindVertexArray(it.mesh->vao);
+      glDrawElements(GL_TRIANGLES, it.mesh->count, GL_UNSIGNED_INT, nullptr);
+      if (it.two_sided) glEnable(GL_CULL_FACE);
+      ++st.draws;
+      st.triangles += it.mesh->count / 3;
+    }
+    glFrontFace(GL_CCW);
+  }
+
+  void particle_pass(const eng::Scene* scene, RenderStats& st) {
+    if (!scene) return;
+    inst.clear();
+    for (auto& obj : scene->objects()) {
+      if (!obj->active_in_hierarchy() || obj->destroyed()) continue;
+      for (auto& comp : obj->components()) {
+        auto* ps = dynamic_cast<const eng::ParticleSystem*>(comp.get());
+        if (!ps) continue;
+        for (auto& p : ps->particles()) {
+          // Flakes shrink away over the last fifth of their life instead of popping out.
+          float fade = p.life > 0 ? std::clamp((p.life - p.age) / (0.2f * p.life), 0.0f, 1.0f) : 1.0f;
+          float s = ps->size * 1.3f * fade;
+          inst.insert(inst.end(), {p.pos.x, p.pos.y, p.pos.z, s, p.color.x, p.color.y, p.color.z, p.spin});
+        }
+      }
+    }
+    GLsizei n = static_cast<GLsizei>(inst.size() / 8);
+    if (n == 0) return;
+    glBindBuffer(GL_ARRAY_BUFFER, inst_vbo);
+    auto bytes = static_cast<GLsizeiptr>(inst.size() * sizeof(float));
+    if (bytes > inst_capacity) {
+      inst_capacity = std::max(bytes, inst_capacity * 2);
+      glBufferData(GL_ARRAY_BUFFER, inst_capacity, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, inst.data());
+    glUseProgram(particle);
+    common_light(u_particle);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(cube.vao);
+    glDrawElementsInstanced(GL_TRIANGLES, cube.count, GL_UNSIGNED_INT, nullptr, n);
+    st.particles += n;
+  }
+};
+
+Renderer::Renderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Renderer::~Renderer() = default;
+
+std::unique_ptr<Renderer> Renderer::create(bool gles, std::string& err) {
+  auto impl = std::make_unique<Impl>();
+  impl->gles = gles;
+  if (!impl->init(err)) return nullptr;
+  return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
+}
+
+void Renderer::draw(const eng::Scene* scene, int width, int height) {
+  Impl& r = *impl_;
+  stats_ = {};
+  r.gather(scene, width, height);
+  r.shadow_pass();
+  glViewport(0, 0, width, height);
+  glClearColor(r.f.cam.fogColor.x, r.f.cam.fogColor.y, r.f.cam.fogColor.z, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDepthFunc(GL_LEQUAL);
+  r.sky_pass();
+  r.model_pass(stats_);
+  r.particle_pass(scene, stats_);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+}  // namespace backend

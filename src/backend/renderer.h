@@ -1,0 +1,46 @@
+// Draws the active scene into the current GL context: the sky from the camera's colours,
+// every shown MeshRenderer lit by the scene's directional light with a shadow map, and the
+// live particles. Needs a current GL 3.3 core or ES 3.0 context; game code never sees GL.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/object/math.h"
+
+namespace eng {
+class Scene;
+class GameObject;
+}  // namespace eng
+
+namespace backend {
+
+struct RenderStats {
+  int draws = 0;      // mesh draws of the main pass
+  int particles = 0;  // particles drawn
+  int triangles = 0;  // triangles of the main pass
+};
+
+// What the eye sees from, picked from a scene: the object with a Camera, else the one with
+// the follow camera script; null when the scene has neither.
+const eng::GameObject* find_camera_object(const eng::Scene& scene);
+
+class Renderer {
+ public:
+  // Builds the programs, meshes and the shadow map; null with `err` when the context cannot.
+  static std::unique_ptr<Renderer> create(bool gles, std::string& err);
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Draws one frame of `scene` (the sky alone when null) into a viewport of w × h pixels.
+  void draw(const eng::Scene* scene, int width, int height);
+  const RenderStats& stats() const { return stats_; }
+
+ private:
+  struct Impl;
+  explicit Renderer(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+  RenderStats stats_;
+};
+
+}  // namespace backend

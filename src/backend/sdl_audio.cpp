@@ -1,0 +1,224 @@
+// SDL2_mixer output. Each audio source gets a channel of its own among the first few
+// (reserved, so effects never take them); one-shot effects share the rest and overlap.
+//
+// Play after Pause resumes the paused clip where it stopped when the clip is the same (the
+// music carries on after the sound switch goes back on); any other Play starts the clip
+// from its beginning.
+#include "backend/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "backend/synth.h"
+
+namespace backend {
+namespace {
+
+constexpr int kSourceChannels = 8;
+constexpr int kEffectChannels = 16;
+constexpr int kEffectGroup = 1;
+
+int mix_volume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
+
+// A WAV file in memory, for the mixer to convert when the device took another format.
+std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& pcm) {
+  const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
+  std::vector<uint8_t> out(44 + data);
+  size_t at = 0;
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at++] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  auto tag = [&](const char* t) {
+    for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(t[i]);
+  };
+  tag("RIFF");
+  put(36 + data, 4);
+  tag("WAVE");
+  tag("fmt ");
+  put(16, 4);
+  put(1, 2);  // PCM
+  put(2, 2);  // stereo
+  put(synth::kSampleRate, 4);
+  put(synth::kSampleRate * 4, 4);  // bytes a second
+  put(4, 2);                       // bytes a frame
+  put(16, 2);
+  tag("data");
+  put(data, 4);
+  for (int16_t v : pcm) put(static_cast<uint16_t>(v), 2);
+  return out;
+}
+
+class SdlAudio final : public eng::AudioOutput {
+ public:
+  ~SdlAudio() override {
+    Mix_HaltChannel(-1);
+    for (auto& [name, c] : chunks_) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  // Turns rendered sounds into mixer chunks; a sound the mixer refuses is left out, logged.
+  void load(const synth::Library& lib) {
+    // The device normally runs in the clips' own format: then the mixer plays our samples
+    // as they are, else it converts a WAV copy of them.
+    int freq = 0, channels = 0;
+    Uint16 format = 0;
+    bool as_is = Mix_QuerySpec(&freq, &format, &channels) && freq == synth::kSampleRate &&
+                 format == AUDIO_S16SYS && channels == 2;
+    pcm_.reserve(lib.sounds.size());
+    std::vector<std::future<std::vector<int16_t>>> converted;
+    for (const auto& [name, sound] : lib.sounds)
+      converted.push_back(std::async(std::launch::async, [&s = sound] { return synth::to_pcm16(s); }));
+    size_t next = 0;
+    for (const auto& [name, sound] : lib.sounds) {
+      std::vector<int16_t> pcm = converted[next++].get();
+      Mix_Chunk* c = nullptr;
+      if (as_is) {
+        pcm_.push_back(std::move(pcm));  // the chunk plays from this buffer, kept until the end
+        auto& kept = pcm_.back();
+        c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(kept.data()), static_cast<Uint32>(kept.size() * 2));
+      } else {
+        std::vector<uint8_t> bytes = wav_bytes(pcm);
+        c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
+      }
+      if (!c) {
+        spdlog::warn("audio: sound \"{}\" could not be loaded into the mixer: {}", name, Mix_GetError());
+        continue;
+      }
+      chunks_[name] = c;
+    }
+  }
+
+  size_t clip_count() const { return chunks_.size(); }
+
+  void play(const void* source, const std::string& clip, bool loop, float volume) override {
+    Mix_Chunk* c = chunk(clip);
+    if (!c) return;
+    int ch = claim_channel(source);
+    Slot& s = slots_[static_cast<size_t>(ch)];
+    Mix_Volume(ch, mix_volume(volume));
+    if (Mix_Paused(ch) && s.clip == clip) {
+      Mix_Resume(ch);
+      return;
+    }
+    s.clip = clip;
+    s.started = ++plays_;
+    Mix_PlayChannel(ch, c, loop ? -1 : 0);
+  }
+
+  void pause(const void* source) override {
+    if (int ch = channel_of(source); ch >= 0) Mix_Pause(ch);
+  }
+
+  void stop(const void* source) override {
+    int ch = channel_of(source);
+    if (ch < 0) return;
+    Mix_HaltChannel(ch);
+    slots_[static_cast<size_t>(ch)] = Slot{};
+  }
+
+  void one_shot(const std::string& clip, float volume) override {
+    Mix_Chunk* c = chunk(clip);
+    if (!c) return;
+    int ch = Mix_GroupAvailable(kEffectGroup);
+    if (ch < 0) {  // all busy: the oldest effect gives way to the new one
+      ch = Mix_GroupOldest(kEffectGroup);
+      Mix_HaltChannel(ch);
+    }
+    Mix_Volume(ch, mix_volume(volume));
+    Mix_PlayChannel(ch, c, 0);
+  }
+
+  bool has_clip(const std::string& clip) const override { return chunks_.count(clip) != 0; }
+
+ private:
+  struct Slot {
+    const void* source = nullptr;
+    std::string clip;
+    uint64_t started = 0;
+  };
+
+  Mix_Chunk* chunk(const std::string& clip) {
+    auto it = chunks_.find(clip);
+    if (it != chunks_.end()) return it->second;
+    if (warned_.insert(clip).second) spdlog::warn("audio: no sound \"{}\" (no assets/sounds/{}.json)", clip, clip);
+    return nullptr;
+  }
+
+  int channel_of(const void* source) const {
+    if (!source) return -1;
+    for (int i = 0; i < kSourceChannels; ++i)
+      if (slots_[static_cast<size_t>(i)].source == source) return i;
+    return -1;
+  }
+
+  // The source's channel, else a free one, else one whose sound has ended, else the one
+  // started longest ago.
+  int claim_channel(const void* source) {
+    if (int ch = channel_of(source); ch >= 0) return ch;
+    int pick = -1;
+    for (int i = 0; i < kSourceChannels && pick < 0; ++i)
+      if (!slots_[static_cast<size_t>(i)].source) pick = i;
+    for (int i = 0; i < kSourceChannels && pick < 0; ++i)
+      if (!Mix_Playing(i)) pick = i;
+    if (pick < 0) {
+      pick = 0;
+      for (int i = 1; i < kSourceChannels; ++i)
+        if (slots_[static_cast<size_t>(i)].started < slots_[static_cast<size_t>(pick)].started) pick = i;
+      spdlog::warn("audio: more than {} sources sound at once; the oldest is cut", kSourceChannels);
+      Mix_HaltChannel(pick);
+    }
+    slots_[static_cast<size_t>(pick)] = Slot{source, {}, 0};
+    return pick;
+  }
+
+  std::vector<std::vector<int16_t>> pcm_;  // samples of the chunks loaded as they are
+  std::map<std::string, Mix_Chunk*> chunks_;
+  std::array<Slot, kSourceChannels> slots_{};
+  std::set<std::string> warned_;
+  uint64_t plays_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir) {
+  auto t0 = std::chrono::steady_clock::now();
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    spdlog::warn("audio: no audio ({}); the game runs silent", SDL_GetError());
+    return nullptr;
+  }
+  // No format changes allowed: SDL converts for the device, the clips stay 44.1 kHz stereo.
+  if (Mix_OpenAudioDevice(synth::kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
+    spdlog::warn("audio: cannot open the audio device ({}); the game runs silent", Mix_GetError());
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return nullptr;
+  }
+  auto out = std::make_unique<SdlAudio>();
+  Mix_AllocateChannels(kSourceChannels + kEffectChannels);
+  Mix_ReserveChannels(kSourceChannels);
+  Mix_GroupChannels(kSourceChannels, kSourceChannels + kEffectChannels - 1, kEffectGroup);
+
+  auto t1 = std::chrono::steady_clock::now();
+  synth::Library lib = synth::load_library(std::filesystem::path(assets_dir) / "sounds");
+  for (const std::string& e : lib.errors) spdlog::error("audio: {}", e);
+  auto t2 = std::chrono::steady_clock::now();
+  out->load(lib);
+  using ms = std::chrono::duration<double, std::milli>;
+  spdlog::info("audio: device open in {:.0f} ms, {} sounds synthesised in {:.0f} ms, loaded in {:.0f} ms",
+               ms(t1 - t0).count(), out->clip_count(), ms(t2 - t1).count(),
+               ms(std::chrono::steady_clock::now() - t2).count());
+  return out;
+}
+
+}  // namespace backend

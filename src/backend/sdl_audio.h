@@ -1,0 +1,16 @@
+// The window's audio: SDL2_mixer playing clips synthesised at start from short recipes
+// (assets/sounds/NAME.json). Implements the engine's AudioOutput.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/audio/audio.h"
+
+namespace backend {
+
+// Opens the audio device and synthesises every recipe under `assets_dir`/sounds.
+// Returns null (with a warning in the log) when no audio device can be opened: the game
+// then runs silent.
+std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir);
+
+}  // namespace backend

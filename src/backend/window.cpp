@@ -1,0 +1,288 @@
+#include "backend/window.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+namespace backend {
+
+namespace {
+
+const auto kProgramStart = std::chrono::steady_clock::now();
+
+struct ContextTry {
+  int profile, major, minor, samples;
+};
+
+}  // namespace
+
+double seconds_since_program_start() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProgramStart).count();
+}
+
+bool parse_window_size(const std::string& text, int& w, int& h, std::string& err) {
+  size_t x = text.find_first_of("xX");
+  auto number = [](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return true;
+  };
+  int a = 0, b = 0;
+  if (x == std::string::npos || !number(text.substr(0, x), a) || !number(text.substr(x + 1), b)) {
+    err = "--size \"" + text + "\": expected WIDTHxHEIGHT in pixels, e.g. 540x960";
+    return false;
+  }
+  if (a < 64 || b < 64 || a > 16384 || b > 16384) {
+    err = "--size \"" + text + "\": each side must be 64 to 16384 pixels";
+    return false;
+  }
+  w = a;
+  h = b;
+  return true;
+}
+
+struct Window::Impl {
+  SDL_Window* win = nullptr;
+  SDL_GLContext ctx = nullptr;
+  bool gles = false;
+  bool fullscreen = false;
+  SDL_FingerID finger = 0;
+  bool finger_down = false;
+
+  ~Impl() {
+    if (ctx) SDL_GL_DeleteContext(ctx);
+    if (win) SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+};
+
+Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Window::~Window() = default;
+
+std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, bool& no_display) {
+  no_display = false;
+  // A finger also moves SDL's mouse; the window reads fingers itself.
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // SDL falls back to drawing off screen when it finds no display; a window nobody sees
+  // is no game. A driver named in SDL_VIDEODRIVER (a console's kmsdrm, say) is taken as is.
+  const char* chosen = std::getenv("SDL_VIDEODRIVER");
+  bool explicit_driver = chosen && *chosen;
+#ifdef __linux__
+  auto set = [](const char* v) { const char* e = std::getenv(v); return e && *e; };
+  if (!explicit_driver && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) {
+    no_display = true;
+    err = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    return nullptr;
+  }
+#endif
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    no_display = true;
+    err = SDL_GetError();
+    return nullptr;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!explicit_driver && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    no_display = true;
+    err = std::string("only SDL's \"") + driver + "\" video driver is available";
+    return nullptr;
+  }
+  auto impl = std::make_unique<Impl>();
+  // Desktop GL 3.3 core first (with antialiasing, then without), OpenGL ES 3.0 last.
+  // HOPRUSH_GL=es asks for ES alone: the phones' path, tried on a desktop.
+  const char* want = std::getenv("HOPRUSH_GL");
+  bool es_only = want && std::strcmp(want, "es") == 0;
+  std::vector<ContextTry> tries;
+  if (!es_only) {
+    if (cfg.multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 4});
+    tries.push_back({SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0});
+  }
+  if (cfg.multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 4});
+  tries.push_back({SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0});
+  std::string why;
+  for (const auto& t : tries) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, t.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, t.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, t.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, t.samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, t.samples);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl->win = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
+                                 cfg.height, flags);
+    if (!impl->win) {
+      why = SDL_GetError();
+      continue;
+    }
+    impl->ctx = SDL_GL_CreateContext(impl->win);
+    if (impl->ctx) {
+      impl->gles = t.profile == SDL_GL_CONTEXT_PROFILE_ES;
+      break;
+    }
+    why = SDL_GetError();
+    SDL_DestroyWindow(impl->win);
+    impl->win = nullptr;
+  }
+  if (!impl->ctx) {
+    err = "no OpenGL 3.3 or OpenGL ES 3.0 context could be made: " + why;
+    return nullptr;
+  }
+  impl->fullscreen = cfg.fullscreen;
+  // Late swaps tear rather than halve the frame rate where adaptive sync exists.
+  if (cfg.vsync) {
+    if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
+  } else {
+    SDL_GL_SetSwapInterval(0);
+  }
+  if (!impl->gles) glEnable(GL_MULTISAMPLE);
+  return std::unique_ptr<Window>(new Window(std::move(impl)));
+}
+
+std::vector<WindowEvent> Window::poll() {
+  std::vector<WindowEvent> out;
+  SDL_Event e;
+  auto pointer = [&](eng::PointerEvent::Kind k, float x, float y) {
+    WindowEvent w;
+    w.kind = WindowEvent::Pointer;
+    w.pointer = {k, x, y};
+    out.push_back(w);
+  };
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        out.push_back({});
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          WindowEvent w;
+          w.kind = WindowEvent::Resized;
+          w.width = e.window.data1;
+          w.height = e.window.data2;
+          out.push_back(w);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        pointer(e.type == SDL_MOUSEBUTTONDOWN ? eng::PointerEvent::Down : eng::PointerEvent::Up,
+                static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        pointer(eng::PointerEvent::Move, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERMOTION:
+      case SDL_FINGERUP: {
+        // The first finger down is the pointer until it lifts; other fingers are ignored.
+        auto& t = e.tfinger;
+        float x = t.x * static_cast<float>(width()), y = t.y * static_cast<float>(height());
+        if (e.type == SDL_FINGERDOWN && !impl_->finger_down) {
+          impl_->finger_down = true;
+          impl_->finger = t.fingerId;
+          pointer(eng::PointerEvent::Down, x, y);
+        } else if (impl_->finger_down && t.fingerId == impl_->finger) {
+          if (e.type == SDL_FINGERMOTION) pointer(eng::PointerEvent::Move, x, y);
+          if (e.type == SDL_FINGERUP) {
+            impl_->finger_down = false;
+            pointer(eng::PointerEvent::Up, x, y);
+          }
+        }
+        break;
+      }
+      case SDL_KEYDOWN: {
+        if (e.key.repeat) break;
+        SDL_Keycode k = e.key.keysym.sym;
+        if (k == SDLK_F11) {
+          set_fullscreen(!impl_->fullscreen);
+          break;
+        }
+        const char* name = SDL_GetKeyName(k);  // "Space", "Escape", "G", "Return", ...
+        if (!name || !*name) break;
+        WindowEvent w;
+        w.kind = WindowEvent::Key;
+        w.key = name;
+        out.push_back(w);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+void Window::swap() { SDL_GL_SwapWindow(impl_->win); }
+
+void Window::set_fullscreen(bool on) {
+  if (SDL_SetWindowFullscreen(impl_->win, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) impl_->fullscreen = on;
+}
+
+bool Window::fullscreen() const { return impl_->fullscreen; }
+
+int Window::width() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->win, &w, &h);
+  return w;
+}
+
+int Window::height() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(impl_->win, &w, &h);
+  return h;
+}
+
+int Window::drawable_width() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->win, &w, &h);
+  return w;
+}
+
+int Window::drawable_height() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(impl_->win, &w, &h);
+  return h;
+}
+
+bool Window::gles() const { return impl_->gles; }
+
+std::string Window::gl_description() const {
+  auto str = [](GLenum e) {
+    const GLubyte* s = glGetString(e);
+    return s ? std::string(reinterpret_cast<const char*>(s)) : std::string("?");
+  };
+  int samples = 0;
+  SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return str(GL_VERSION) + " on " + str(GL_RENDERER) + ", " + std::to_string(samples) + "x antialiasing, SDL video " +
+         (driver ? driver : "?");
+}
+
+void Window::read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const {
+  w = drawable_width();
+  h = drawable_height();
+  std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  // GL's rows run bottom-up; pictures run top-down.
+  rgba.resize(raw.size());
+  size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y)
+    std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
+  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+}
+
+void Window::open_url(const std::string& url) const { SDL_OpenURL(url.c_str()); }
+
+}  // namespace backend

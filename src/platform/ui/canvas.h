@@ -1,0 +1,68 @@
+// The root of a UI: a Canvas object covers the whole screen and scales a portrait reference
+// resolution to it. Everything below it is a UI object, laid out by RectTransforms (an
+// object without one takes its parent's rect). Draw order: depth first, a parent before its
+// children, earlier siblings before later ones; root canvases by sortingOrder, then by
+// creation. A Canvas inside another canvas is an ordinary UI object of the outer one.
+//
+// The layout is cached per canvas for one frame and redone sooner when a UI component is
+// shown or hidden, a RectTransform setter runs or the screen size changes.
+#pragma once
+#include <vector>
+
+#include "platform/ui/rect_transform.h"
+
+namespace eng {
+
+class Button;
+class HoldArea;
+class Image;
+class Text;
+
+// One shown UI object, laid out.
+struct UiNode {
+  ObjectRef ref;                // reads null if the object went away since the layout
+  GameObject* object = nullptr;
+  UiRect rect;                  // screen pixels, origin top left, y down
+  int parent = -1;              // index in the same list; -1 for the canvas object
+  Image* image = nullptr;
+  Text* text = nullptr;
+  Button* button = nullptr;
+  HoldArea* hold = nullptr;
+  bool raycast = false;         // takes pointer events: a raycast-target Image, a Button or a HoldArea
+};
+
+class Canvas : public Component {
+ public:
+  Canvas();
+  ~Canvas() override;
+
+  Vec2 referenceResolution{1080, 1920};
+  float matchWidthOrHeight = 0;  // 0 scales with the width, 1 with the height
+  int sortingOrder = 0;          // higher draws on top of lower
+
+  // Screen pixels per canvas unit for the engine's current screen.
+  float scale_factor() const;
+  // The shown UI objects of this canvas in draw order (the canvas object first).
+  const std::vector<UiNode>& layout();
+
+  void on_enabled() override;
+  void on_disabled() override;
+
+ private:
+  void rebuild(int screen_w, int screen_h);
+  struct Types;
+  void visit(GameObject& obj, int parent, const UiRect& frame, float ax, float bx, float ay, float by,
+             const Types& types, float screen_h);
+
+  std::vector<UiNode> nodes_;
+  bool built_ = false;
+  uint64_t built_frame_ = 0, built_changes_ = 0;
+  int built_w_ = 0, built_h_ = 0;
+};
+
+// The active scene's shown root canvases, bottom first.
+std::vector<Canvas*> shown_canvases(Engine& engine);
+
+void register_canvas(Registry& r);
+
+}  // namespace eng

@@ -1,0 +1,381 @@
+// The window backend: the built-in meshes, the view and projection conventions, screenshots,
+// the stand-in touch controls, and the real game window run under a display (skipped
+// without one).
+#ifdef HOPRUSH_HAS_WINDOW
+#include <gtest/gtest.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_STATIC
+#include <stb/stb_image.h>
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "backend/gl_math.h"
+#include "backend/meshes.h"
+#include "backend/play_controls.h"
+#include "backend/screenshot.h"
+#include "backend/window.h"
+#include "core/game_manager.h"
+#include "runner/player_mover.h"
+#include "support/test_game.h"
+
+namespace fs = std::filesystem;
+using backend::MeshKind;
+using eng::Vec3;
+
+namespace {
+
+// --- meshes -------------------------------------------------------------------------------
+
+// Volume enclosed by the triangles (divergence theorem): positive only when every triangle
+// winds counter-clockwise seen from outside and the surface is closed.
+double signed_volume(const backend::MeshData& m) {
+  double v = 0;
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    const Vec3& a = m.vertices[m.indices[i]].pos;
+    const Vec3& b = m.vertices[m.indices[i + 1]].pos;
+    const Vec3& c = m.vertices[m.indices[i + 2]].pos;
+    v += dot(a, cross(b, c)) / 6.0;
+  }
+  return v;
+}
+
+struct MeshCase {
+  const char* name;
+  Vec3 size;
+  double volume;  // of the true shape in the unit box; the low-poly one is a little less
+};
+void PrintTo(const MeshCase& c, std::ostream* os) { *os << c.name; }
+
+class MeshShapes : public ::testing::TestWithParam<MeshCase> {};
+
+TEST_P(MeshShapes, FillTheUnitBoxClosedAndFacingOut) {
+  const MeshCase& c = GetParam();
+  auto kind = backend::mesh_kind(c.name);
+  ASSERT_TRUE(kind);
+  backend::MeshData m = backend::build_mesh(*kind, c.size);
+  ASSERT_FALSE(m.indices.empty());
+  ASSERT_EQ(m.indices.size() % 3, 0u);
+  Vec3 lo{1e9f, 1e9f, 1e9f}, hi{-1e9f, -1e9f, -1e9f};
+  for (auto& v : m.vertices) {
+    lo = {std::min(lo.x, v.pos.x), std::min(lo.y, v.pos.y), std::min(lo.z, v.pos.z)};
+    hi = {std::max(hi.x, v.pos.x), std::max(hi.y, v.pos.y), std::max(hi.z, v.pos.z)};
+    EXPECT_NEAR(v.normal.length(), 1.0f, 1e-4f);
+  }
+  // The size field means the mesh's extents: the unit box, exactly.
+  for (float e : {lo.x, lo.y, lo.z}) EXPECT_NEAR(e, -0.5f, 1e-3f) << c.name;
+  for (float e : {hi.x, hi.y, hi.z}) EXPECT_NEAR(e, 0.5f, 1e-3f) << c.name;
+  // Flat shading: each triangle's three vertices carry the normal its winding gives.
+  for (size_t i = 0; i < m.indices.size(); i += 3) {
+    const auto& a = m.vertices[m.indices[i]];
+    const auto& b = m.vertices[m.indices[i + 1]];
+    const auto& d = m.vertices[m.indices[i + 2]];
+    Vec3 wn = cross(b.pos - a.pos, d.pos - a.pos).normalized();
+    for (const auto* v : {&a, &b, &d}) ASSERT_GT(dot(wn, v->normal), 0.999f) << c.name << " triangle " << i / 3;
+  }
+  double vol = signed_volume(m);
+  EXPECT_GT(vol, c.volume * 0.85) << c.name;
+  EXPECT_LE(vol, c.volume * 1.0001) << c.name;
+}
+
+constexpr double kPi = 3.14159265358979;
+INSTANTIATE_TEST_SUITE_P(
+    All, MeshShapes,
+    ::testing::Values(MeshCase{"box", {1, 1, 1}, 1.0}, MeshCase{"sphere", {1, 1, 1}, kPi / 6},
+                      MeshCase{"cylinder", {1, 1, 1}, kPi / 4}, MeshCase{"cone", {1, 1, 1}, kPi / 12},
+                      // diameter 1, height 2: a cylinder of height 1 and a ball, in a box of height 2
+                      MeshCase{"capsule", {1, 2, 1}, (kPi / 4 + kPi / 6) / 2},
+                      // outer diameter 1, tube 0.2 thick: ring radius 0.4, tube radius 0.1
+                      MeshCase{"torus", {1, 0.2f, 1}, 2 * kPi * kPi * 0.4 * 0.01 / 0.2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Meshes, PlaneFacesUpAndNamesAreTheLoadersOnes) {
+  backend::MeshData p = backend::build_mesh(MeshKind::Plane, {1, 1, 1});
+  ASSERT_EQ(p.indices.size(), 6u);
+  for (auto& v : p.vertices) {
+    EXPECT_FLOAT_EQ(v.pos.y, 0);
+    EXPECT_GT(v.normal.y, 0.999f);
+  }
+  for (const char* n : {"box", "sphere", "capsule", "cylinder", "plane", "cone", "torus"})
+    EXPECT_TRUE(backend::mesh_kind(n)) << n;
+  EXPECT_FALSE(backend::mesh_kind("cube"));
+  EXPECT_FALSE(backend::mesh_kind("Box"));
+}
+
+TEST(Meshes, RoundShapesKeepTheirProportions) {
+  // A long capsule's caps stay round: its mesh differs from a short one's; boxes share one.
+  EXPECT_NE(backend::mesh_key(MeshKind::Capsule, {0.6f, 1.8f, 0.6f}), backend::mesh_key(MeshKind::Capsule, {1, 1, 1}));
+  EXPECT_EQ(backend::mesh_key(MeshKind::Capsule, {0.6f, 1.8f, 0.6f}), backend::mesh_key(MeshKind::Capsule, {1, 3, 1}));
+  EXPECT_EQ(backend::mesh_key(MeshKind::Box, {4, 1, 3}), backend::mesh_key(MeshKind::Box, {1, 1, 1}));
+  // The hemispheres of a 0.6 × 1.8 capsule end 0.3 from each end: in the unit box the
+  // widest ring starts 0.3 / 1.8 below the top.
+  backend::MeshData m = backend::build_mesh(MeshKind::Capsule, {0.6f, 1.8f, 0.6f});
+  float top_of_straight = -1;
+  for (auto& v : m.vertices)
+    if (std::hypot(v.pos.x, v.pos.z) > 0.499f) top_of_straight = std::max(top_of_straight, v.pos.y);
+  EXPECT_NEAR(top_of_straight, 0.5f - 0.3f / 1.8f, 1e-3f);
+}
+
+// --- view conventions ---------------------------------------------------------------------
+
+// Where a world point lands on screen: x right, y up, both in [-1, 1] when visible.
+Vec3 to_screen(const backend::Mat4& vp, const Vec3& p) { return vp.point(p); }
+
+TEST(ViewMatrix, SceneRightAndUpStayRightAndUpOnScreen) {
+  // A camera at the origin turned to look along +x (yaw 90): its right is −z in the
+  // left-handed scene, its up is +y.
+  eng::Quat rot = eng::Quat::euler({0, 90, 0});
+  backend::Mat4 vp = backend::perspective(60, 0.5625f, 0.1f, 100) * backend::view_matrix({0, 0, 0}, rot);
+  Vec3 ahead = to_screen(vp, {10, 0, 0});
+  EXPECT_NEAR(ahead.x, 0, 1e-5f);
+  EXPECT_NEAR(ahead.y, 0, 1e-5f);
+  EXPECT_GT(ahead.z, -1);
+  EXPECT_LT(ahead.z, 1);
+  EXPECT_GT(to_screen(vp, {10, 0, -1}).x, 0.05f);  // the camera's right
+  EXPECT_LT(to_screen(vp, {10, 0, 1}).x, -0.05f);
+  EXPECT_GT(to_screen(vp, {10, 1, 0}).y, 0.05f);
+  // Behind the eye is outside the depth range; nearer is smaller depth.
+  EXPECT_GT(backend::view_matrix({0, 0, 0}, rot).point({-5, 0, 0}).z, 0);
+  EXPECT_LT(to_screen(vp, {5, 0, 0}).z, to_screen(vp, {50, 0, 0}).z);
+}
+
+TEST(ViewMatrix, InverseAndNormalMatrixUndoAndKeepRightAngles) {
+  backend::Mat4 m = backend::trs({1, 2, 3}, eng::Quat::euler({20, 40, 10}), {2, 0.5f, 3});
+  backend::Mat4 id = backend::inverse(m) * m;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_NEAR(id.at(r, c), r == c ? 1.0f : 0.0f, 1e-5f);
+  // A normal stays perpendicular to the surface's tangents after a stretching transform.
+  Vec3 n{1, 1, 0}, t{1, -1, 0};
+  auto nm = backend::normal_matrix(m);
+  Vec3 n2{nm[0] * n.x + nm[3] * n.y + nm[6] * n.z, nm[1] * n.x + nm[4] * n.y + nm[7] * n.z,
+          nm[2] * n.x + nm[5] * n.y + nm[8] * n.z};
+  EXPECT_NEAR(dot(n2.normalized(), m.vector(t).normalized()), 0, 1e-5f);
+}
+
+// --- screenshots and options --------------------------------------------------------------
+
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::random_device rd;
+    path = fs::temp_directory_path() / ("hoprush-window-" + std::to_string(rd()));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+struct Picture {
+  int w = 0, h = 0;
+  std::vector<uint8_t> rgb;
+  bool load(const fs::path& p) {
+    int n = 0;
+    unsigned char* d = stbi_load(p.c_str(), &w, &h, &n, 3);
+    if (!d) return false;
+    rgb.assign(d, d + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    stbi_image_free(d);
+    return true;
+  }
+};
+
+TEST(Screenshot, PngRoundTripsAndRelativePathsGoUnderTheDataDir) {
+  TempDir tmp;
+  EXPECT_EQ(backend::screenshot_path("a/b.png", "/data"), "/data/screenshots/a/b.png");
+  EXPECT_EQ(backend::screenshot_path("/abs/c.png", "/data"), "/abs/c.png");
+  std::vector<uint8_t> px;
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) px.insert(px.end(), {uint8_t(x * 50), uint8_t(y * 100), 7, 255});
+  std::string err;
+  fs::path out = tmp.path / "new" / "shot.png";  // the folder does not exist yet
+  ASSERT_TRUE(backend::write_png(out.string(), px, 5, 3, err)) << err;
+  Picture pic;
+  ASSERT_TRUE(pic.load(out));
+  ASSERT_EQ(pic.w, 5);
+  ASSERT_EQ(pic.h, 3);
+  EXPECT_EQ(pic.rgb[0], 0);
+  EXPECT_EQ(pic.rgb[(2 * 5 + 4) * 3 + 0], 200);  // last row, last column: x 4, y 2
+  EXPECT_EQ(pic.rgb[(2 * 5 + 4) * 3 + 1], 200);
+
+  // A file in the way of the folder: the message names the path and why.
+  std::ofstream(tmp.path / "blocker") << "x";
+  std::string bad = (tmp.path / "blocker" / "shot.png").string();
+  EXPECT_FALSE(backend::write_png(bad, px, 5, 3, err));
+  EXPECT_NE(err.find(bad), std::string::npos) << err;
+  EXPECT_FALSE(backend::write_png(out.string(), px, 4, 3, err));  // size does not match the pixels
+}
+
+TEST(WindowOptions, SizeIsWidthByHeightInPixels) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int w, h;
+  } cases[] = {{"540x960", true, 540, 960}, {"1080X1920", true, 1080, 1920}, {"540", false, 0, 0},
+               {"x960", false, 0, 0},       {"540x", false, 0, 0},          {"-5x960", false, 0, 0},
+               {"10x10", false, 0, 0},      {"540x960x2", false, 0, 0},     {"abcxdef", false, 0, 0}};
+  for (auto& c : cases) {
+    int w = 0, h = 0;
+    std::string err;
+    EXPECT_EQ(backend::parse_window_size(c.text, w, h, err), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_EQ(w, c.w);
+      EXPECT_EQ(h, c.h);
+    } else {
+      EXPECT_NE(err.find(c.text), std::string::npos) << err;
+    }
+  }
+}
+
+// --- the stand-in touch controls ----------------------------------------------------------
+
+TEST(PlayControls, PressHoldsTheRunReleaseStopsItSpaceJumps) {
+  test::TestGame g;
+  g.prefs().set_int("FirstTime", 1);
+  g.load(1);
+  backend::install_play_controls(g.engine());
+  // Game time held: the runner stays where it stands while the input arrives, and the
+  // run is on as after the count-down.
+  g.engine().time().set_time_scale(0);
+  g.frame();
+  GameManager::gameStart = true;
+  auto* mover = g.component<PlayerMover>();
+  ASSERT_NE(mover, nullptr);
+  // Standing on the start platform: the press runs (and hops off the platform).
+  mover->grounded = true;
+  mover->jumping = false;
+  mover->isOnWayPoint = false;
+  g.engine().input().push_pointer({eng::PointerEvent::Down, 270, 600});
+  g.frame();
+  EXPECT_TRUE(mover->movePlayer);
+  g.engine().input().push_pointer({eng::PointerEvent::Up, 270, 600});
+  g.frame();
+  EXPECT_FALSE(mover->movePlayer);
+
+  mover->grounded = true;
+  mover->jumping = false;
+  mover->isOnWayPoint = false;
+  g.clear_events();
+  backend::press_key(g.engine(), "Space");
+  EXPECT_FALSE(mover->grounded);  // off the ground: the jump took
+  bool flipped = false;
+  for (auto& e : g.events_of("anim")) flipped |= e["clip"] == "flip1";
+  EXPECT_TRUE(flipped);
+  g.frame();
+  // A scene without a runner takes the same input without effect.
+  g.load(0);
+  g.frame();
+  EXPECT_FALSE(backend::run_player_op(g.engine(), "Button_Down"));
+  g.engine().input().push_pointer({eng::PointerEvent::Down, 1, 1});
+  g.frame();
+}
+
+// --- the real window ----------------------------------------------------------------------
+
+struct GameRun {
+  int status = -1;
+  std::string err;
+};
+
+// Runs the game binary with `args` (and `env` in front), capturing stderr.
+GameRun run_game(const std::string& args, const fs::path& tmp, const std::string& env = "") {
+  fs::path err_file = tmp / "stderr.txt";
+  std::string cmd = env + " '" + std::string(HOPRUSH_BINARY) + "' " + args + " 2>'" + err_file.string() + "' >/dev/null";
+  int rc = std::system(cmd.c_str());
+  GameRun r;
+  r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  std::ifstream in(err_file);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.err = ss.str();
+  return r;
+}
+
+bool have_display() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+std::string common_args(const fs::path& data) {
+  return "--data-dir '" + data.string() + "' --assets '" + std::string(HOPRUSH_SOURCE_ASSETS) + "' --seed 3";
+}
+
+TEST(GameWindow, WithoutADisplayPointsToHeadlessRuns) {
+  TempDir tmp;
+  GameRun r = run_game("play --scene 1 " + common_args(tmp.path), tmp.path,
+                   "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+  EXPECT_EQ(r.status, 2) << r.err;
+  EXPECT_NE(r.err.find("hoprush run --headless"), std::string::npos) << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+}
+
+TEST(GameWindow, ScriptedRunShowsTheCourseAndTheRunnerMoving) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  TempDir tmp;
+  fs::path data = tmp.path / "data";
+  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path).status, 0);
+  fs::path script = tmp.path / "run.txt";
+  std::ofstream(script) << "# wait out the count-down, hold, look twice\n"
+                           "4.3 call PlayerMover.Button_Down\n"
+                           "5.0 screenshot one.png\n"
+                           "6.0 screenshot two.png\n"
+                           "6.1 quit\n";
+  GameRun r = run_game("play --scene 1 --size 540x960 --script '" + script.string() + "' " + common_args(data), tmp.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  Picture a, b;
+  ASSERT_TRUE(a.load(data / "screenshots" / "one.png"));
+  ASSERT_TRUE(b.load(data / "screenshots" / "two.png"));
+  ASSERT_EQ(a.w, 540);
+  ASSERT_EQ(a.h, 960);
+  ASSERT_EQ(b.w, a.w);
+  ASSERT_EQ(b.h, a.h);
+  // Not a cleared screen: sky, sea, platforms and the runner make many colours.
+  std::set<uint32_t> colours;
+  for (size_t i = 0; i < a.rgb.size(); i += 3)
+    colours.insert(uint32_t(a.rgb[i]) << 16 | uint32_t(a.rgb[i + 1]) << 8 | a.rgb[i + 2]);
+  EXPECT_GT(colours.size(), 500u);
+  // The sky is at the top: bluer than red there.
+  size_t top = (10 * static_cast<size_t>(a.w) + static_cast<size_t>(a.w) / 2) * 3;
+  EXPECT_GT(a.rgb[top + 2], a.rgb[top]);
+  // A second later the runner (kept in the middle of the picture by the camera) has moved.
+  int changed = 0;
+  for (int y = a.h * 3 / 10; y < a.h * 8 / 10; ++y)
+    for (int x = a.w / 4; x < a.w * 3 / 4; ++x) {
+      size_t i = (static_cast<size_t>(y) * static_cast<size_t>(a.w) + static_cast<size_t>(x)) * 3;
+      int d = std::abs(a.rgb[i] - b.rgb[i]) + std::abs(a.rgb[i + 1] - b.rgb[i + 1]) + std::abs(a.rgb[i + 2] - b.rgb[i + 2]);
+      if (d > 30) ++changed;
+    }
+  EXPECT_GT(changed, 500);
+}
+
+TEST(GameWindow, BadScriptLinesStopTheRunWithTheirLineNumber) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  TempDir tmp;
+  fs::path data = tmp.path / "data";
+  struct Case {
+    const char* script;
+    const char* expect;
+  } cases[] = {
+      {"0 quit\n0.2 call NoSuchType.Op\n", "line 2: unknown component type \"NoSuchType\""},
+      {"0.1 screenshot /proc/no/such/dir/x.png\n", "line 1: screenshot"},
+  };
+  for (auto& c : cases) {
+    fs::path script = tmp.path / "bad.txt";
+    std::ofstream(script) << c.script;
+    GameRun r = run_game("play --scene 1 --script '" + script.string() + "' " + common_args(data), tmp.path);
+    EXPECT_EQ(r.status, 2) << c.script << r.err;
+    EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
+  }
+}
+
+}  // namespace
+#endif
