@@ -128,11 +128,15 @@ int frame_rate(int frames) {
 // Starts the real game `starts` times with a script that quits after the first frames and
 // reads the start-up time it logs.
 int start_up(int starts) {
+#ifdef HOPRUSH_BINARY_PATH
+  fs::path game = HOPRUSH_BINARY_PATH;
+#else
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   if (n <= 0) return 1;
   self[n] = 0;
   fs::path game = fs::path(self).parent_path() / "hoprush";
+#endif
   if (!fs::exists(game)) {
     std::fprintf(stderr, "window_bench: %s not found (build the hoprush target)\n", game.c_str());
     return 1;

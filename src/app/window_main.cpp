@@ -13,13 +13,8 @@
 #include "backend/play_controls.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
-#include "backend/window.h"
-
-// The audio backend joins the build once its source is in place.
-#if __has_include("../backend/sdl_audio.cpp")
-#define HOPRUSH_WINDOW_AUDIO 1
 #include "backend/sdl_audio.h"
-#endif
+#include "backend/window.h"
 #endif
 
 namespace app {
@@ -69,9 +64,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   }
   double window_ready = backend::seconds_since_program_start();
 
-#ifdef HOPRUSH_WINDOW_AUDIO
   std::unique_ptr<eng::AudioOutput> audio;  // outlives the engine, whose sources may still reach it
-#endif
   GameSession session(common, false);
   eng::Engine& engine = session.engine();
   spdlog::info("window {}x{}, OpenGL {}", window->width(), window->height(), window->gl_description());
@@ -87,10 +80,8 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   engine.device().screen_height = window->height();
   engine.device().quit = [&quit] { quit = true; };
   engine.device().open_link = [w = window.get()](const std::string& url) { w->open_url(url); };
-#ifdef HOPRUSH_WINDOW_AUDIO
   audio = backend::open_sdl_audio(engine.assets().root());
   engine.set_audio(audio.get());
-#endif
   backend::install_play_controls(engine);
 
   ScriptDriver script(opts.script, std::move(lines));
@@ -167,9 +158,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   }
   engine.on_frame_start = nullptr;
   engine.ui_dispatch = nullptr;
-#ifdef HOPRUSH_WINDOW_AUDIO
   engine.set_audio(nullptr);
-#endif
   return status;
 }
 

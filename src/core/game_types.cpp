@@ -1,6 +1,9 @@
 #include "core/game_types.h"
 
+#include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
+#include "hazards/animation1.h"
+#include "hazards/zombie_point.h"
 #include "runner/camera_script.h"
 #include "runner/course_markers.h"
 #include "runner/player.h"
@@ -14,6 +17,9 @@ void register_game_types(eng::Registry& r) {
   register_course_markers(r);
   register_camera_script(r);
   register_ui_manager(r);
+  register_ads_caller_manager(r);
+  register_animation1(r);
+  register_zombie_point(r);
 }
 
 void reset_game_statics() {
@@ -24,6 +30,7 @@ void reset_game_statics() {
   PlayerMover::instance = {};
   CameraScript::instance = {};
   UIManager::instance = {};
+  AdsCallerManager::instance = {};
   UIManager::ShowLevleSlectionMenu = false;
   UIManager::soundOn = true;
   UIManager::vibraion_On = true;

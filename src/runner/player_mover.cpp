@@ -2,6 +2,8 @@
 
 #include "core/game_manager.h"
 #include "platform/scene/engine.h"
+#include "hazards/animation1.h"
+#include "hazards/zombie_point.h"
 #include "runner/course_markers.h"
 #include "screens/ui_manager.h"
 
@@ -112,6 +114,78 @@ void PlayerMover::Run() {
   if (movePlayer) play("running1", Animation::Mode::Layer);
 }
 
+void PlayerMover::take_life() {
+  UIManager* ui = UIManager::Instance();
+  int n = ui ? ui->ReduceLife() : 0;
+  if (n <= 0) {
+    if (auto* gm = GameManager::Instance()) gm->Game_Over();
+  } else {
+    invoke("ReStart", 5);
+  }
+}
+
+void PlayerMover::Herdle_Collided() {
+  if (auto* ui = UIManager::Instance()) ui->Play_HurdleCollision();
+  attcked = true;
+  if (player) player->set_active(false);
+  if (!ragDollPrefab.empty() && ragDollPrefab[0]) {
+    eng::ObjectRef doll = scene().instantiate(ragDollPrefab[0], TPosParent.get());
+    if (doll && player) doll->set_position(player->position());
+    ragDoll = doll;
+  }
+  take_life();
+}
+
+eng::Routine PlayerMover::Attackded(std::string, eng::Animation*) {
+  attcked = true;
+  co_await eng::wait(0.4);
+  if (auto* ui = UIManager::Instance()) ui->Play_ZombieAttack();
+  eng::ObjectRef doll;
+  if (!ragDollPrefab.empty() && ragDollPrefab[0]) doll = scene().instantiate(ragDollPrefab[0]);
+  ragDoll = doll;
+  if (player) player->set_active(false);
+  if (doll && player) {
+    doll->set_position(player->position());
+    // Thrown forward along the course.
+    for (eng::GameObject* limb : doll->children())
+      if (auto* rb = limb->get_component<eng::RigidBody>()) rb->add_impulse({60, 0, 0});
+  }
+}
+
+void PlayerMover::Zombie_Attacked(const std::string& name, eng::Animation* anim) {
+  start_routine(Attackded(name, anim));
+  take_life();
+}
+
+void PlayerMover::ReStart() {
+  if (rigidbody) rigidbody->set_velocity({0, 0, 0});
+  if (hurdles)
+    for (eng::GameObject* h : hurdles->children())
+      if (auto* a = h->get_component<Animation1>()) a->Resume_Kinesa();
+  attcked = false;
+  if (TPosParent)
+    for (eng::GameObject* c : TPosParent->children()) scene().destroy(c);
+  if (index >= 0 && index < static_cast<int>(zomiesPoint.size()) && zomiesPoint[index])
+    if (auto* zp = zomiesPoint[index]->get_component<ZombiePoint>()) zp->Reset();
+  movePlayer = false;
+  isOnWayPoint = true;
+  if (player) player->set_active(true);
+  if (ragDoll) ragDoll->set_active(false);
+  if (player && index >= 0 && index < static_cast<int>(wayPoints.size()) && wayPoints[index]) {
+    eng::Vec3 p = player->position();
+    player->set_position({wayPoints[index]->position().x, p.y, p.z});
+  }
+}
+
+void PlayerMover::Get_Life() {
+  if (auto* ui = UIManager::Instance()) {
+    ui->lives = saturating_add(ui->lives, 2);
+    ui->ReduceLife();
+  }
+  ReStart();
+  GameManager::gameStart = true;
+}
+
 void register_player_mover(eng::Registry& r) {
   r.add<PlayerMover>("PlayerMover")
       .field("forceRigidBody", &PlayerMover::forceRigidBody)
@@ -149,5 +223,8 @@ void register_player_mover(eng::Registry& r) {
       .op("Jump_Btn", &PlayerMover::Jump_Btn)
       .op("Jumped", &PlayerMover::Jumped)
       .op("Change_Animation_Type", &PlayerMover::Change_Animation_Type)
-      .op("Run", &PlayerMover::Run);
+      .op("Run", &PlayerMover::Run)
+      .op("Herdle_Collided", &PlayerMover::Herdle_Collided)
+      .op("ReStart", &PlayerMover::ReStart)
+      .op("Get_Life", &PlayerMover::Get_Life);
 }

@@ -7,6 +7,7 @@
 #include "platform/anim/animation.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/physics.h"
+#include "platform/time/routine.h"
 #include "runner/runner_types.h"
 
 class PlayerMover : public eng::Component {
@@ -54,11 +55,18 @@ class PlayerMover : public eng::Component {
   void Jumped();
   void Change_Animation_Type(bool isGrounded);
   void Run();
+  // Hits, lives and restart.
+  void Herdle_Collided();
+  void Zombie_Attacked(const std::string& name, eng::Animation* anim);
+  void ReStart();
+  void Get_Life();
 
   eng::RigidBody* body() const { return rigidbody.get(); }
   float running_speed() const { return speed; }
 
  private:
+  eng::Routine Attackded(std::string name, eng::Animation* anim);
+  void take_life();
   void release();
   void play(const char* clip, eng::Animation::Mode mode);
   eng::Ref<eng::RigidBody> rigidbody;

@@ -1,10 +1,11 @@
-// The screen hub of every scene: screens, level flow, menus, sound and the currency labels.
-// One class; its definition is split by concern (ui_manager_*.cpp).
+// The screen hub of every scene: screens, level flow, lives, menus, sound and the currency
+// labels. One class; its definition is split by concern (ui_manager_*.cpp).
 #pragma once
 #include <string>
 #include <vector>
 
 #include "platform/object/reflection.h"
+#include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
 class UIManager : public eng::Component {
@@ -12,16 +13,42 @@ class UIManager : public eng::Component {
   static inline eng::Ref<UIManager> instance;
   static UIManager* Instance() { return instance.get(); }
 
-  // Game-wide switches: on when the program starts, never saved.
+  // Game-wide switches: set when the program starts, never saved.
   static inline bool ShowLevleSlectionMenu = false;
   static inline bool soundOn = true;
   static inline bool vibraion_On = true;
 
-  // Screens and panels.
+  // --- flow (scene data) ---
   std::vector<eng::ObjectRef> allScreens;
-  eng::ObjectRef tutorialScreen;
+  std::vector<eng::ObjectRef> levelBtns;
+  std::vector<std::string> unlockSpretes;
+  std::string lockSpretes;
+  std::vector<eng::Ref<eng::Text>> levelNoTxt;
+  std::vector<eng::Ref<eng::Text>> livesText;
+  eng::ObjectRef getLifePanel;
+  eng::ObjectRef restartPnl;
+  eng::Ref<eng::Text> TimerText;
+  std::vector<eng::ObjectRef> CompletedRewards;
+  int lives = 3;
+  int coinsReward = 10;
+  float Timer = 0;
+  bool timerStarted = false;
+  bool gotLifeOnce = false;
+  bool isShopMenu = false;
+  int levelNo = 0;
+  int maxLevels = 4;
 
-  // Sound (clip names).
+  // --- menus ---
+  std::vector<eng::ObjectRef> objectFalseBeforeLuckySpinner;
+  eng::ObjectRef tutorialScreen;
+  eng::ObjectRef popUpMenu;
+  eng::ObjectRef adConfirmationMenu;
+  std::vector<eng::ObjectRef> getCashbtn;
+  eng::Ref<eng::Image> pauseBtn;
+  std::string pauseIcon, playIcon;
+  std::string storePageAddress = "https://play.example.com/store/apps/details?id=com.hoprush.game";
+
+  // --- sound (clip names) ---
   std::vector<std::string> playerJump;
   std::vector<std::string> hurdleCollision;
   std::vector<std::string> zombieAttcked;
@@ -32,17 +59,67 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Image> vibButton;
   std::string vib_OnState, vib_OffState;
 
+  // --- currency ---
+  std::vector<eng::Ref<eng::Text>> totalCashTxt;
+  std::vector<eng::Ref<eng::Text>> diamondsTxts;
+  eng::Ref<eng::Text> levelDiamond;
+  eng::Ref<eng::Text> levelCasht;
+
   void on_created() override;
   void on_first_frame() override;
+  void on_frame() override;
 
   // --- flow ---
-  void Level_Completed();
-  void Game_Over();
   void Show_Only_Menu(const std::string& name);
+  void Show_Level_SelMenu();
+  void Unlock_All_Levels();
+  void Show_LevelsState();
+  void Load_Level(int level);
+  void Play_Btn_Click();
+  void ContinueBtn();
+  void Next_Btn();
+  void Invoke_After();
+  void Next_Level();
+  void Retry_Btn(int isPaused);
+  void Retry_Btn_Clicked();
+  void Home_Btn(int isPaused);
+  void Dummy_Play(int level);
+  void Show_Shop(int level);
+  void Back_Btn(int level);
+  int ReduceLife();
+  void Level_Completed();
+  void Show_Completed_AfterTime();
+  void Game_Over();
+  void After_Time();
+  void Update_GetLife();
 
   // --- menus ---
+  void Show_Menu();
+  void Show_ShopMenu();
+  void show_ExitScreen();
+  void Show_LuckySpinner();
+  void HideNo_ADS();
+  void No_ADS_Btn();
+  void GetCrystal_Btn();
+  void Hide_GetCrystal();
+  void Buy_AllCars_Btn();
+  void Hide_Buy_AllCars();
+  void ExitBtn();
+  void Update_Cash_OnVadio(int _Casss);
+  void Pause_Btn();
+  void Resume_Btn();
+  void Pause_Btn_Clicked();
+  void Exit_Game();
+  void Rate_Us();
+  void Show_Pop_Up();
+  void HidePopUop();
+  void Show_VideoConfirmationMenu();
+  void Hide_VideoConfirmationMenu();
   void Show_Tutorial_Screen();
+  void Hide_Tutorial_Screen();
   void StartGame();
+  void Hide_ButtonDown();
+  void Hide_ButtonUp();
 
   // --- sound ---
   void Sound_State();
@@ -58,9 +135,38 @@ class UIManager : public eng::Component {
   void Vib_Btn();
   void Vibraion_State();
 
+  // --- currency ---
+  void Update_ON();
+  void Update_Cash();
+  void Update_Diamond();
+  void Double_DiamondBtn();
+  void Double_CashBtn();
+  void Get_Reward_OnVideo();
+  void Get_Reward_Coins_And_Crystals_OnVideo();
+  void watchVideoForSpinnerBtn();
+  void Double_Diamond();
+  void Double_Cash();
+  void Disable_Rewards();
+  void Reward();
+  void Reward_OnVideo(int cash, int crystals);
+
+  bool completed_once() const { return completedOnce; }
+  void reduce_life_op() { ReduceLife(); }
+
  private:
+  eng::Routine Loading(int lev);
+  eng::Routine Load_After_Time(float timeDelay);
+  void show_position(size_t i, bool shown);
+  void load_now(int index);
+  void load_background(int index);
+  void add_to_balance(const char* key, int amount);
   void play_effect(const std::string& clip);
   void play_random(const std::vector<std::string>& list);
+  bool completedOnce = false;
+  int minutes = 0;
 };
+
+// Adds without leaving the 32-bit range: a balance stops at the int's limits.
+int saturating_add(int a, int b);
 
 void register_ui_manager(eng::Registry& r);

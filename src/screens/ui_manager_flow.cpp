@@ -1,12 +1,37 @@
-// The hub's level flow: the scene's first frame, the screen switcher, completion, game over.
+// The hub's level flow: first frame, screen switcher, scene loading, navigation, lives,
+// level completion and game over with the extra-life offer.
+#include <cmath>
+
+#include "ads/ads_caller_manager.h"
+#include "core/keys.h"
+#include "fmt/format.h"
 #include "platform/scene/engine.h"
 #include "screens/ui_manager.h"
+
+namespace {
+constexpr int kMenuScene = 0;
+constexpr int kShopScene = 13;
+}  // namespace
 
 void UIManager::on_created() { instance = self_ref(this); }
 
 void UIManager::on_first_frame() {
-  engine().time().set_time_scale(1);
+  Update_ON();
   Sound_State();
+  int scene_index = engine().active_build_index();
+  if (!isShopMenu) {
+    if (scene_index == kMenuScene) Show_LevelsState();
+    maxLevels = engine().scene_count() - 1;
+    engine().time().set_time_scale(1);
+    if (scene_index != kMenuScene) {
+      levelNo = engine().prefs().get_int(keys::Completed_Levels, keys::fallback::Completed_Levels);
+      for (auto& t : levelNoTxt)
+        if (t) t->set_text("Level no   " + std::to_string(levelNo));
+    }
+  }
+  engine().log().info("SSS" + std::to_string(scene_index) + "  levlessee " +
+                      (ShowLevleSlectionMenu ? "True" : "False"));
+  if (scene_index == kMenuScene && ShowLevleSlectionMenu) Show_Level_SelMenu();
 }
 
 void UIManager::Show_Only_Menu(const std::string& name) {
@@ -14,11 +39,158 @@ void UIManager::Show_Only_Menu(const std::string& name) {
     if (s) s->set_active(s->name() == name);
 }
 
-// Result screens and rewards arrive with the screens; until then a finish and a game over
-// end the run (GameManager clears gameStart) and only the completion sound marks them.
+void UIManager::Show_Level_SelMenu() { Show_Only_Menu("LevelSelectionMenu"); }
+
+void UIManager::Unlock_All_Levels() {
+  engine().prefs().set_int(keys::CompletedLeves, 13);
+  Show_Only_Menu("LevelSelectionMenu");
+  Show_LevelsState();
+}
+
+void UIManager::Show_LevelsState() {
+  int c = engine().prefs().get_int(keys::CompletedLeves, keys::fallback::CompletedLeves);
+  for (size_t i = 0; i < levelBtns.size(); ++i) {
+    if (static_cast<long long>(i) > c) continue;
+    if (!levelBtns[i] || i >= unlockSpretes.size()) continue;
+    if (auto* img = levelBtns[i]->get_component<eng::Image>()) img->set_sprite(unlockSpretes[i]);
+  }
+}
+
+void UIManager::load_now(int index) {
+  if (!engine().assets().scene_file(index)) return;  // a scene the build does not hold
+  engine().load_scene(index);
+}
+
+void UIManager::load_background(int index) {
+  if (!engine().assets().scene_file(index)) return;
+  engine().load_scene_background(index);
+}
+
+void UIManager::Load_Level(int level) {
+  int here = engine().active_build_index();
+  ShowLevleSlectionMenu = here == kShopScene;
+  if (here == kMenuScene) {
+    // A locked level does not load.
+    if (level < 1 || static_cast<size_t>(level - 1) >= levelBtns.size() || !levelBtns[level - 1]) return;
+    auto* img = levelBtns[level - 1]->get_component<eng::Image>();
+    if (!img || img->sprite == lockSpretes) return;
+  }
+  if (level == kMenuScene || level == kShopScene) {
+    load_background(level);
+    return;
+  }
+  start_routine(Loading(level));
+}
+
+eng::Routine UIManager::Loading(int lev) {
+  Show_Only_Menu("LoadingScreen");
+  co_await eng::wait(2.0);
+  load_background(lev);
+}
+
+eng::Routine UIManager::Load_After_Time(float timeDelay) {
+  co_await eng::wait(timeDelay);
+  int s = engine().prefs().get_int(keys::Completed_Levels, keys::fallback::Completed_Levels);
+  if (s > maxLevels) s = engine().prefs().get_int(keys::LoadedLevel, keys::fallback::LoadedLevel);
+  load_now(s);
+}
+
+void UIManager::Play_Btn_Click() { start_routine(Load_After_Time(0.15f)); }
+
+void UIManager::ContinueBtn() {
+  int v = engine().prefs().get_int(keys::Completed_Level, keys::fallback::Completed_Level);
+  if (v >= 1 && v <= 18) load_now(v);
+  else if (v >= 19) load_now(engine().random().range_int(9, 17));
+}
+
+void UIManager::Next_Btn() {
+  Show_Only_Menu("LoadingScreen");
+  invoke("Invoke_After", 2);
+}
+
+void UIManager::Invoke_After() {
+  int i = engine().active_build_index();
+  load_background(i <= 11 ? i + 1 : i);
+}
+
+void UIManager::Next_Level() { load_now(1); }
+void UIManager::Retry_Btn(int) { load_now(engine().active_build_index()); }
+void UIManager::Retry_Btn_Clicked() { load_now(engine().active_build_index()); }
+
+void UIManager::Home_Btn(int) {
+  engine().time().set_time_scale(1);
+  load_now(kMenuScene);
+}
+
+void UIManager::Dummy_Play(int level) {
+  ShowLevleSlectionMenu = engine().active_build_index() == kShopScene;
+  if (level == kShopScene || level == kMenuScene) load_background(level);
+}
+
+void UIManager::Show_Shop(int level) { load_background(level); }
+
+void UIManager::Back_Btn(int level) {
+  ShowLevleSlectionMenu = false;
+  load_background(level);
+}
+
+int UIManager::ReduceLife() {
+  lives = saturating_add(lives, -1);
+  if (!livesText.empty() && livesText[0]) livesText[0]->set_text(std::to_string(lives));
+  return lives;
+}
+
 void UIManager::Level_Completed() {
+  if (completedOnce) return;
+  completedOnce = true;
+  Update_Diamond();
+  Update_Cash();
+  invoke("Show_Completed_AfterTime", 10);
+  Update_ON();
   Play_Completed();
   Pause_BackGround();
 }
 
-void UIManager::Game_Over() {}
+void UIManager::Show_Completed_AfterTime() {
+  bool full = lives == 3;
+  if (CompletedRewards.size() > 0 && CompletedRewards[0]) CompletedRewards[0]->set_active(full);
+  if (CompletedRewards.size() > 1 && CompletedRewards[1]) CompletedRewards[1]->set_active(!full);
+  Show_Only_Menu("LevelCompleted");
+  if (auto* ads = AdsCallerManager::Instance()) ads->LevelCompleteAdCall();
+}
+
+void UIManager::Game_Over() {
+  if (!gotLifeOnce) {
+    timerStarted = true;
+    gotLifeOnce = true;
+    if (getLifePanel) getLifePanel->set_active(true);
+    if (restartPnl) restartPnl->set_active(false);
+  } else {
+    if (getLifePanel) getLifePanel->set_active(false);
+    if (restartPnl) restartPnl->set_active(true);
+  }
+  Update_ON();
+  invoke("After_Time", 2);
+}
+
+void UIManager::After_Time() {
+  if (auto* ads = AdsCallerManager::Instance()) ads->LevelFailedAdCall();
+  Show_Only_Menu("GameOverMenu");
+}
+
+void UIManager::Update_GetLife() {
+  if (getLifePanel) getLifePanel->set_active(false);
+  if (restartPnl) restartPnl->set_active(true);
+}
+
+void UIManager::on_frame() {
+  if (!timerStarted) return;
+  // "{0:00}:{1:00}": the seconds rounded half away from zero, at least two digits.
+  long secs = std::lround(static_cast<double>(Timer));
+  if (TimerText) TimerText->set_text(fmt::format("{:02d}:{:02d}", minutes, secs));
+  Timer -= static_cast<float>(engine().time().delta_time());
+  if (Timer < 0) {
+    Update_GetLife();
+    timerStarted = false;
+  }
+}

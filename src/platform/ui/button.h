@@ -40,6 +40,7 @@ class HoldArea : public Component {
   bool pressed_ = false;
 };
 
+// Registers Button and HoldArea (register_ui_types calls it).
 void register_controls(Registry& r);
 
 }  // namespace eng

@@ -34,7 +34,7 @@ void Canvas::on_enabled() { mark_ui_changed(); }
 void Canvas::on_disabled() { mark_ui_changed(); }
 
 float Canvas::scale_factor() const {
-  const DeviceServices& d = const_cast<Canvas*>(this)->engine().device();
+  const DeviceServices& d = engine().device();
   return canvas_scale_factor(static_cast<float>(d.screen_width), static_cast<float>(d.screen_height),
                              referenceResolution, matchWidthOrHeight);
 }

@@ -63,6 +63,7 @@ class Canvas : public Component {
 // The active scene's shown root canvases, bottom first.
 std::vector<Canvas*> shown_canvases(Engine& engine);
 
+// Registers Canvas (register_ui_types calls it).
 void register_canvas(Registry& r);
 
 }  // namespace eng

@@ -68,6 +68,7 @@ float canvas_scale_factor(float screen_w, float screen_h, Vec2 reference, float 
 void mark_ui_changed();
 uint64_t ui_change_count();
 
+// Registers RectTransform (register_ui_types calls it).
 void register_rect_transform(Registry& r);
 
 }  // namespace eng

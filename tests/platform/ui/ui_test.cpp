@@ -80,6 +80,8 @@ const char* kTopRight = R"("anchorMin":[1,1],"anchorMax":[1,1],"pivot":[1,1],"an
 const char* kMargins = R"("anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[-40,-100])";
 const char* kInset10 = R"("anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[-20,-20])";
 
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
 class Layout : public ::testing::TestWithParam<LayoutCase> {};
 
 TEST_P(Layout, PlacesTheRectOnScreen) {
@@ -326,6 +328,8 @@ struct BadBinding {
   const char* path;        // expected JSON path in the message
   const char* problem;
 };
+
+void PrintTo(const BadBinding& c, std::ostream* os) { *os << c.name; }
 
 class BrokenBinding : public ::testing::TestWithParam<BadBinding> {};
 
