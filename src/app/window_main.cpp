@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "app/game_session.h"
 #include "app/script_driver.h"
@@ -119,6 +120,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   engine.on_frame_start = [&] { st = script.run_due(engine, now); };
   int status = 0;
   for (uint64_t frame = 0; !quit; ++frame) {
+    auto frame_start = clock::now();
     for (auto& ev : window->poll()) {
       switch (ev.kind) {
         case backend::WindowEvent::Quit:
@@ -150,6 +152,8 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     if (st == ScriptDriver::Status::Quit) break;
     draw();
     window->swap();
+    // Where the driver ignores vsync, a frame cap keeps the loop from spinning a core.
+    std::this_thread::sleep_until(frame_start + std::chrono::milliseconds(4));
     if (frame == 0) {
       double shown = backend::seconds_since_program_start();
       spdlog::info("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)", ms(shown),

@@ -3,6 +3,7 @@
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
 #include "hazards/animation1.h"
+#include "hazards/zombie.h"
 #include "hazards/zombie_point.h"
 #include "runner/camera_script.h"
 #include "runner/course_markers.h"
@@ -20,6 +21,7 @@ void register_game_types(eng::Registry& r) {
   register_ads_caller_manager(r);
   register_animation1(r);
   register_zombie_point(r);
+  register_zombie(r);
 }
 
 void reset_game_statics() {
@@ -31,6 +33,7 @@ void reset_game_statics() {
   CameraScript::instance = {};
   UIManager::instance = {};
   AdsCallerManager::instance = {};
+  Zombie::instance = {};
   UIManager::ShowLevleSlectionMenu = false;
   UIManager::soundOn = true;
   UIManager::vibraion_On = true;

@@ -1,9 +1,14 @@
-// A zombie group: its zombies wait hidden until the runner enters the group's area.
+// A zombie group: its zombies wait hidden until the runner enters the group's trigger volume,
+// and a restart of the runner's segment puts them back, hidden again.
 #pragma once
 #include "platform/object/reflection.h"
 
 class ZombiePoint : public eng::Component {
  public:
+  // Where every zombie of a group stands after a reset, in the group's local space.
+  static constexpr eng::Vec3 kResetPosition{-3.8f, 0.2f, 0.0f};
+
+  void on_trigger_enter(const eng::Contact& c) override;
   // Puts the group's zombies back at their start places, hidden.
   void Reset();
 };

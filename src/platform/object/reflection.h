@@ -46,6 +46,8 @@ class LoadContext {
   virtual GameObject* resolve(const std::string& ref, const std::string& json_path) = 0;
   // A template by name, or null after reporting the error.
   virtual TemplateRef find_template(const std::string& name, const std::string& json_path) = 0;
+  // Keeps `p` alive until the references are resolved (see the list reader).
+  virtual void keep_alive(std::shared_ptr<void> p) = 0;
 };
 
 // Names of an enumeration's members, for scene files (specialise per enum).
@@ -140,8 +142,10 @@ template <class T>
 struct FieldCodec<std::vector<T>> {
   static void read(const json& j, std::vector<T>& out, LoadContext& ctx, const std::string& path) {
     if (!j.is_array()) return ctx.error(path, "expected a list");
-    out.clear();
-    out.resize(j.size());  // sized once: deferred references point into it
+    // A template copy may set a list its template already set: references still waiting to
+    // be resolved point into the old entries, so the old buffer lives on until they are.
+    if (!out.empty()) ctx.keep_alive(std::make_shared<std::vector<T>>(std::move(out)));
+    out = std::vector<T>(j.size());  // sized once: deferred references point into it
     for (size_t i = 0; i < j.size(); ++i) FieldCodec<T>::read(j[i], out[i], ctx, path + "/" + std::to_string(i));
   }
 };

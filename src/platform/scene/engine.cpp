@@ -95,6 +95,7 @@ void Engine::frame(double unscaled_dt) {
       time_.set_in_physics(false);
     }
     s->run_frame_hooks();        // 4
+    s->tweens().step(time_.delta_time());  // 4: value tweens, after the frame hooks
     s->scheduler().run_due();    // 5
     s->run_after_frame_hooks();  // 6
     s->flush_destroyed();        // 7

@@ -16,6 +16,7 @@ Scene::Scene(Engine& engine, int build_index, std::string name)
 Scene::~Scene() {
   // Objects go before the world they live in; routines before their components.
   live_ = false;
+  tweens_.clear();
   scheduler_.clear();
   comps_.clear();
   roots_.clear();

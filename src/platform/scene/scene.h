@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/anim/tween.h"
 #include "platform/object/game_object.h"
 #include "platform/object/reflection.h"
 #include "platform/time/scheduler.h"
@@ -25,6 +26,8 @@ class Scene {
   int build_index() const { return build_index_; }
   const std::string& name() const { return name_; }
   Scheduler& scheduler() { return scheduler_; }
+  // The scene's value tweens, stepped after the frame hooks.
+  Tweens& tweens() { return tweens_; }
   PhysicsWorld& physics() { return *physics_; }
   bool live() const { return live_; }
 
@@ -92,6 +95,7 @@ class Scene {
   std::string name_;
   bool live_ = false;
   Scheduler scheduler_;
+  Tweens tweens_;
   std::unique_ptr<PhysicsWorld> physics_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;

@@ -77,6 +77,8 @@ class Builder : public LoadContext {
     return obj;
   }
 
+  void keep_alive(std::shared_ptr<void> p) override { graveyard_.push_back(std::move(p)); }
+
   TemplateRef find_template(const std::string& name, const std::string& path) override {
     LoadError err;
     TemplateRef t = engine_.assets().find_template(name, err);
@@ -336,6 +338,7 @@ class Builder : public LoadContext {
   Scope* scope_ = nullptr;
   std::vector<Deferred> deferred_;
   std::vector<Check> checks_;
+  std::vector<std::shared_ptr<void>> graveyard_;
 };
 
 }  // namespace

@@ -382,6 +382,7 @@ struct NoLoad : LoadContext {
   void defer(std::function<void()> fn) override { fn(); }
   GameObject* resolve(const std::string&, const std::string&) override { return nullptr; }
   TemplateRef find_template(const std::string&, const std::string&) override { return nullptr; }
+  void keep_alive(std::shared_ptr<void>) override {}
 };
 
 TEST(Physics, RegisteredFieldsReachTheirMembers) {

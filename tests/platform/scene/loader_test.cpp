@@ -40,6 +40,24 @@ TEST(SceneLoader, ResolvesReferencesAcrossTemplateCopies) {
   EXPECT_EQ(m3->targets[1].get(), second->find_child("Flag"));
 }
 
+TEST(SceneLoader, ACopyMaySetALongerListThanItsTemplate) {
+  // The template's own list resolves after the copy replaced it: nothing may write into the
+  // replaced entries' memory (the sanitizer build watches this).
+  test::FixtureAssets a;
+  a.write("templates/mover.json", R"({"name":"Mover","children":[{"name":"T","components":[{"type":"Target"}]}],
+    "components":[{"type":"PlayerMover","targets":["T"],"wayPoints":["T"]}]})");
+  a.write("scenes/01-x.json", R"({"objects":[
+    {"name":"A","components":[{"type":"Target"}]},{"name":"B","components":[{"type":"Target"}]},
+    {"template":"mover","components":[{"type":"PlayerMover","targets":["A","B","A","B"],"wayPoints":["A","B","A","B"]}]}
+  ]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  auto* m = g.find("Mover")->get_component<PlayerMover>();
+  ASSERT_EQ(m->targets.size(), 4u);
+  EXPECT_EQ(m->targets[0].get(), g.find("A"));
+  EXPECT_EQ(m->targets[3].get(), g.find("B"));
+}
+
 struct BadCase {
   const char* name;
   const char* file_text;

@@ -1,0 +1,237 @@
+// The scene's value tweens: begin (start values read, channels taken over), sampling of the
+// eased, possibly ping-pong progress, and writing the driven value back to the object.
+#include "platform/anim/tween.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace eng {
+
+namespace {
+
+float& at(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+float at(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+// a - b folded into (-180, 180].
+float wrap180(float d) {
+  d = std::fmod(d, 360.0f);
+  if (d > 180.0f) d -= 360.0f;
+  if (d <= -180.0f) d += 360.0f;
+  return d;
+}
+
+Vec3 nearest_turns(Vec3 e, const Vec3& hint) {
+  for (int i = 0; i < 3; ++i) at(e, i) = at(hint, i) + wrap180(at(e, i) - at(hint, i));
+  return e;
+}
+
+float cost(const Vec3& a, const Vec3& b) {
+  return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
+}
+
+// Same rotation up to float noise (q and -q are the same turn).
+bool same_rotation(const Quat& a, const Quat& b) {
+  constexpr float kTol = 2e-5f;
+  float s = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0 ? -1.0f : 1.0f;
+  return std::fabs(a.x - s * b.x) < kTol && std::fabs(a.y - s * b.y) < kTol && std::fabs(a.z - s * b.z) < kTol &&
+         std::fabs(a.w - s * b.w) < kTol;
+}
+
+}  // namespace
+
+float ease_value(Ease e, float p) {
+  p = std::clamp(p, 0.0f, 1.0f);
+  switch (e) {
+    case Ease::Linear: return p;
+    case Ease::InOutSine: return (1.0f - std::cos(kPi * p)) * 0.5f;
+  }
+  return p;
+}
+
+std::optional<Axis> axis_named(std::string_view name) {
+  if (name == "x" || name == "X") return Axis::X;
+  if (name == "y" || name == "Y") return Axis::Y;
+  if (name == "z" || name == "Z") return Axis::Z;
+  return std::nullopt;
+}
+
+Vec3 euler_near(const Quat& q, const Vec3& hint) {
+  if (same_rotation(q, Quat::euler(hint))) return hint;
+  // Applied z, x, y: (x, y, z) and (180 - x, y + 180, z + 180) are the same rotation.
+  Vec3 e = q.to_euler();
+  Vec3 a = nearest_turns(e, hint);
+  Vec3 b = nearest_turns({180.0f - e.x, e.y + 180.0f, e.z + 180.0f}, hint);
+  return cost(b, hint) < cost(a, hint) ? b : a;
+}
+
+TweenId Tweens::add(GameObject& obj, Channel ch, int axis, const Vec3& goal, double duration, TweenOptions opt) {
+  Tween t;
+  t.id = next_id_++;
+  t.obj = obj.ref();
+  t.channel = ch;
+  t.axis = axis;
+  t.goal = goal;
+  t.duration = std::isfinite(duration) ? duration : 0.0;
+  if (!(opt.delay > 0)) opt.delay = 0;  // a negative or NaN delay means none
+  t.opt = std::move(opt);
+  tweens_.push_back(std::move(t));
+  return tweens_.back().id;
+}
+
+TweenId Tweens::move(GameObject& obj, Axis axis, float goal, double duration, TweenOptions opt) {
+  return add(obj, Channel::Position, static_cast<int>(axis), {goal, goal, goal}, duration, std::move(opt));
+}
+
+TweenId Tweens::rotate(GameObject& obj, Axis axis, float goal_degrees, double duration, TweenOptions opt) {
+  return add(obj, Channel::Euler, static_cast<int>(axis), {goal_degrees, goal_degrees, goal_degrees}, duration,
+             std::move(opt));
+}
+
+TweenId Tweens::scale(GameObject& obj, Axis axis, float goal, double duration, TweenOptions opt) {
+  return add(obj, Channel::Scale, static_cast<int>(axis), {goal, goal, goal}, duration, std::move(opt));
+}
+
+TweenId Tweens::scale(GameObject& obj, const Vec3& goal, double duration, TweenOptions opt) {
+  return add(obj, Channel::Scale, 3, goal, duration, std::move(opt));
+}
+
+bool Tweens::stop(TweenId id) {
+  for (auto& t : tweens_)
+    if (t.id == id && !t.dead) {
+      t.dead = true;
+      return true;
+    }
+  return false;
+}
+
+int Tweens::stop_all(const GameObject& obj) {
+  int n = 0;
+  for (auto& t : tweens_)
+    if (!t.dead && t.obj.get() == &obj) {
+      t.dead = true;
+      ++n;
+    }
+  return n;
+}
+
+void Tweens::clear() { tweens_.clear(); }
+
+bool Tweens::running(TweenId id) const {
+  for (auto& t : tweens_)
+    if (t.id == id) return !t.dead && t.obj;
+  return false;
+}
+
+size_t Tweens::count(const GameObject& obj) const {
+  return static_cast<size_t>(
+      std::count_if(tweens_.begin(), tweens_.end(), [&](const Tween& t) { return !t.dead && t.obj.get() == &obj; }));
+}
+
+size_t Tweens::size() const {
+  return static_cast<size_t>(
+      std::count_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return !t.dead && t.obj; }));
+}
+
+void Tweens::begin(Tween& t, GameObject& obj) {
+  t.begun = true;
+  for (auto& o : tweens_) {
+    if (&o == &t || o.dead || !o.begun || o.channel != t.channel || o.obj.get() != &obj) continue;
+    if (o.axis == t.axis || o.axis == 3 || t.axis == 3) o.dead = true;  // taken over
+  }
+  switch (t.channel) {
+    case Channel::Position:
+      t.from = obj.position();
+      t.to = t.from;
+      at(t.to, t.axis) = t.goal.x;
+      break;
+    case Channel::Euler: {
+      t.euler = obj.euler();
+      t.from = t.euler;
+      t.to = t.from;
+      float start = at(t.from, t.axis);
+      at(t.to, t.axis) = start + wrap180(t.goal.x - start);
+      break;
+    }
+    case Channel::Scale:
+      t.from = obj.local_scale();
+      t.to = t.axis == 3 ? t.goal : t.from;
+      if (t.axis != 3) at(t.to, t.axis) = t.goal.x;
+      break;
+  }
+}
+
+void Tweens::apply(Tween& t, GameObject& obj, float u) {
+  Vec3 v = t.from + (t.to - t.from) * u;
+  switch (t.channel) {
+    case Channel::Position: {
+      Vec3 p = obj.position();
+      at(p, t.axis) = at(v, t.axis);
+      obj.set_position(p);
+      break;
+    }
+    case Channel::Euler: {
+      // Whatever else turned the object since the last write is kept.
+      Vec3 e = euler_near(obj.rotation(), t.euler);
+      at(e, t.axis) = at(v, t.axis);
+      obj.set_euler(e);
+      t.euler = e;
+      break;
+    }
+    case Channel::Scale: {
+      Vec3 s = obj.local_scale();
+      if (t.axis == 3) s = v;
+      else at(s, t.axis) = at(v, t.axis);
+      obj.set_local_scale(s);
+      break;
+    }
+  }
+}
+
+void Tweens::step(double dt) {
+  if (!(dt > 0)) return;
+  std::vector<std::function<void()>> done;
+  // Tweens made by callbacks of this step wait for the next one.
+  const size_t n = tweens_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Tween& t = tweens_[i];
+    if (t.dead) continue;
+    GameObject* obj = t.obj.get();
+    if (!obj || obj->destroyed()) {
+      t.dead = true;
+      continue;
+    }
+    t.elapsed += dt;
+    if (t.elapsed < t.opt.delay) continue;
+    if (!t.begun) begin(t, *obj);
+    const double local = t.elapsed - t.opt.delay;
+    double p = 1;
+    bool finished = false;
+    if (!(t.duration > 0)) {
+      finished = true;
+    } else if (!t.opt.pingPong) {
+      p = std::min(local / t.duration, 1.0);
+      finished = local >= t.duration;
+    } else {
+      const double passes = local / t.duration;
+      if (t.opt.passes >= 0 && passes >= t.opt.passes) {
+        finished = true;
+        p = t.opt.passes % 2 == 1 ? 1.0 : 0.0;  // an even count ends back at the start
+      } else {
+        const double leg = std::floor(passes);
+        const double frac = passes - leg;
+        p = static_cast<int64_t>(leg) % 2 == 0 ? frac : 1.0 - frac;
+      }
+    }
+    apply(t, *obj, ease_value(t.opt.ease, static_cast<float>(p)));
+    if (finished) {
+      t.dead = true;
+      if (t.opt.onComplete) done.push_back(std::move(t.opt.onComplete));
+    }
+  }
+  tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead || !t.obj; }),
+                tweens_.end());
+  for (auto& f : done) f();
+}
+
+}  // namespace eng
