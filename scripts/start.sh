@@ -5,8 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh >/dev/null
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && build/hoprush play --help >/dev/null 2>&1 &&
-   strings build/hoprush | grep -q 'SDL_CreateWindow'; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -f build/libhoprush_window.so ]; then
   exec build/hoprush "$@"
 fi
 echo "No display here: the first course's start, headless (hoprush run --headless --scene 1 --summary)."

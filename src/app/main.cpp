@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <iostream>
 
 #include "app/commands.h"
@@ -26,6 +27,7 @@ void add_common(CLI::App* app, app::CommonOptions& o) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const auto process_start = std::chrono::steady_clock::now();
   CLI::App cli{"Hop Rush: hop along the course, past hurdles and zombies.\n"
                "Without a command the game window opens on the main menu."};
   cli.name("hoprush");
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   add_common(&cli, common);
 
   app::WindowOptions win;
+  win.process_start = process_start;
   auto* play = cli.add_subcommand("play", "Open the game window");
   add_common(play, common);
   play->add_option("--scene", win.scene, "Build index of the first scene (0 menu, 1-12 levels, 13 shop)")

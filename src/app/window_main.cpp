@@ -1,5 +1,6 @@
 #include "app/window_main.h"
 
+#include <future>
 #include <iostream>
 
 #ifdef HOPRUSH_HAS_WINDOW
@@ -10,6 +11,8 @@
 #include <thread>
 
 #include "app/game_session.h"
+#include "core/game_manager.h"
+#include "screens/ui_manager.h"
 #include "app/script_driver.h"
 #include "backend/play_controls.h"
 #include "backend/renderer.h"
@@ -33,7 +36,16 @@ double ms(double seconds) { return seconds * 1000.0; }
 
 }  // namespace
 
+// Leaving the window during a run pauses the game as the pause button does.
+static void pause_when_away(eng::Engine& engine) {
+  if (!GameManager::gameStart || engine.time().time_scale() == 0) return;
+  if (auto* ui = UIManager::Instance()) ui->Pause_Btn();
+}
+
 int run_window(const CommonOptions& common, const WindowOptions& opts) {
+  auto since_start = [&opts] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - opts.process_start).count();
+  };
   backend::WindowConfig cfg;
   cfg.fullscreen = opts.fullscreen;
   if (!opts.size.empty()) {
@@ -54,6 +66,9 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
 
   std::string err;
   bool no_display = false;
+  // The sounds are synthesised while the window and its GL context come up.
+  std::string assets_dir = common.assets_dir.empty() ? eng::default_assets_dir(nullptr) : common.assets_dir;
+  auto sounds = std::async(std::launch::async, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
   auto window = backend::Window::open(cfg, err, no_display);
   if (!window) {
     if (no_display)
@@ -63,7 +78,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
       std::cerr << "hoprush play: the game window cannot be opened: " << err << "; use hoprush run --headless\n";
     return 2;
   }
-  double window_ready = backend::seconds_since_program_start();
+  double window_ready = since_start();
 
   std::unique_ptr<eng::AudioOutput> audio;  // outlives the engine, whose sources may still reach it
   GameSession session(common, false);
@@ -81,8 +96,6 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   engine.device().screen_height = window->height();
   engine.device().quit = [&quit] { quit = true; };
   engine.device().open_link = [w = window.get()](const std::string& url) { w->open_url(url); };
-  audio = backend::open_sdl_audio(engine.assets().root());
-  engine.set_audio(audio.get());
   backend::install_play_controls(engine);
 
   ScriptDriver script(opts.script, std::move(lines));
@@ -111,7 +124,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     for (auto& e : errors) std::cerr << "hoprush: " << e.text() << "\n";
     return 2;
   }
-  double scene_ready = backend::seconds_since_program_start();
+  double scene_ready = since_start();
 
   using clock = std::chrono::steady_clock;
   const auto start = clock::now();
@@ -131,6 +144,9 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
           break;
         case backend::WindowEvent::Key:
           backend::press_key(engine, ev.key);
+          break;
+        case backend::WindowEvent::FocusLost:
+          pause_when_away(engine);
           break;
         case backend::WindowEvent::Resized:
           engine.device().screen_width = ev.width;
@@ -155,7 +171,11 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     // Where the driver ignores vsync, a frame cap keeps the loop from spinning a core.
     std::this_thread::sleep_until(frame_start + std::chrono::milliseconds(4));
     if (frame == 0) {
-      double shown = backend::seconds_since_program_start();
+      double shown = since_start();
+      // The audio device can take a while to open (or to find there is none): it comes up
+      // once the first frame is on screen, and what already plays joins in.
+      audio = backend::open_sdl_audio(sounds.get());
+      engine.set_audio(audio.get());
       spdlog::info("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)", ms(shown),
                    ms(window_ready), ms(scene_ready));
     }

@@ -1,5 +1,6 @@
 // The game window (when this build has one).
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "app/options.h"
@@ -11,6 +12,8 @@ struct WindowOptions {
   std::string size;  // WxH
   bool fullscreen = false;
   std::string script;
+  // When main() began, for the start-up figure (the module is loaded later).
+  std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 };
 
 // Opens the window and plays; returns the exit status (2 when no display is available).

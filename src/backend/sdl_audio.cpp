@@ -192,7 +192,24 @@ class SdlAudio final : public eng::AudioOutput {
 
 }  // namespace
 
+struct SynthesisedSounds {
+  synth::Library lib;
+  double ms = 0;
+};
+
+std::shared_ptr<SynthesisedSounds> synthesise_sounds(const std::string& assets_dir) {
+  auto t0 = std::chrono::steady_clock::now();
+  auto s = std::make_shared<SynthesisedSounds>();
+  s->lib = synth::load_library(std::filesystem::path(assets_dir) / "sounds");
+  s->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return s;
+}
+
 std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir) {
+  return open_sdl_audio(synthesise_sounds(assets_dir));
+}
+
+std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSounds> sounds) {
   auto t0 = std::chrono::steady_clock::now();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     spdlog::warn("audio: no audio ({}); the game runs silent", SDL_GetError());
@@ -210,14 +227,13 @@ std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir) 
   Mix_GroupChannels(kSourceChannels, kSourceChannels + kEffectChannels - 1, kEffectGroup);
 
   auto t1 = std::chrono::steady_clock::now();
-  synth::Library lib = synth::load_library(std::filesystem::path(assets_dir) / "sounds");
+  const synth::Library& lib = sounds->lib;
   for (const std::string& e : lib.errors) spdlog::error("audio: {}", e);
-  auto t2 = std::chrono::steady_clock::now();
   out->load(lib);
   using ms = std::chrono::duration<double, std::milli>;
   spdlog::info("audio: device open in {:.0f} ms, {} sounds synthesised in {:.0f} ms, loaded in {:.0f} ms",
-               ms(t1 - t0).count(), out->clip_count(), ms(t2 - t1).count(),
-               ms(std::chrono::steady_clock::now() - t2).count());
+               ms(t1 - t0).count(), out->clip_count(), sounds->ms,
+               ms(std::chrono::steady_clock::now() - t1).count());
   return out;
 }
 

@@ -13,4 +13,10 @@ namespace backend {
 // then runs silent.
 std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir);
 
+// The synthesis alone (no SDL), so that it can run beside the window's start.
+struct SynthesisedSounds;
+std::shared_ptr<SynthesisedSounds> synthesise_sounds(const std::string& assets_dir);
+// Opens the device with sounds synthesised before.
+std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSounds> sounds);
+
 }  // namespace backend

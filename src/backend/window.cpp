@@ -97,12 +97,17 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
   // HOPRUSH_GL=es asks for ES alone: the phones' path, tried on a desktop.
   const char* want = std::getenv("HOPRUSH_GL");
   bool es_only = want && std::strcmp(want, "es") == 0;
+  // Mesa's software rasteriser pays dearly for a multisampled context (about 150 ms at start
+  // and a fifth of the frame rate): where software GL is asked for, draw without it.
+  bool multisample = cfg.multisample;
+  if (const char* sw = std::getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && std::strcmp(sw, "0") != 0)
+    multisample = false;
   std::vector<ContextTry> tries;
   if (!es_only) {
-    if (cfg.multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 4});
+    if (multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 4});
     tries.push_back({SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0});
   }
-  if (cfg.multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 4});
+  if (multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 4});
   tries.push_back({SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0});
   std::string why;
   for (const auto& t : tries) {
@@ -169,6 +174,10 @@ std::vector<WindowEvent> Window::poll() {
           w.kind = WindowEvent::Resized;
           w.width = e.window.data1;
           w.height = e.window.data2;
+          out.push_back(w);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          WindowEvent w;
+          w.kind = WindowEvent::FocusLost;
           out.push_back(w);
         }
         break;

@@ -1,6 +1,7 @@
 // The game window: an SDL2 window with an OpenGL 3.3 core context (OpenGL ES 3.0 where
 // desktop GL is missing), its input turned into engine events, and the back buffer's pixels
-// for screenshots. Nothing of SDL or GL shows through this header.
+// for screenshots. Nothing of SDL or GL shows through this header. HOPRUSH_GL=es in the
+// environment asks for OpenGL ES alone (the phones' path, tried on a desktop).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -21,7 +22,7 @@ struct WindowConfig {
 
 // What the window reports from one poll, in the order it happened.
 struct WindowEvent {
-  enum Kind { Quit, Pointer, Key, Resized } kind = Quit;
+  enum Kind { Quit, Pointer, Key, Resized, FocusLost } kind = Quit;
   eng::PointerEvent pointer{eng::PointerEvent::Move, 0, 0};  // Pointer: window pixels, origin top left
   std::string key;                                          // Key: "Space", "Escape", "G", ...
   int width = 0, height = 0;                                // Resized: the new window size

@@ -35,6 +35,16 @@ Engine::~Engine() {
   scene_.reset();
 }
 
+void Engine::set_audio(AudioOutput* a) {
+  audio_ = a;
+  if (!a || !scene_) return;
+  for (auto& o : scene_->objects())
+    if (o->active_in_hierarchy())
+      for (auto& c : o->components())
+        if (auto* src = dynamic_cast<AudioSource*>(c.get()); src && src->is_playing())
+          a->play(src, src->clip, src->loop, src->volume);
+}
+
 int Engine::scene_count() const {
   auto idx = assets_.scene_indices();
   return idx.empty() ? 0 : idx.back() + 1;

@@ -70,7 +70,8 @@ class Engine {
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
   DeviceServices& device() { return device_; }
   AudioOutput* audio() const { return audio_; }
-  void set_audio(AudioOutput* a) { audio_ = a; }
+  // Sets the audio output; sources already playing start on it (audio may come up late).
+  void set_audio(AudioOutput* a);
   // The UI's hit testing, called at the input step for each pointer event.
   std::function<void(const PointerEvent&)> ui_dispatch;
 
