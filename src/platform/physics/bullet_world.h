@@ -121,6 +121,18 @@ struct PhysicsWorld::Impl {
   std::vector<Touch> touching;  // sorted by (sa, sb, ca, cb)
   std::vector<Event> pending;
   std::vector<Touch> scratch;
+
+  struct JointRec {
+    Joint* joint;
+    std::unique_ptr<btPoint2PointConstraint> c;
+    btRigidBody* ba = nullptr;
+    btRigidBody* bb = nullptr;
+  };
+  std::vector<JointRec> joints;
+  // Makes, remakes or drops each joint's constraint to match the bodies in the world.
+  void sync_joints();
+  // Drops the constraints that hold `body` (before Bullet deletes it).
+  void drop_constraints_of(const btCollisionObject* body);
   std::vector<uint64_t> leaving;
   std::vector<ObjectRef> migrating;
 

@@ -88,6 +88,7 @@ TypeBuilder<C>& collider_fields(TypeBuilder<C>& b) {
 }  // namespace
 
 void register_physics_types(Registry& r) {
+  r.add<Joint>("Joint").field("connectedBody", &Joint::connectedBody).field("anchor", &Joint::anchor);
   r.add<RigidBody>("RigidBody")
       .field("mass", &RigidBody::mass)
       .field("isKinematic", &RigidBody::isKinematic)

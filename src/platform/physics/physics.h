@@ -12,6 +12,7 @@ namespace eng {
 class Scene;
 class Collider;
 class RigidBody;
+class Joint;
 
 // One discrete dynamics world per scene: gravity 9.81 down, one Bullet step per game step.
 class PhysicsWorld {
@@ -34,6 +35,10 @@ class PhysicsWorld {
   Vec3 gravity() const { return {0, -9.81f, 0}; }
   // Objects in the world (for benchmarks and tests).
   size_t body_count() const;
+  // Joints join the world while shown; their constraints follow their two bodies.
+  void add_joint(Joint& j);
+  void remove_joint(Joint& j);
+  size_t joint_count() const;
 
   struct Impl;
 
@@ -102,6 +107,20 @@ class CapsuleCollider : public Collider {
   float radius = 0.5f;
   float height = 2.0f;  // end to end, along `direction`
   int direction = 1;    // 0 x, 1 y, 2 z
+};
+
+// A ball joint: holds a point of this object's body (`anchor`, in its local space) to the same
+// point of the connected object's body, which turn freely about it (rag-doll limbs).
+class Joint : public Component {
+ public:
+  ObjectRef connectedBody;
+  Vec3 anchor{};
+  void on_enabled() override;
+  void on_disabled() override;
+  ~Joint() override;
+
+ private:
+  PhysicsWorld* world_ = nullptr;
 };
 
 class Registry;
