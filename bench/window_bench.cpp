@@ -82,7 +82,6 @@ int frame_rate(int frames) {
       std::fprintf(stderr, "window_bench: %s\n", err.c_str());
       return 1;
     }
-    backend::install_play_controls(engine);
     if (!engine.load_scene(1).empty()) {
       std::fprintf(stderr, "window_bench: scene 1 does not load\n");
       return 1;

@@ -12,12 +12,14 @@
 
 #include "app/game_session.h"
 #include "core/game_manager.h"
+#include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
 #include "app/script_driver.h"
 #include "backend/play_controls.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
+#include "backend/ui_renderer.h"
 #include "backend/window.h"
 #endif
 
@@ -96,9 +98,11 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   engine.device().screen_height = window->height();
   engine.device().quit = [&quit] { quit = true; };
   engine.device().open_link = [w = window.get()](const std::string& url) { w->open_url(url); };
-  backend::install_play_controls(engine);
+  // Pointer events reach the UI's hit testing (installed with the session): the hub's hold
+  // area runs the runner, its buttons the menus.
 
   ScriptDriver script(opts.script, std::move(lines));
+  script.locate_ui = [&engine](const std::string& name) { return eng::locate_ui(engine, name); };
   {
     ScriptError serr;
     if (!script.check(engine.registry(), serr)) {
@@ -106,7 +110,11 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
       return 2;
     }
   }
-  auto draw = [&] { renderer->draw(engine.scene(), window->drawable_width(), window->drawable_height()); };
+  auto ui = backend::UiRenderer::create(window->gles(), err);  // null (and logged) when it cannot start
+  auto draw = [&] {
+    renderer->draw(engine.scene(), window->drawable_width(), window->drawable_height());
+    if (ui) ui->draw(engine, window->drawable_width(), window->drawable_height());
+  };
   script.screenshot = [&](const std::string& path, std::string& why) {
     // What the window shows now: the state the last frame left.
     draw();

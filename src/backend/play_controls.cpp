@@ -16,14 +16,6 @@ bool run_player_op(eng::Engine& engine, const std::string& op) {
   return true;
 }
 
-void install_play_controls(eng::Engine& engine) {
-  eng::Engine* e = &engine;
-  engine.ui_dispatch = [e](const eng::PointerEvent& p) {
-    if (p.kind == eng::PointerEvent::Down) run_player_op(*e, "Button_Down");
-    else if (p.kind == eng::PointerEvent::Up) run_player_op(*e, "Button_Up");
-  };
-}
-
 void press_key(eng::Engine& engine, const std::string& key) {
   engine.input().push_key(key);
   if (key == "Space") run_player_op(engine, "Jump_Btn");

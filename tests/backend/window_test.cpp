@@ -22,6 +22,7 @@
 #include "backend/gl_math.h"
 #include "backend/meshes.h"
 #include "backend/play_controls.h"
+#include "platform/ui/ui_pointer.h"
 #include "backend/screenshot.h"
 #include "backend/window.h"
 #include "core/game_manager.h"
@@ -236,13 +237,15 @@ TEST(WindowOptions, SizeIsWidthByHeightInPixels) {
   }
 }
 
-// --- the stand-in touch controls ----------------------------------------------------------
+// --- the window's touch and keys -----------------------------------------------------------
 
 TEST(PlayControls, PressHoldsTheRunReleaseStopsItSpaceJumps) {
   test::TestGame g;
   g.prefs().set_int("FirstTime", 1);
   g.load(1);
-  backend::install_play_controls(g.engine());
+  // A touch on the play field goes through the UI's hit testing to the hub's hold area.
+  auto field = eng::locate_ui(g.engine(), "PlayField");
+  ASSERT_TRUE(field);
   // Game time held: the runner stays where it stands while the input arrives, and the
   // run is on as after the count-down.
   g.engine().time().set_time_scale(0);
@@ -254,10 +257,10 @@ TEST(PlayControls, PressHoldsTheRunReleaseStopsItSpaceJumps) {
   mover->grounded = true;
   mover->jumping = false;
   mover->isOnWayPoint = false;
-  g.engine().input().push_pointer({eng::PointerEvent::Down, 270, 600});
+  g.engine().input().push_pointer({eng::PointerEvent::Down, field->first, field->second});
   g.frame();
   EXPECT_TRUE(mover->movePlayer);
-  g.engine().input().push_pointer({eng::PointerEvent::Up, 270, 600});
+  g.engine().input().push_pointer({eng::PointerEvent::Up, field->first, field->second});
   g.frame();
   EXPECT_FALSE(mover->movePlayer);
 

@@ -41,7 +41,7 @@ TEST(Level1, AScriptedPlayerReachesTheFinish) {
   ASSERT_FALSE(ev.empty());
 
   double finish = -1, dance = -1;
-  int hops = 0;
+  int hops = 0, hits = 0;
   std::vector<double> completed_writes;
   for (auto& e : ev) {
     if (e["ev"] == "pref" && e["key"] == "CompletedLeves") {
@@ -51,11 +51,15 @@ TEST(Level1, AScriptedPlayerReachesTheFinish) {
     if (e["ev"] == "sound" && e["clip"] == "level_completed") finish = e["t"].get<double>();
     if (e["ev"] == "anim" && e["clip"] == "dance1") dance = e["t"].get<double>();
     if (e["ev"] == "anim" && e["clip"] == "flip1") ++hops;
+    if (e["ev"] == "sound" && (e["clip"] == "hurdle_hit1" || e["clip"] == "hurdle_hit2" ||
+                               e["clip"] == "zombie_attack1" || e["clip"] == "zombie_attack2"))
+      ++hits;
   }
   ASSERT_EQ(completed_writes.size(), 1u) << "the finish counts once";
   ASSERT_GT(finish, 15.5);
   EXPECT_NEAR(dance - finish, 1.0, 1e-6) << "the dance starts 1 s after the finish";
-  EXPECT_EQ(hops, 5) << "three leaps off platforms and two hops from the flags";
+  EXPECT_EQ(hops, 6) << "three leaps off platforms, two hops from the flags and the jump over the sliding bar";
+  EXPECT_EQ(hits, 0) << "the scripted player gets past every hurdle and zombie";
   auto& end = ev.back();
   EXPECT_EQ(end["reason"], "quit");
   EXPECT_EQ(end["game"]["gameStart"], false);

@@ -1,0 +1,534 @@
+#include "backend/ui_renderer.h"
+
+#include <epoxy/gl.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+
+#include "backend/shaders.h"
+#include "backend/sprites.h"
+#include "backend/text_cache.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/image.h"
+
+namespace backend {
+
+// ---------------------------------------------------------------- packing
+
+bool AtlasPacker::place(int w, int h, Spot& out) {
+  const int pw = w + 2, ph = h + 2;  // a clear pixel all round keeps neighbours from bleeding
+  if (w <= 0 || h <= 0 || pw > size_ || ph > size_) return false;
+  // The lowest shelf that takes it without wasting much height, else a new shelf.
+  Shelf* best = nullptr;
+  for (Shelf& s : shelves_)
+    if (ph <= s.h && ph * 4 >= s.h * 3 - 8 && s.x + pw <= size_ && (!best || s.h < best->h)) best = &s;
+  if (!best) {
+    int y = used_height();
+    if (y + ph > size_) return false;
+    shelves_.push_back({y, ph, 0});
+    best = &shelves_.back();
+  }
+  out = {best->x + 1, best->y + 1};
+  best->x += pw;
+  return true;
+}
+
+void AtlasPacker::clear() { shelves_.clear(); }
+
+int AtlasPacker::used_height() const { return shelves_.empty() ? 0 : shelves_.back().y + shelves_.back().h; }
+
+namespace {
+
+constexpr int kAtlasSize = 2048;       // what every GL ES 3.0 device takes
+constexpr int kMaxPicture = 1024;      // larger pictures are painted at this size and stretched
+constexpr uint64_t kKeepFrames = 600;  // unused paint is dropped after about ten seconds
+
+// One textured quad per sprite slice or label, premultiplied tint, and where the pixel sits
+// in its Image's rect for fillAmount.
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 a_pos;    // GL pixels, origin top left
+layout(location = 1) in vec2 a_uv;
+layout(location = 2) in vec4 a_color;
+layout(location = 3) in vec4 a_fill;   // rect x, rect y (0..1), amount, mode (0 none, 1 across, 2 round)
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+out vec4 v_fill;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  v_fill = a_fill;
+  gl_Position = vec4(a_pos.x * 2.0 / u_screen.x - 1.0, 1.0 - a_pos.y * 2.0 / u_screen.y, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+in vec4 v_fill;
+uniform sampler2D u_atlas;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec4 c = texture(u_atlas, v_uv) * v_color;
+  if (v_fill.w > 0.5) {
+    float t = v_fill.x;
+    if (v_fill.w > 1.5) {
+      // clockwise from the top; y grows downwards
+      vec2 d = v_fill.xy - vec2(0.5);
+      t = atan(d.x, -d.y) / 6.2831853;
+      if (t < 0.0) t += 1.0;
+    }
+    if (t > v_fill.z) c = vec4(0.0);
+  }
+  o_color = c;
+}
+)";
+
+const ProgramSource kUiProgram{"ui", kUiVertex, kUiFragment};
+
+struct Vertex {
+  float x, y, u, v;
+  uint8_t r, g, b, a;
+  float fx, fy, amount, mode;
+};
+
+struct Slot {
+  int x = 0, y = 0;
+  uint64_t generation = 0;  // placed in this atlas generation (0: never)
+};
+
+// A painted sprite: a picture, or a nine-slice source.
+struct Sprite {
+  Bitmap bitmap;
+  bool sliced = false;
+  int left = 0, right = 0, top = 0, bottom = 0, margin = 0;
+  Slot slot;
+  uint64_t used = 0;
+};
+
+struct LabelSlot {
+  Slot slot;
+  uint64_t used = 0;
+};
+
+struct Rect {
+  float x0, y0, x1, y1;
+  float w() const { return x1 - x0; }
+  float h() const { return y1 - y0; }
+};
+
+// One thing to draw this frame, in order.
+struct Item {
+  Sprite* sprite = nullptr;      // an Image
+  const Bitmap* label = nullptr;  // or a Text
+  LabelSlot* label_slot = nullptr;
+  int align = 0;                 // Text: TextAnchor as a number
+  Rect rect{};
+  float kx = 1, ky = 1;          // the objects' scale (the bitmaps are painted unscaled)
+  uint8_t color[4]{};
+  float fill = 1, fill_mode = 0;
+  bool drawable = true;
+};
+
+uint8_t to_byte(float v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+bool near_one(float k) { return std::fabs(k - 1) < 1e-3f; }
+
+}  // namespace
+
+struct UiRenderer::Impl {
+  bool gles = false;
+  GLuint prog = 0, vao = 0, vbo = 0, ebo = 0, tex = 0;
+  GLint u_screen = -1, u_atlas = -1;
+  GLsizeiptr vbo_bytes = 0;
+  size_t ebo_quads = 0;
+  int atlas_size = kAtlasSize;
+  AtlasPacker packer{kAtlasSize};
+  uint64_t generation = 1;
+  std::unique_ptr<Font> font;
+  TextCache text{nullptr};
+  GlyphSource glyphs;
+  std::unordered_map<std::string, Sprite> sprites;
+  std::unordered_map<LabelKey, LabelSlot, LabelKeyHash> label_slots;
+  std::set<std::string> unknown_logged;
+  bool too_big_logged = false;
+  uint64_t frame = 0;
+  std::vector<Item> items;
+  std::vector<Vertex> verts;
+  std::vector<uint8_t> scratch;
+  UiStats* stats = nullptr;
+
+  ~Impl() {
+    glDeleteTextures(1, &tex);
+    glDeleteBuffers(1, &vbo);
+    glDeleteBuffers(1, &ebo);
+    glDeleteVertexArrays(1, &vao);
+    if (prog) glDeleteProgram(prog);
+  }
+
+  bool init(std::string& err) {
+    prog = compile_program(kUiProgram, gles, err);
+    if (!prog) return false;
+    u_screen = glGetUniformLocation(prog, "u_screen");
+    u_atlas = glGetUniformLocation(prog, "u_atlas");
+    GLint max_tex = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_tex);
+    atlas_size = std::clamp(max_tex, 512, kAtlasSize);
+    packer = AtlasPacker(atlas_size);
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_size, atlas_size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    glGenVertexArrays(1, &vao);
+    glGenBuffers(1, &vbo);
+    glGenBuffers(1, &ebo);
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo);
+    auto at = [](size_t off) { return reinterpret_cast<const void*>(off); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex), at(offsetof(Vertex, r)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), at(offsetof(Vertex, fx)));
+    glBindVertexArray(0);
+
+    std::string ferr;
+    font = Font::open(ferr);
+    if (!font) spdlog::error("UI: {}; labels are left out", ferr);
+    text = TextCache(font.get());
+    glyphs = [this](const std::string& s, int px, int outline, GlyphMasks& out) {
+      return font && font->masks(s, px, outline, 0, 1, out);
+    };
+    return true;
+  }
+
+  // Copies `b` into the atlas at `s`, with its clear border.
+  void upload(const Bitmap& b, const Slot& s) {
+    const int w = b.w + 2, h = b.h + 2;
+    scratch.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    for (int y = 0; y < b.h; ++y)
+      std::memcpy(&scratch[(static_cast<size_t>(y + 1) * static_cast<size_t>(w) + 1) * 4], b.px(0, y),
+                  static_cast<size_t>(b.w) * 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, w, h, GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
+    ++stats->uploads;
+  }
+
+  // Makes sure `b` is in the atlas at `s`; false when the atlas has no room left.
+  bool ensure(const Bitmap& b, Slot& s) {
+    if (s.generation == generation) return true;
+    AtlasPacker::Spot spot;
+    if (!packer.place(b.w, b.h, spot)) return false;
+    s.x = spot.x;
+    s.y = spot.y;
+    s.generation = generation;
+    upload(b, s);
+    return true;
+  }
+
+  // Puts the item's bitmap in the atlas; when the atlas is full, starts it afresh with what
+  // this frame has drawn so far.
+  void place(Item& it) {
+    const Bitmap& b = it.sprite ? it.sprite->bitmap : *it.label;
+    Slot& s = it.sprite ? it.sprite->slot : it.label_slot->slot;
+    if (ensure(b, s)) return;
+    ++generation;
+    ++stats->repacks;
+    packer.clear();
+    for (Item& prev : items) {
+      if (&prev == &it || !prev.drawable) continue;
+      const Bitmap& pb = prev.sprite ? prev.sprite->bitmap : *prev.label;
+      Slot& ps = prev.sprite ? prev.sprite->slot : prev.label_slot->slot;
+      if (!ensure(pb, ps)) prev.drawable = false;
+    }
+    if (!ensure(b, s)) {
+      it.drawable = false;
+      if (!too_big_logged) {
+        too_big_logged = true;
+        spdlog::warn("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size);
+      }
+    }
+  }
+
+  Sprite* sprite_for(const std::string& name, const SpriteStyle& style, float scale, float w, float h) {
+    std::string key;
+    SliceSpec spec;
+    int pw = 0, ph = 0;
+    if (style.kind == SpriteStyle::Sliced) {
+      spec = slice_spec(style, scale, w, h);
+      key = name + "|s" + std::to_string(spec.radius) + "," + std::to_string(spec.lip) + "," +
+            std::to_string(spec.blur) + "," + std::to_string(spec.drop);
+    } else {
+      float k = std::min(1.0f, static_cast<float>(kMaxPicture) / std::max({w, h, 1.0f}));
+      pw = std::max(1, static_cast<int>(std::lround(w * k)));
+      ph = std::max(1, static_cast<int>(std::lround(h * k)));
+      key = name + "|p" + std::to_string(pw) + "x" + std::to_string(ph);
+    }
+    auto it = sprites.find(key);
+    if (it == sprites.end()) {
+      Sprite s;
+      if (style.kind == SpriteStyle::Sliced) {
+        SlicedSprite sl = paint_sliced(name, spec);
+        s.bitmap = std::move(sl.bitmap);
+        s.sliced = true;
+        s.left = sl.left;
+        s.right = sl.right;
+        s.top = sl.top;
+        s.bottom = sl.bottom;
+        s.margin = sl.spec.margin;
+      } else {
+        s.bitmap = paint_picture(name, pw, ph, glyphs);
+      }
+      ++stats->painted;
+      it = sprites.emplace(std::move(key), std::move(s)).first;
+    }
+    it->second.used = frame;
+    return &it->second;
+  }
+
+  void gather(eng::Engine& engine, float sx, float sy) {
+    std::vector<float> kx, ky;
+    for (eng::Canvas* canvas : eng::shown_canvases(engine)) {
+      const float scale = canvas->scale_factor() * sx;  // GL pixels per canvas unit
+      const std::vector<eng::UiNode>& nodes = canvas->layout();
+      kx.assign(nodes.size(), 1);
+      ky.assign(nodes.size(), 1);
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        const eng::UiNode& n = nodes[i];
+        if (n.parent >= 0 && n.object) {
+          const eng::Vec3& ls = n.object->local_scale();
+          kx[i] = kx[static_cast<size_t>(n.parent)] * std::fabs(ls.x);
+          ky[i] = ky[static_cast<size_t>(n.parent)] * std::fabs(ls.y);
+        }
+        if (!n.ref || kx[i] <= 1e-4f || ky[i] <= 1e-4f) continue;
+        Rect r{n.rect.x0 * sx, n.rect.y0 * sy, n.rect.x1 * sx, n.rect.y1 * sy};
+        if (r.w() <= 0 || r.h() <= 0) continue;
+        const float uw = r.w() / kx[i], uh = r.h() / ky[i];  // as painted, before the scale
+        if (n.image) add_image(*n.image, n, r, kx[i], ky[i], uw, uh, scale);
+        if (n.text) add_text(*n.text, r, kx[i], ky[i], uw, scale);
+      }
+    }
+  }
+
+  void add_image(const eng::Image& img, const eng::UiNode& n, const Rect& r, float kx, float ky, float uw, float uh,
+                 float scale) {
+    const float a = std::clamp(img.alpha, 0.0f, 1.0f);
+    if (a <= 0.002f || img.fillAmount <= 0) return;
+    // No sprite at all is a plain rect in the Image's colour.
+    std::string name = img.sprite.empty() ? "panel_plain" : img.sprite;
+    std::optional<SpriteStyle> style = sprite_style(name);
+    if (!style) {
+      if (unknown_logged.insert(name).second)
+        spdlog::info("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path());
+      name = kFallbackSprite;
+      style = sprite_style(name);
+    }
+    Item it;
+    it.sprite = sprite_for(name, *style, scale, uw, uh);
+    it.rect = r;
+    it.kx = kx;
+    it.ky = ky;
+    it.color[0] = to_byte(img.color.x * a);
+    it.color[1] = to_byte(img.color.y * a);
+    it.color[2] = to_byte(img.color.z * a);
+    it.color[3] = to_byte(a);
+    if (img.fillAmount < 0.999f) {
+      it.fill = img.fillAmount;
+      it.fill_mode = style->round ? 2.0f : 1.0f;
+    }
+    items.push_back(it);
+    place(items.back());
+  }
+
+  void add_text(const eng::Text& t, const Rect& r, float kx, float ky, float uw, float scale) {
+    if (t.text.empty() || !font) return;
+    LabelKey key;
+    key.text = t.text;
+    key.px = std::clamp(static_cast<int>(std::lround(t.fontSize * scale)), 1, 512);
+    key.wrap = t.wrap ? std::max(1, static_cast<int>(std::floor(uw))) : 0;
+    key.align = static_cast<int>(t.alignment) % 3;
+    key.outline = label_wants_outline(t.color.x, t.color.y, t.color.z);
+    const Bitmap& b = text.label(key, frame);
+    if (b.w == 0 || b.h == 0) return;
+    auto [slot, fresh] = label_slots.try_emplace(key);
+    if (fresh) ++stats->labels;
+    slot->second.used = frame;
+    Item it;
+    it.label = &b;
+    it.label_slot = &slot->second;
+    it.align = static_cast<int>(t.alignment);
+    it.rect = r;
+    it.kx = kx;
+    it.ky = ky;
+    it.color[0] = to_byte(t.color.x);
+    it.color[1] = to_byte(t.color.y);
+    it.color[2] = to_byte(t.color.z);
+    it.color[3] = 255;
+    items.push_back(it);
+    place(items.back());
+  }
+
+  void quad(const Item& it, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+    if (x1 <= x0 || y1 <= y0) return;
+    const float inv = 1.0f / static_cast<float>(atlas_size);
+    const Rect& r = it.rect;
+    auto vx = [&](float x, float y, float u, float v) {
+      verts.push_back({x, y, u * inv, v * inv, it.color[0], it.color[1], it.color[2], it.color[3],
+                       (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill, it.fill_mode});
+    };
+    vx(x0, y0, u0, v0);
+    vx(x1, y0, u1, v0);
+    vx(x0, y1, u0, v1);
+    vx(x1, y1, u1, v1);
+  }
+
+  void emit(const Item& it) {
+    if (!it.drawable) return;
+    const Rect& r = it.rect;
+    const bool snap = near_one(it.kx) && near_one(it.ky);  // one texel to one pixel: keep it sharp
+    if (it.label) {
+      const Bitmap& b = *it.label;
+      const Slot& s = it.label_slot->slot;
+      const float w = static_cast<float>(b.w) * it.kx, h = static_cast<float>(b.h) * it.ky;
+      const int col = it.align % 3, row = it.align / 3;
+      float x = col == 0 ? r.x0 : (col == 1 ? (r.x0 + r.x1 - w) * 0.5f : r.x1 - w);
+      float y = row == 0 ? r.y0 : (row == 1 ? (r.y0 + r.y1 - h) * 0.5f : r.y1 - h);
+      if (snap) {
+        x = std::round(x);
+        y = std::round(y);
+      }
+      quad(it, x, y, x + w, y + h, static_cast<float>(s.x), static_cast<float>(s.y), static_cast<float>(s.x + b.w),
+           static_cast<float>(s.y + b.h));
+      return;
+    }
+    const Sprite& sp = *it.sprite;
+    const Slot& s = sp.slot;
+    const float sxf = static_cast<float>(s.x), syf = static_cast<float>(s.y);
+    if (!sp.sliced) {
+      float x0 = r.x0, y0 = r.y0, x1 = r.x1, y1 = r.y1;
+      if (snap) {
+        x0 = std::round(x0);
+        y0 = std::round(y0);
+        x1 = x0 + static_cast<float>(sp.bitmap.w);
+        y1 = y0 + static_cast<float>(sp.bitmap.h);
+      }
+      quad(it, x0, y0, x1, y1, sxf, syf, sxf + static_cast<float>(sp.bitmap.w), syf + static_cast<float>(sp.bitmap.h));
+      return;
+    }
+    // Nine slices: corners at one texel a pixel (times the scale), the middle stretched from
+    // two uniform texels sampled at their centres.
+    const float m = static_cast<float>(sp.margin);
+    float X0 = r.x0 - m * it.kx, X3 = r.x1 + m * it.kx, Y0 = r.y0 - m * it.ky, Y3 = r.y1 + m * it.ky;
+    if (snap) {
+      X0 = std::round(X0);
+      X3 = std::round(X3);
+      Y0 = std::round(Y0);
+      Y3 = std::round(Y3);
+    }
+    const float X1 = X0 + static_cast<float>(sp.left) * it.kx, X2 = X3 - static_cast<float>(sp.right) * it.kx;
+    const float Y1 = Y0 + static_cast<float>(sp.top) * it.ky, Y2 = Y3 - static_cast<float>(sp.bottom) * it.ky;
+    const float xs[4] = {X0, X1, std::max(X1, X2), std::max(X1, X3)};
+    const float ys[4] = {Y0, Y1, std::max(Y1, Y2), std::max(Y1, Y3)};
+    const float L = static_cast<float>(sp.left), T = static_cast<float>(sp.top);
+    const float us[3][2] = {{sxf, sxf + L}, {sxf + L + 0.5f, sxf + L + 1.5f}, {sxf + L + 2, sxf + static_cast<float>(sp.bitmap.w)}};
+    const float vs[3][2] = {{syf, syf + T}, {syf + T + 0.5f, syf + T + 1.5f}, {syf + T + 2, syf + static_cast<float>(sp.bitmap.h)}};
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) quad(it, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i][0], vs[j][0], us[i][1], vs[j][1]);
+  }
+
+  void trim() {
+    text.trim(frame, kKeepFrames);
+    for (auto it = sprites.begin(); it != sprites.end();)
+      it = it->second.used + kKeepFrames < frame ? sprites.erase(it) : std::next(it);
+    for (auto it = label_slots.begin(); it != label_slots.end();)
+      it = it->second.used + kKeepFrames < frame ? label_slots.erase(it) : std::next(it);
+  }
+
+  void submit(int width, int height) {
+    const size_t quads = verts.size() / 4;
+    stats->quads = static_cast<int>(quads);
+    if (quads == 0) return;
+    glBindVertexArray(vao);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+    const auto bytes = static_cast<GLsizeiptr>(verts.size() * sizeof(Vertex));
+    if (bytes > vbo_bytes) vbo_bytes = std::max(bytes, vbo_bytes * 2);
+    glBufferData(GL_ARRAY_BUFFER, vbo_bytes, nullptr, GL_STREAM_DRAW);  // a fresh buffer: no wait on the last frame
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, verts.data());
+    if (quads > ebo_quads) {
+      ebo_quads = std::max(quads, ebo_quads * 2 + 64);
+      std::vector<uint32_t> idx;
+      idx.reserve(ebo_quads * 6);
+      for (uint32_t q = 0; q < ebo_quads; ++q)
+        for (uint32_t k : {0u, 1u, 2u, 2u, 1u, 3u}) idx.push_back(q * 4 + k);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)), idx.data(),
+                   GL_STATIC_DRAW);
+    }
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(prog);
+    glUniform2f(u_screen, static_cast<float>(width), static_cast<float>(height));
+    glUniform1i(u_atlas, 0);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
+    ++stats->draw_calls;
+    // What the 3D pass expects to find.
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
+    glUseProgram(0);
+  }
+};
+
+UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
+  const char* e = std::getenv("HOPRUSH_UI");
+  if (e && (std::strcmp(e, "off") == 0 || std::strcmp(e, "0") == 0)) enabled_ = false;
+}
+UiRenderer::~UiRenderer() = default;
+
+std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
+  auto impl = std::make_unique<Impl>();
+  impl->gles = gles;
+  if (!impl->init(err)) {
+    spdlog::error("UI renderer: {}; the UI is not drawn", err);
+    return nullptr;
+  }
+  return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(impl)));
+}
+
+void UiRenderer::draw(eng::Engine& engine, int width, int height) {
+  Impl& r = *impl_;
+  r.stats = &stats_;
+  stats_.quads = stats_.draw_calls = stats_.uploads = 0;
+  ++r.frame;
+  if (!enabled_ || width <= 0 || height <= 0) return;
+  const auto& dev = engine.device();
+  const float sx = dev.screen_width > 0 ? static_cast<float>(width) / static_cast<float>(dev.screen_width) : 1.0f;
+  const float sy = dev.screen_height > 0 ? static_cast<float>(height) / static_cast<float>(dev.screen_height) : 1.0f;
+  r.items.clear();
+  r.verts.clear();
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, r.tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  r.gather(engine, sx, sy);
+  for (const Item& it : r.items) r.emit(it);
+  r.submit(width, height);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (r.frame % 64 == 0) r.trim();
+}
+
+}  // namespace backend
