@@ -79,6 +79,8 @@ void UIManager::Load_Level(int level) {
     load_background(level);
     return;
   }
+  // A level this build does not hold would leave the player on the loading screen for good.
+  if (!engine().assets().scene_file(level)) return;
   start_routine(Loading(level));
 }
 
@@ -110,7 +112,10 @@ void UIManager::Next_Btn() {
 
 void UIManager::Invoke_After() {
   int i = engine().active_build_index();
-  load_background(i <= 11 ? i + 1 : i);
+  int next = i <= 11 ? i + 1 : i;
+  // Past the last level this build holds, the next level is the same level (as after 12).
+  if (!engine().assets().scene_file(next)) next = i;
+  load_background(next);
 }
 
 void UIManager::Next_Level() { load_now(1); }

@@ -123,7 +123,7 @@ struct LevelCase {
   int completed;     // saved "CompletedLeves"; -1 for nothing saved
   int level;         // the button clicked
   int open_buttons;  // buttons that take the open look at the first frame
-  bool open;         // the click shows the loading screen
+  bool open;         // the click shows the loading screen (an open level the build holds)
   bool in_build;     // and the level's scene exists, so it loads
 };
 
@@ -176,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"nothing_saved_second_level_locked", -1, 2, 1, false, false},
                       LevelCase{"one_completed_second_level", 1, 2, 2, true, true},
                       LevelCase{"one_completed_third_level_locked", 1, 3, 2, false, false},
-                      LevelCase{"all_completed_last_level_not_built", 13, 12, 12, true, false}),
+                      LevelCase{"all_completed_last_level_not_built", 13, 12, 12, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- finishing a course

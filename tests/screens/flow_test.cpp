@@ -129,3 +129,24 @@ TEST_F(FlowTest, ResumingWithTheSoundOffLeavesTheMusicPaused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past the last level the build holds, "next" plays the same level again (as after level 12)
+// rather than leaving the player on the loading screen.
+TEST(NextLevel, AfterTheLastLevelHeldTheSameLevelLoadsAgain) {
+  test::TestGame g;
+  g.prefs().set_int(keys::FirstTime, 1);
+  int last = g.engine().assets().scene_indices().back() == 13 ? 12 : g.engine().assets().scene_indices().back();
+  g.load(last);
+  g.run_until(1);
+  g.component<UIManager>()->Next_Btn();
+  EXPECT_TRUE(g.find("Hub/Canvas/LoadingScreen")->active_self());
+  g.run_until(3.1);
+  auto scenes = g.events_of("scene");
+  ASSERT_EQ(scenes.size(), 2u);
+  EXPECT_EQ(scenes[1]["index"], last);
+  EXPECT_FALSE(g.find("Hub/Canvas/LoadingScreen")->active_self()) << "a fresh level, not the loading screen";
+}
+
+}  // namespace
