@@ -75,13 +75,18 @@ int run_prefs(const CommonOptions& common, const std::vector<std::string>& args)
     else std::cout << std::get<std::string>(*v) << "\n";
     return 0;
   }
+  auto saved = [&] {
+    if (store->flush()) return 0;
+    std::cerr << "hoprush prefs " << verb << ": " << args[1] << " could not be saved (see the log)\n";
+    return 1;
+  };
   if (verb == "set") {
     store->set_int(args[1], ival);
-    return 0;
+    return saved();
   }
   if (verb == "set-text") {
     store->set_string(args[1], args[2]);
-    return 0;
+    return saved();
   }
   if (!store->erase(args[1])) {
     std::cerr << "hoprush prefs delete: no key \"" << args[1] << "\"\n";

@@ -161,14 +161,13 @@ TEST_F(Cli, ATutorialSeenIsNotLostWhenTheGameIsKilled) {
     std::string data = (dir / "data").string();
     std::freopen("/dev/null", "w", stdout);
     std::freopen("/dev/null", "w", stderr);
-    std::string script = file("k.txt", "4.2 call PlayerMover.Button_Down\n");
     execl(HOPRUSH_BINARY, HOPRUSH_BINARY, "run", "--headless", "--scene", "1", "--until", "100000", "--data-dir",
           data.c_str(), nullptr);
     _exit(127);
   }
   // Wait until the value is on disk, then SIGKILL.
   bool seen = false;
-  for (int i = 0; i < 200 && !seen; ++i) {
+  for (int i = 0; i < 1500 && !seen; ++i) {  // up to 30 s on a loaded machine
     usleep(20000);
     Result r = run("prefs get FirstTime");
     seen = r.status == 0 && r.out == "1\n";
@@ -212,6 +211,37 @@ TEST_F(Cli, HelpListsTheCommands) {
   EXPECT_EQ(r.status, 0);
   for (const char* word : {"play", "run", "prefs", "check", "--data-dir", "--seed"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+}
+
+}  // namespace
+
+namespace {
+
+// Several programs starting on a fresh data directory at once (the game and `prefs set`, say)
+// all get a working store, and every value they write is kept.
+TEST_F(Cli, ProgramsStartingTogetherOnAFreshStoreAllSave) {
+  std::string data = (dir / "data").string();
+  std::vector<pid_t> kids;
+  for (int i = 0; i < 8; ++i) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      std::freopen("/dev/null", "w", stdout);
+      std::freopen("/dev/null", "w", stderr);
+      std::string key = "K" + std::to_string(i);
+      execl(HOPRUSH_BINARY, HOPRUSH_BINARY, "prefs", "set", key.c_str(), "7", "--data-dir", data.c_str(), nullptr);
+      _exit(127);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t p : kids) {
+    int st = 0;
+    waitpid(p, &st, 0);
+    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0);
+  }
+  Result list = run("prefs list");
+  for (int i = 0; i < 8; ++i) EXPECT_NE(list.out.find("K" + std::to_string(i) + "=7"), std::string::npos) << list.out;
+  for (auto& e : fs::directory_iterator(dir / "data"))
+    EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << "nothing was set aside";
 }
 
 }  // namespace

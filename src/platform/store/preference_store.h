@@ -28,6 +28,8 @@ class PreferenceStore {
   virtual std::optional<PrefValue> find(const std::string& key) const = 0;
   virtual bool erase(const std::string& key) = 0;
   virtual std::map<std::string, PrefValue> all() const = 0;
+  // Tries again to save what could not be saved; true when every change is on disk.
+  virtual bool flush() { return true; }
 
   // Called after every write with the key and value (the trace listens here).
   std::function<void(const std::string&, const PrefValue&)> on_write;

@@ -5,6 +5,7 @@
 #include <fmt/ranges.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,12 +27,13 @@ constexpr int32_t kApplicationId = 0x48525046;
 constexpr int32_t kSchemaVersion = 1;
 // Long enough to ride out a `prefs set` from another process; a stuck lock costs a hitch, not a
 // hang.
-constexpr int kBusyTimeoutMs = 300;
+constexpr int kBusyTimeoutMs = 1000;  // another program (the prefs tool, a second start) may hold the lock
 constexpr int kKindInt = 0;
 constexpr int kKindText = 1;
 
 constexpr const char* kCreateTable =
-    "CREATE TABLE prefs ("
+    // IF NOT EXISTS: another process may create the store between our look and our write.
+    "CREATE TABLE IF NOT EXISTS prefs ("
     " key TEXT PRIMARY KEY NOT NULL,"
     " kind INTEGER NOT NULL,"
     " ival INTEGER,"
@@ -338,6 +340,11 @@ class SqliteStore final : public PreferenceStore {
       unwritable_ = sqlite_error(db_.handle);
   }
 
+  bool flush() override {
+    if (!unsaved_.empty()) retry_unsaved();
+    return unsaved_.empty();
+  }
+
   ~SqliteStore() override {
     if (!unsaved_.empty()) retry_unsaved();
     if (!unsaved_.empty())
@@ -441,8 +448,33 @@ class SqliteStore final : public PreferenceStore {
 }  // namespace
 
 // The SQLite store at `path`; see the header for what happens to bad files.
+namespace {
+// Opening a store (looking at the file, setting a bad one aside, creating a fresh one) is done
+// by one program at a time: the game and the prefs tool may start together, and one must not
+// take the other's half-made store for a broken one.
+class OpenLock {
+ public:
+  explicit OpenLock(const std::string& path) {
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+    }
+  }
+  ~OpenLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
+  }
+  OpenLock(const OpenLock&) = delete;
+  OpenLock& operator=(const OpenLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+}  // namespace
+
 std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path) {
   make_parent_dirs(path);
+  OpenLock lock(path);
 
   // SQLite silently drops a WAL that sits next to an empty or missing database: keep it instead.
   off_t size = 0;
