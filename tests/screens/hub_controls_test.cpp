@@ -74,9 +74,12 @@ TEST(MenuLevels, CompletedLevelsOpenTheButtonsUpToTheNextOne) {
       EXPECT_TRUE(g.find("Hub/Canvas/LevelSelectionMenu")->active_self()) << completed;
       EXPECT_FALSE(g.find("Hub/Canvas/LoadingScreen")->active_self()) << completed;
     }
+    // An open level loads behind the loading screen when this build holds its scene; one it
+    // does not hold leaves the menu as it is rather than strand the player.
+    const bool held = g.engine().assets().scene_file(open).has_value();
     press(g, "Level" + std::to_string(open));
-    EXPECT_TRUE(g.find("Hub/Canvas/LoadingScreen")->active_self()) << completed;
-    EXPECT_FALSE(g.find("Hub/Canvas/LevelSelectionMenu")->active_self()) << completed;
+    EXPECT_EQ(g.find("Hub/Canvas/LoadingScreen")->active_self(), held) << completed;
+    EXPECT_EQ(g.find("Hub/Canvas/LevelSelectionMenu")->active_self(), !held) << completed;
   }
 }
 
