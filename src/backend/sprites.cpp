@@ -307,8 +307,9 @@ void slab(Painter& p, V2 c, V2 half, float r, Rgba face, float lip) {
   p.fill(base, shade(face, 0.72f));
   float y0 = c.y - half.y, y1 = c.y + half.y - lip;
   p.fill(top, VGrad{mix(face, kWhite, 0.18f), shade(face, 0.93f), y0, y1});
-  p.fill([=](V2 q) { return box(q, {c.x, y0 + (y1 - y0) * 0.24f}, {half.x - r * 0.35f, (y1 - y0) * 0.17f}, r * 0.6f); },
-         Rgba{1, 1, 1, 0.16f});
+  const float gy0 = y0 + (y1 - y0) * 0.06f, gy1 = y0 + (y1 - y0) * 0.42f;
+  p.fill([=](V2 q) { return box(q, {c.x, (gy0 + gy1) * 0.5f}, {half.x - r * 0.35f, (gy1 - gy0) * 0.5f}, r * 0.6f); },
+         VGrad{{1, 1, 1, 0.24f}, {1, 1, 1, 0.04f}, gy0, gy1});
 }
 
 void level_button(Painter& p, bool open) {
@@ -332,7 +333,9 @@ void round_button(Painter& p, Rgba face) {
   p.fill(base, shade(face, 0.72f));
   p.fill([&](V2 q) { return circle(q, {0.5f, 0.5f - lip * 0.5f}, 0.44f - lip * 0.5f); },
          VGrad{mix(face, kWhite, 0.2f), shade(face, 0.92f), 0.06f, 0.88f});
-  p.fill([](V2 q) { return box(q, {0.5f, 0.27f}, {0.24f, 0.1f}, 0.1f); }, Rgba{1, 1, 1, 0.18f});
+  // A gloss across the top, fading downwards.
+  p.fill([](V2 q) { return circle(V2{q.x, 0.25f + (q.y - 0.25f) * 2.0f}, {0.5f, 0.25f}, 0.27f) / 2.0f; },
+         VGrad{{1, 1, 1, 0.30f}, {1, 1, 1, 0.02f}, 0.13f, 0.37f});
 }
 
 // An offer card: a coloured slab filling the rect, a picture in its upper part, a badge text.
@@ -498,9 +501,11 @@ const std::map<std::string, Entry, std::less<>>& catalogue() {
            return std::min(std::min(capsule(q, {0.48f, 0.30f}, {0.48f, 0.60f}, 0.07f), box(q, {0.56f, 0.70f}, {0.17f, 0.16f}, 0.09f)),
                            capsule(q, {0.36f, 0.66f}, {0.30f, 0.55f}, 0.055f));
          };
-         p.fill([&](V2 q) { return hand(q) - 0.03f; }, kInk);
+         auto ripple = [](V2 q) { return std::min(arc(q, {0.48f, 0.28f}, 0.15f, 0.035f, 200, 140), arc(q, {0.48f, 0.28f}, 0.24f, 0.03f, 210, 120)); };
+         // Inked edges: the hand shows on a white panel as on the scene.
+         p.fill([&](V2 q) { return std::min(hand(q), ripple(q)) - 0.03f; }, kInk);
          p.fill(hand, kWhite);
-         p.icon([](V2 q) { return std::min(arc(q, {0.48f, 0.28f}, 0.15f, 0.035f, 200, 140), arc(q, {0.48f, 0.28f}, 0.24f, 0.03f, 210, 120)); });
+         p.fill(ripple, kWhite);
        }}},
       {"offer_double_diamonds", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{0.56f, 0.38f, 0.96f, 1}, diamond_icon, true, "x2", g); }}},
       {"offer_double_cash", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{0.26f, 0.72f, 0.40f, 1}, coin_icon, true, "x2", g); }}},

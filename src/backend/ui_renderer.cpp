@@ -54,7 +54,7 @@ const char* kUiVertex = R"(
 layout(location = 0) in vec2 a_pos;    // GL pixels, origin top left
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
-layout(location = 3) in vec4 a_fill;   // rect x, rect y (0..1), amount, mode (0 none, 1 across, 2 round)
+layout(location = 3) in vec4 a_fill;   // rect x, rect y (0..1), amount, mode (0 none, 1 across, 2 round; +4 solid)
 uniform vec2 u_screen;
 out vec2 v_uv;
 out vec4 v_color;
@@ -74,10 +74,14 @@ in vec4 v_fill;
 uniform sampler2D u_atlas;
 layout(location = 0) out vec4 o_color;
 void main() {
-  vec4 c = texture(u_atlas, v_uv) * v_color;
-  if (v_fill.w > 0.5) {
+  // Stretched middles of panels are one colour: no texture read (software GL's dearest part).
+  float mode = v_fill.w;
+  vec4 c = v_color;
+  if (mode > 3.5) mode -= 4.0;
+  else c *= texture(u_atlas, v_uv);
+  if (mode > 0.5) {
     float t = v_fill.x;
-    if (v_fill.w > 1.5) {
+    if (mode > 1.5) {
       // clockwise from the top; y grows downwards
       vec2 d = v_fill.xy - vec2(0.5);
       t = atan(d.x, -d.y) / 6.2831853;
@@ -381,13 +385,17 @@ struct UiRenderer::Impl {
     place(items.back());
   }
 
-  void quad(const Item& it, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+  // One quad; `solid` (premultiplied) draws it in that colour without reading the atlas.
+  void quad(const Item& it, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+            const uint8_t* solid = nullptr) {
     if (x1 <= x0 || y1 <= y0) return;
     const float inv = 1.0f / static_cast<float>(atlas_size);
     const Rect& r = it.rect;
+    const uint8_t* c = solid ? solid : it.color;
+    const float mode = it.fill_mode + (solid ? 4.0f : 0.0f);
     auto vx = [&](float x, float y, float u, float v) {
-      verts.push_back({x, y, u * inv, v * inv, it.color[0], it.color[1], it.color[2], it.color[3],
-                       (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill, it.fill_mode});
+      verts.push_back({x, y, u * inv, v * inv, c[0], c[1], c[2], c[3], (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill,
+                       mode});
     };
     vx(x0, y0, u0, v0);
     vx(x1, y0, u1, v0);
@@ -445,8 +453,14 @@ struct UiRenderer::Impl {
     const float L = static_cast<float>(sp.left), T = static_cast<float>(sp.top);
     const float us[3][2] = {{sxf, sxf + L}, {sxf + L + 0.5f, sxf + L + 1.5f}, {sxf + L + 2, sxf + static_cast<float>(sp.bitmap.w)}};
     const float vs[3][2] = {{syf, syf + T}, {syf + T + 0.5f, syf + T + 1.5f}, {syf + T + 2, syf + static_cast<float>(sp.bitmap.h)}};
+    // The middle's colour: its texel times the tint.
+    const uint8_t* t = sp.bitmap.px(sp.left, sp.top);
+    uint8_t mid[4];
+    for (int k = 0; k < 4; ++k) mid[k] = static_cast<uint8_t>((t[k] * it.color[k] + 127) / 255);
     for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) quad(it, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i][0], vs[j][0], us[i][1], vs[j][1]);
+      for (int i = 0; i < 3; ++i)
+        quad(it, xs[i], ys[j], xs[i + 1], ys[j + 1], us[i][0], vs[j][0], us[i][1], vs[j][1],
+             i == 1 && j == 1 ? mid : nullptr);
   }
 
   void trim() {

@@ -52,9 +52,15 @@ void RigidBody::set_angular_velocity(const Vec3& v) {
   if (btRigidBody* b = state_->world ? state_->world->body(state_->serial) : nullptr) b->setAngularVelocity(to_bt(v));
 }
 
-void RigidBody::move_position(const Vec3& pos) { state_->move_pos = pos; }
+// A hidden body is out of the world: a move asked for meanwhile is dropped, not kept for the
+// moment it comes back (a restart puts the runner where it belongs, and it must stay there).
+void RigidBody::move_position(const Vec3& pos) {
+  if (state_->world && object().active_in_hierarchy()) state_->move_pos = pos;
+}
 
-void RigidBody::move_rotation(const Quat& rot) { state_->move_rot = rot; }
+void RigidBody::move_rotation(const Quat& rot) {
+  if (state_->world && object().active_in_hierarchy()) state_->move_rot = rot;
+}
 
 void RigidBody::set_kinematic(bool k) {
   isKinematic = k;
