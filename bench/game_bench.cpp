@@ -51,11 +51,34 @@ void BM_LoadScene1Cold(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene1Cold)->Unit(benchmark::kMillisecond);
 
+// The frame that switches from one level scene to the next, with the request in it (the build
+// of the next scene happens at the request): what the player could see as a hitch.
+void BM_SwitchLevelFrame(benchmark::State& state) {
+  auto s = make_session();
+  eng::Engine& e = s->engine();
+  e.load_scene(1);
+  for (int f = 0; f < 60; ++f) e.frame(f ? 1.0 / 60 : 0);
+  int next = 2;
+  for (auto _ : state) {
+    e.load_scene_background(next);
+    e.frame(1.0 / 60);  // the current scene's last frame and the switch
+    state.PauseTiming();
+    for (int f = 0; f < 30; ++f) e.frame(1.0 / 60);
+    next = next == 2 ? 1 : 2;
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SwitchLevelFrame)->Unit(benchmark::kMillisecond);
+
 // A player's 30 s on scene 1: the count-down, three leaps, two hops from the flags, the finish.
+// The presses of the course's scripted solution (tests/scenarios/level1_solution.txt): leaps
+// at 4.2, 9.8 and 15.5 s, the hop over the sliding bar at 6.1 s and the run again at 7.0 s.
 constexpr int kPlayFrames = 30 * 60;
 void press_if_due(int frame) {
-  if (frame == 252 || frame == 588 || frame == 930)  // 4.2 s, 9.8 s, 15.5 s
-    if (auto* m = PlayerMover::Instance()) m->Button_Down();
+  auto* m = PlayerMover::Instance();
+  if (!m) return;
+  if (frame == 252 || frame == 420 || frame == 588 || frame == 930) m->Button_Down();
+  if (frame == 366) m->Jump_Btn();
 }
 
 // Records the runner's pose and velocity at every physics step, for the bare world's replay.
