@@ -17,7 +17,6 @@
 #include "app/game_session.h"
 #include "core/game_manager.h"
 #include "hazards/zombie_point.h"
-#include "runner/player.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shapes.h"
 
@@ -112,7 +111,9 @@ class StressAssets {
                            {"rotation", {0, 90, 0}}});
       objects.push_back({{"name", "Zombies" + std::to_string(g)},
                          {"position", {30.0 + 80 * g, -0.2, 0}},
-                         {"components", {{{"type", "ZombiePoint"}}}},
+                         {"components",
+                          {{{"type", "ZombiePoint"}},
+                           {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {0.2, 0.2, 0.2}}, {"center", {0, 6, 0}}}}},
                          {"children", zombies}});
     }
     objects.push_back({{"name", "Mark"}, {"id", "mark"}, {"position", {1900, 0, 0}}});
@@ -239,7 +240,6 @@ void BM_HazardsBareBullet(benchmark::State& state) {
   std::vector<std::unique_ptr<btCollisionObject>> objects;
   std::vector<Mover> movers;
   btRigidBody* runner = nullptr;
-  std::vector<std::pair<eng::Vec3, eng::Quat>>* runner_track = nullptr;
   movers.reserve(scene.objects().size());
   for (auto& up : scene.objects()) {
     eng::GameObject& o = *up;
@@ -318,7 +318,6 @@ void BM_HazardsBareBullet(benchmark::State& state) {
     movers.push_back(std::move(m));
     auto* rec = static_cast<PoseRecorder*>(o.add_component(std::make_unique<PoseRecorder>()));
     rec->out = &movers.back().track;
-    if (dynamic) runner_track = &movers.back().track;
   }
 
   // The game's own run, recorded: 60 s, three zombie cycles.
@@ -342,7 +341,6 @@ void BM_HazardsBareBullet(benchmark::State& state) {
       if (++i == steps) i = 0;
     }
   }
-  (void)runner_track;
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["bullet_objects"] = static_cast<double>(world.getNumCollisionObjects());
   state.counters["steps_replayed"] = static_cast<double>(steps);

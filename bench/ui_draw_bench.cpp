@@ -5,9 +5,10 @@
 //                Hud     level 1 after the count-down: top bar, lives, counters, jump button
 //                Pause   level 1 paused: the pause panel and its buttons over a dimmed scene
 //                Levels  the menu's level selection: twelve level buttons and their numbers
-//   FramePair  whole frames of level 1 (game step, 3D, UI), the UI on and off in turns so
-//              that both see the same machine load
+//   FramePair  whole frames (game step, 3D, UI) of the same states, the UI on and off in
+//              turns so that both see the same machine load: what the UI adds to a frame
 //   FirstFrame a fresh UI renderer's first frame, which paints every sprite and label
+//              (create_ms: making the renderer: programs, atlas, font)
 // Usage: xvfb-run -a -s "-screen 0 720x1280x24" build/ui_draw_bench [benchmark flags]
 #include <cstdio>
 #include <cstdlib>
@@ -200,10 +201,14 @@ void FirstFrame(benchmark::State& st) {
   }
   eng::Engine& e = r.session->engine();
   const int w = r.window->drawable_width(), h = r.window->drawable_height();
+  double create = 0;
   for (auto _ : st) {
     st.PauseTiming();
     std::string err;
+    double t0 = now_seconds();
     auto fresh = backend::UiRenderer::create(r.window->gles(), err);
+    glFinish();
+    create += now_seconds() - t0;
     r.renderer->draw(e.scene(), w, h);
     glFinish();
     st.ResumeTiming();
@@ -217,6 +222,7 @@ void FirstFrame(benchmark::State& st) {
     r.window->poll();
     st.ResumeTiming();
   }
+  st.counters["create_ms"] = create * 1e3 / static_cast<double>(st.iterations());
 }
 
 }  // namespace
@@ -225,6 +231,8 @@ BENCHMARK_CAPTURE(UiPass, Hud, "Hud")->UseManualTime()->Unit(benchmark::kMicrose
 BENCHMARK_CAPTURE(UiPass, Pause, "Pause")->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK_CAPTURE(UiPass, Levels, "Levels")->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2);
 BENCHMARK_CAPTURE(FramePair, Hud, "Hud")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(FramePair, Pause, "Pause")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(FramePair, Levels, "Levels")->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3);
 BENCHMARK(FirstFrame)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {

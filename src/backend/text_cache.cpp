@@ -212,7 +212,7 @@ size_t LabelKeyHash::operator()(const LabelKey& k) const {
   return h;
 }
 
-int label_outline(int px) { return std::max(1, static_cast<int>(std::lround(px * 0.085f))); }
+int label_outline(int px) { return std::max(1, static_cast<int>(std::lround(px * 0.07f))); }
 
 bool label_wants_outline(float r, float g, float b) { return 0.2126f * r + 0.7152f * g + 0.0722f * b > 0.55f; }
 

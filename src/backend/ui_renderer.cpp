@@ -44,17 +44,18 @@ int AtlasPacker::used_height() const { return shelves_.empty() ? 0 : shelves_.ba
 
 namespace {
 
-constexpr int kAtlasSize = 2048;       // what every GL ES 3.0 device takes
+constexpr int kAtlasStart = 1024;      // grown when a frame's pictures fill much of it
+constexpr int kAtlasMax = 4096;
 constexpr int kMaxPicture = 1024;      // larger pictures are painted at this size and stretched
 constexpr uint64_t kKeepFrames = 600;  // unused paint is dropped after about ten seconds
 
-// One textured quad per sprite slice or label, premultiplied tint, and where the pixel sits
-// in its Image's rect for fillAmount.
+// One quad per sprite slice or label: premultiplied tint, and where the pixel sits in its
+// Image's rect for fillAmount.
 const char* kUiVertex = R"(
 layout(location = 0) in vec2 a_pos;    // GL pixels, origin top left
 layout(location = 1) in vec2 a_uv;
 layout(location = 2) in vec4 a_color;
-layout(location = 3) in vec4 a_fill;   // rect x, rect y (0..1), amount, mode (0 none, 1 across, 2 round; +4 solid)
+layout(location = 3) in vec4 a_fill;   // rect x, rect y (0..1), amount, mode (1 across, 2 round)
 uniform vec2 u_screen;
 out vec2 v_uv;
 out vec4 v_color;
@@ -67,39 +68,69 @@ void main() {
 }
 )";
 
-const char* kUiFragment = R"(
+// Three fragment programs, each as plain as it can be: software GL runs simple ones much
+// faster. Textured quads; one-colour quads (the stretched middles of panels) that read no
+// texture; and textured quads of an Image partly filled.
+const char* kTexturedFragment = R"(
+in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_atlas;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = texture(u_atlas, v_uv) * v_color; }
+)";
+
+const char* kSolidFragment = R"(
+in vec4 v_color;
+layout(location = 0) out vec4 o_color;
+void main() { o_color = v_color; }
+)";
+
+const char* kFilledFragment = R"(
 in vec2 v_uv;
 in vec4 v_color;
 in vec4 v_fill;
 uniform sampler2D u_atlas;
 layout(location = 0) out vec4 o_color;
 void main() {
-  // Stretched middles of panels are one colour: no texture read (software GL's dearest part).
-  float mode = v_fill.w;
-  vec4 c = v_color;
-  if (mode > 3.5) mode -= 4.0;
-  else c *= texture(u_atlas, v_uv);
-  if (mode > 0.5) {
-    float t = v_fill.x;
-    if (mode > 1.5) {
-      // clockwise from the top; y grows downwards
-      vec2 d = v_fill.xy - vec2(0.5);
-      t = atan(d.x, -d.y) / 6.2831853;
-      if (t < 0.0) t += 1.0;
-    }
-    if (t > v_fill.z) c = vec4(0.0);
+  float t = v_fill.x;
+  if (v_fill.w > 1.5) {
+    // clockwise from the top; y grows downwards
+    vec2 d = v_fill.xy - vec2(0.5);
+    t = atan(d.x, -d.y) / 6.2831853;
+    if (t < 0.0) t += 1.0;
   }
-  o_color = c;
+  o_color = t > v_fill.z ? vec4(0.0) : texture(u_atlas, v_uv) * v_color;
 }
 )";
 
-const ProgramSource kUiProgram{"ui", kUiVertex, kUiFragment};
+enum Program { kTextured, kSolid, kFilled, kPrograms };
+const ProgramSource kUiPrograms[kPrograms] = {{"ui textured", kUiVertex, kTexturedFragment},
+                                              {"ui solid", kUiVertex, kSolidFragment},
+                                              {"ui filled", kUiVertex, kFilledFragment}};
 
 struct Vertex {
   float x, y, u, v;
   uint8_t r, g, b, a;
   float fx, fy, amount, mode;
 };
+
+// A quad as drawn, with its screen box for reordering.
+struct Quad {
+  Vertex v[4];
+  float x0, y0, x1, y1;
+  Program prog;
+};
+
+// Quads of one program drawn by one call.
+struct Batch {
+  Program prog;
+  std::vector<uint32_t> quads;
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;  // what they cover
+};
+
+bool overlap(float ax0, float ay0, float ax1, float ay1, float bx0, float by0, float bx1, float by1) {
+  return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+}
 
 struct Slot {
   int x = 0, y = 0;
@@ -147,12 +178,13 @@ bool near_one(float k) { return std::fabs(k - 1) < 1e-3f; }
 
 struct UiRenderer::Impl {
   bool gles = false;
-  GLuint prog = 0, vao = 0, vbo = 0, ebo = 0, tex = 0;
-  GLint u_screen = -1, u_atlas = -1;
+  GLuint progs[kPrograms] = {};
+  GLint u_screen[kPrograms] = {-1, -1, -1}, u_atlas[kPrograms] = {-1, -1, -1};
+  GLuint vao = 0, vbo = 0, ebo = 0, tex = 0;
   GLsizeiptr vbo_bytes = 0;
   size_t ebo_quads = 0;
-  int atlas_size = kAtlasSize;
-  AtlasPacker packer{kAtlasSize};
+  int atlas_size = kAtlasStart, max_atlas = kAtlasMax;
+  AtlasPacker packer{kAtlasStart};
   uint64_t generation = 1;
   std::unique_ptr<Font> font;
   TextCache text{nullptr};
@@ -163,6 +195,8 @@ struct UiRenderer::Impl {
   bool too_big_logged = false;
   uint64_t frame = 0;
   std::vector<Item> items;
+  std::vector<Quad> quads;
+  std::vector<Batch> batches;
   std::vector<Vertex> verts;
   std::vector<uint8_t> scratch;
   UiStats* stats = nullptr;
@@ -172,17 +206,21 @@ struct UiRenderer::Impl {
     glDeleteBuffers(1, &vbo);
     glDeleteBuffers(1, &ebo);
     glDeleteVertexArrays(1, &vao);
-    if (prog) glDeleteProgram(prog);
+    for (GLuint p : progs)
+      if (p) glDeleteProgram(p);
   }
 
   bool init(std::string& err) {
-    prog = compile_program(kUiProgram, gles, err);
-    if (!prog) return false;
-    u_screen = glGetUniformLocation(prog, "u_screen");
-    u_atlas = glGetUniformLocation(prog, "u_atlas");
+    for (int i = 0; i < kPrograms; ++i) {
+      progs[i] = compile_program(kUiPrograms[i], gles, err);
+      if (!progs[i]) return false;
+      u_screen[i] = glGetUniformLocation(progs[i], "u_screen");
+      u_atlas[i] = glGetUniformLocation(progs[i], "u_atlas");
+    }
     GLint max_tex = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_tex);
-    atlas_size = std::clamp(max_tex, 512, kAtlasSize);
+    max_atlas = std::clamp(max_tex, 512, kAtlasMax);  // GL ES 3.0 promises 2048
+    atlas_size = std::min(kAtlasStart, max_atlas);
     packer = AtlasPacker(atlas_size);
     glGenTextures(1, &tex);
     glBindTexture(GL_TEXTURE_2D, tex);
@@ -243,24 +281,28 @@ struct UiRenderer::Impl {
     return true;
   }
 
-  // Puts the item's bitmap in the atlas; when the atlas is full, starts it afresh with what
-  // this frame has drawn so far.
+  static const Bitmap& bitmap_of(const Item& it) { return it.sprite ? it.sprite->bitmap : *it.label; }
+  static Slot& slot_of(Item& it) { return it.sprite ? it.sprite->slot : it.label_slot->slot; }
+
+  // Puts the item's bitmap in the atlas. When the atlas is full it starts afresh with what
+  // this frame draws, in a larger atlas when that alone fills much of it.
   void place(Item& it) {
-    const Bitmap& b = it.sprite ? it.sprite->bitmap : *it.label;
-    Slot& s = it.sprite ? it.sprite->slot : it.label_slot->slot;
-    if (ensure(b, s)) return;
-    ++generation;
-    ++stats->repacks;
-    packer.clear();
-    for (Item& prev : items) {
-      if (&prev == &it || !prev.drawable) continue;
-      const Bitmap& pb = prev.sprite ? prev.sprite->bitmap : *prev.label;
-      Slot& ps = prev.sprite ? prev.sprite->slot : prev.label_slot->slot;
-      if (!ensure(pb, ps)) prev.drawable = false;
+    if (ensure(bitmap_of(it), slot_of(it))) return;
+    while (true) {
+      ++generation;
+      ++stats->repacks;
+      packer.clear();
+      bool all = true;
+      for (Item& x : items) all = ensure(bitmap_of(x), slot_of(x)) && all;
+      const bool crowded = !all || packer.used_height() > atlas_size / 2;
+      if (!crowded || atlas_size >= max_atlas) break;
+      atlas_size *= 2;
+      packer = AtlasPacker(atlas_size);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, atlas_size, atlas_size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
-    if (!ensure(b, s)) {
-      it.drawable = false;
-      if (!too_big_logged) {
+    for (Item& x : items) {
+      x.drawable = slot_of(x).generation == generation;
+      if (!x.drawable && !too_big_logged) {
         too_big_logged = true;
         spdlog::warn("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size);
       }
@@ -367,8 +409,7 @@ struct UiRenderer::Impl {
     key.outline = label_wants_outline(t.color.x, t.color.y, t.color.z);
     const Bitmap& b = text.label(key, frame);
     if (b.w == 0 || b.h == 0) return;
-    auto [slot, fresh] = label_slots.try_emplace(key);
-    if (fresh) ++stats->labels;
+    auto slot = label_slots.try_emplace(key).first;
     slot->second.used = frame;
     Item it;
     it.label = &b;
@@ -392,15 +433,61 @@ struct UiRenderer::Impl {
     const float inv = 1.0f / static_cast<float>(atlas_size);
     const Rect& r = it.rect;
     const uint8_t* c = solid ? solid : it.color;
-    const float mode = it.fill_mode + (solid ? 4.0f : 0.0f);
+    Quad q;
+    q.prog = it.fill_mode > 0 ? kFilled : (solid ? kSolid : kTextured);
+    q.x0 = x0;
+    q.y0 = y0;
+    q.x1 = x1;
+    q.y1 = y1;
     auto vx = [&](float x, float y, float u, float v) {
-      verts.push_back({x, y, u * inv, v * inv, c[0], c[1], c[2], c[3], (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill,
-                       mode});
+      return Vertex{x, y, u * inv, v * inv, c[0], c[1], c[2], c[3], (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill,
+                    it.fill_mode};
     };
-    vx(x0, y0, u0, v0);
-    vx(x1, y0, u1, v0);
-    vx(x0, y1, u0, v1);
-    vx(x1, y1, u1, v1);
+    q.v[0] = vx(x0, y0, u0, v0);
+    q.v[1] = vx(x1, y0, u1, v0);
+    q.v[2] = vx(x0, y1, u0, v1);
+    q.v[3] = vx(x1, y1, u1, v1);
+    quads.push_back(q);
+  }
+
+  // Groups the quads by program into as few draws as keep the picture: a quad joins the last
+  // batch of its program when nothing drawn after that batch overlaps it.
+  void batch() {
+    batches.clear();
+    for (uint32_t i = 0; i < quads.size(); ++i) {
+      const Quad& q = quads[i];
+      int target = -1;
+      for (int b = static_cast<int>(batches.size()) - 1; b >= 0; --b) {
+        const Batch& bb = batches[static_cast<size_t>(b)];
+        if (bb.prog == q.prog) {
+          target = b;
+          break;
+        }
+        if (!overlap(q.x0, q.y0, q.x1, q.y1, bb.x0, bb.y0, bb.x1, bb.y1)) continue;
+        bool hit = false;
+        for (uint32_t k : bb.quads) {
+          const Quad& o = quads[k];
+          if (overlap(q.x0, q.y0, q.x1, q.y1, o.x0, o.y0, o.x1, o.y1)) {
+            hit = true;
+            break;
+          }
+        }
+        if (hit) break;
+      }
+      if (target < 0) {
+        batches.push_back({q.prog, {}});
+        target = static_cast<int>(batches.size()) - 1;
+      }
+      Batch& bb = batches[static_cast<size_t>(target)];
+      bb.quads.push_back(i);
+      bb.x0 = std::min(bb.x0, q.x0);
+      bb.y0 = std::min(bb.y0, q.y0);
+      bb.x1 = std::max(bb.x1, q.x1);
+      bb.y1 = std::max(bb.y1, q.y1);
+    }
+    verts.clear();
+    for (const Batch& bb : batches)
+      for (uint32_t k : bb.quads) verts.insert(verts.end(), std::begin(quads[k].v), std::end(quads[k].v));
   }
 
   void emit(const Item& it) {
@@ -495,11 +582,17 @@ struct UiRenderer::Impl {
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(prog);
-    glUniform2f(u_screen, static_cast<float>(width), static_cast<float>(height));
-    glUniform1i(u_atlas, 0);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_INT, nullptr);
-    ++stats->draw_calls;
+    size_t first = 0;
+    for (const Batch& bb : batches) {
+      const GLuint p = progs[bb.prog];
+      glUseProgram(p);
+      glUniform2f(u_screen[bb.prog], static_cast<float>(width), static_cast<float>(height));
+      if (u_atlas[bb.prog] >= 0) glUniform1i(u_atlas[bb.prog], 0);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(bb.quads.size() * 6), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(first * 6 * sizeof(uint32_t)));
+      first += bb.quads.size();
+      ++stats->draw_calls;
+    }
     // What the 3D pass expects to find.
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
@@ -534,14 +627,16 @@ void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   const float sx = dev.screen_width > 0 ? static_cast<float>(width) / static_cast<float>(dev.screen_width) : 1.0f;
   const float sy = dev.screen_height > 0 ? static_cast<float>(height) / static_cast<float>(dev.screen_height) : 1.0f;
   r.items.clear();
-  r.verts.clear();
+  r.quads.clear();
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, r.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   r.gather(engine, sx, sy);
   for (const Item& it : r.items) r.emit(it);
+  r.batch();
   r.submit(width, height);
   glBindTexture(GL_TEXTURE_2D, 0);
+  stats_.labels = r.text.rasterised();
   if (r.frame % 64 == 0) r.trim();
 }
 

@@ -47,8 +47,11 @@ class Animation1 : public eng::Component {
  public:
   HURDLE_TYPE hurdleType = HURDLE_TYPE::none;
 
+  // Finds the runner, saves the starting pose and starts the motion.
   void on_first_frame() override;
+  // The spin step (h3, h5, h6, h7, h9), in game time.
   void on_frame() override;
+  // A solid contact or a collider entering the trigger: the runner's hit.
   void on_collision_enter(const eng::Contact& c) override;
   void on_trigger_enter(const eng::Contact& c) override;
 

@@ -54,8 +54,9 @@ void Zombie::play(size_t clip) {
 void Zombie::on_physics_step() {
   const float dt = static_cast<float>(engine().time().fixed_delta_time());
   eng::GameObject& me = object();
-  if (zombieMove && rigidbody) rigidbody->move_position(me.position() + me.forward() * (speed * dt));
-  const float d = player ? eng::distance(me.position(), player->position()) : std::numeric_limits<float>::infinity();
+  const eng::Vec3 at = me.position();
+  if (zombieMove && rigidbody) rigidbody->move_position(at + me.forward() * (speed * dt));
+  const float d = player ? eng::distance(at, player->position()) : std::numeric_limits<float>::infinity();
   Player* p = runner();
   if (GameManager::gameStart && d < minDistance && p && !p->playerAttacked) {
     play(1);

@@ -53,10 +53,15 @@ class Zombie : public eng::Component {
   bool asign = false;       // the after-stop clip has been chosen
 
  public:
+  // Becomes the last zombie made (`instance`).
   void on_created() override;
+  // The start of each showing: a new speed, the run clip, the runner found.
   void on_enabled() override;
+  // Gone once it has fallen below the course.
   void on_frame() override;
+  // The chase step: advance, attack or stop, and the idle clip after stopping.
   void on_physics_step() override;
+  // A target marker stops it with its target clip.
   void on_trigger_enter(const eng::Contact& c) override;
 
   // The drawn running speed and the after-stop state (tests, tools).

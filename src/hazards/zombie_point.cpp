@@ -2,6 +2,7 @@
 #include "hazards/zombie_point.h"
 
 #include "platform/anim/animation.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 
 void ZombiePoint::on_trigger_enter(const eng::Contact& c) {
@@ -22,5 +23,11 @@ void ZombiePoint::Reset() {
 }
 
 void register_zombie_point(eng::Registry& r) {
-  r.add<ZombiePoint>("ZombiePoint").op("Reset", &ZombiePoint::Reset);
+  r.add<ZombiePoint>("ZombiePoint")
+      .check([](ZombiePoint& zp, const eng::TypeInfo::Report& report) {
+        for (auto& c : zp.object().components())
+          if (auto* col = dynamic_cast<eng::Collider*>(c.get()); col && col->isTrigger) return;
+        report("", "a zombie group needs a trigger collider on its object: the runner entering it shows the zombies");
+      })
+      .op("Reset", &ZombiePoint::Reset);
 }

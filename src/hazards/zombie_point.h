@@ -8,6 +8,7 @@ class ZombiePoint : public eng::Component {
   // Where every zombie of a group stands after a reset, in the group's local space.
   static constexpr eng::Vec3 kResetPosition{-3.8f, 0.2f, 0.0f};
 
+  // The runner entering the group's volume shows every zombie and sets the runner running.
   void on_trigger_enter(const eng::Contact& c) override;
   // Puts the group's zombies back at their start places, hidden.
   void Reset();

@@ -174,7 +174,8 @@ TEST(Hurdles, AContactCountsOneHitWhileTheRunnerIsUpAndStopsEveryZombie) {
   const std::string block = R"({"template":"hurdle_block","name":"Hit","position":[3,0,0]})";
   const std::string slider = R"({"template":"hurdle_slider","name":"Hit","position":[3,0,0],"components":[
       {"type":"BoxCollider","isTrigger":true},{"type":"Animation1","moveToZ":0.5,"moveSpeed":1}]})";
-  const std::string zombies = R"({"name":"Zp1","id":"zp1","position":[0,-0.2,-12],"components":[{"type":"ZombiePoint"}],
+  const std::string zombies = R"({"name":"Zp1","id":"zp1","position":[0,-0.2,-12],"components":[{"type":"ZombiePoint"},
+        {"type":"BoxCollider","isTrigger":true,"size":[0.2,0.2,0.2]}],
       "children":[{"template":"zombie","name":"Z1","active":false,"position":[0,0.2,0],"rotation":[0,90,0]},
                   {"template":"zombie","name":"Z2","active":false,"position":[-3,0.2,2],"rotation":[0,90,0]}]})";
   // A loose part behind the runner, thrown into the hurdle once the runner is down.

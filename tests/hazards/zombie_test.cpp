@@ -12,16 +12,16 @@ namespace {
 
 using eng::Vec3;
 
-// One zombie of group "Zp0" (at `group`), hidden, facing `facing` (Euler degrees), at `local`.
-std::string group(Vec3 at, const std::string& zombies, const std::string& trigger = "") {
+// Group "Zp0" at `at` holding `zombies`, with a trigger volume (small and out of the way unless given).
+std::string group(Vec3 at, const std::string& zombies, const std::string& trigger = R"("size":[0.2,0.2,0.2])") {
   char pos[96];
   std::snprintf(pos, sizeof pos, "[%g,%g,%g]", at.x, at.y, at.z);
-  std::string comps = R"([{"type":"ZombiePoint"})" +
-                      (trigger.empty() ? "" : R"(,{"type":"BoxCollider","isTrigger":true,)" + trigger + "}") + "]";
+  std::string comps = R"([{"type":"ZombiePoint"},{"type":"BoxCollider","isTrigger":true,)" + trigger + "}]";
   return R"({"name":"Zp0","id":"zp0","position":)" + std::string(pos) + R"(,"components":)" + comps +
          R"(,"children":[)" + zombies + "]}";
 }
 
+// A zombie, hidden, at `local` in its group, facing `facing` (Euler degrees).
 std::string zombie(const std::string& name, Vec3 local, Vec3 facing = {0, 90, 0}, const std::string& fields = "") {
   char pose[160];
   std::snprintf(pose, sizeof pose, R"("position":[%g,%g,%g],"rotation":[%g,%g,%g])", local.x, local.y, local.z,
@@ -231,21 +231,27 @@ TEST(Zombies, TheGroupShowsItsZombiesWhenTheRunnerEntersAndAResetHidesThemAtOneS
 
 TEST(Zombies, BadZombieDataIsALoadErrorNamingTheField) {
   struct Case {
-    const char* fields;
+    std::string object;  // the scene's one object
     const char* path;
     const char* says;
   };
-  for (Case k : {Case{R"("animationClips":["zombie_run","zombie_bite","zombie_idle","zombie_roar"])",
-                      "/animationClips/1", "\"zombie_bite\" is not a clip"},
-                 Case{R"("animationClips":["zombie_run","zombie_attack","zombie_idle"])", "/animationClips",
-                      "at least 4"},
-                 Case{R"("minSpeedTh":2,"maxSpeedTh":1)", "/maxSpeedTh", "must not be below minSpeedTh"}}) {
+  auto with = [](const char* fields) {
+    return std::string(R"({"template":"zombie","components":[{"type":"Zombie",)") + fields + "}]}";
+  };
+  for (const Case& k :
+       {Case{with(R"("animationClips":["zombie_run","zombie_bite","zombie_idle","zombie_roar"])"),
+             "/objects/0/components/0/animationClips/1", "\"zombie_bite\" is not a clip"},
+        Case{with(R"("animationClips":["zombie_run","zombie_attack","zombie_idle"])"),
+             "/objects/0/components/0/animationClips", "at least 4"},
+        Case{with(R"("minSpeedTh":2,"maxSpeedTh":1)"), "/objects/0/components/0/maxSpeedTh",
+             "must not be below minSpeedTh"},
+        Case{R"({"name":"Group","components":[{"type":"ZombiePoint"},{"type":"BoxCollider"}]})",
+             "/objects/0/components/0", "needs a trigger collider"}}) {
     test::FixtureAssets assets;
     assets.copy_real("templates/zombie.json");
     for (const char* clip : {"zombie_run", "zombie_attack", "zombie_idle", "zombie_roar"})
       assets.copy_real(std::string("clips/") + clip + ".json");
-    assets.write("scenes/01-bad.json", std::string(R"({"objects":[{"template":"zombie","components":[{"type":"Zombie",)") +
-                                           k.fields + "}]}]}");
+    assets.write("scenes/01-bad.json", R"({"objects":[)" + k.object + "]}");
     test::TestGame game(assets.root());
     auto errors = game.engine().load_scene(1);
     // The scene's own line is named (a template's check may add its own line too).
@@ -254,11 +260,10 @@ TEST(Zombies, BadZombieDataIsALoadErrorNamingTheField) {
     for (auto& e : errors) {
       std::string text = e.text();
       all += text + "\n";
-      named = named || (text.find("01-bad.json") != std::string::npos &&
-                        text.find(std::string("/objects/0/components/0") + k.path) != std::string::npos &&
+      named = named || (text.find("01-bad.json") != std::string::npos && text.find(k.path) != std::string::npos &&
                         text.find(k.says) != std::string::npos);
     }
-    EXPECT_TRUE(named) << k.fields << "\n" << all;
+    EXPECT_TRUE(named) << k.object << "\n" << all;
   }
 }
 

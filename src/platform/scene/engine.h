@@ -6,7 +6,7 @@
 //     their bindings), "pointer released this frame" and key states are set;
 //  3. physics steps, as many as the accumulated game time holds (0.02 s each): every
 //     physics-step hook in creation order, one Bullet step, then the contact reports;
-//  4. frame hooks, in creation order;
+//  4. frame hooks, in creation order, then the scene's value tweens;
 //  5. scheduled operations and routine resumptions that are due, by due time, then by the
 //     order of scheduling;
 //  6. after-frame hooks (the camera);
