@@ -83,24 +83,24 @@ GameObject* GameObject::find_path(const std::string& path) const {
   return const_cast<GameObject*>(cur);
 }
 
-Vec3 GameObject::position() const {
-  if (!parent_) return lpos_;
-  return parent_->transform_point(lpos_);
-}
-
-Quat GameObject::rotation() const {
-  if (!parent_) return lrot_;
-  return (parent_->rotation() * lrot_).normalized();
-}
-
-Vec3 GameObject::lossy_scale() const {
-  if (!parent_) return lscale_;
-  return mul(parent_->lossy_scale(), lscale_);
+void GameObject::refresh_world() const {
+  if (!world_dirty_) return;
+  if (!parent_) {
+    wpos_ = lpos_;
+    wrot_ = lrot_;
+    wscale_ = lscale_;
+  } else {
+    parent_->refresh_world();
+    wpos_ = parent_->wrot_ * mul(parent_->wscale_, lpos_) + parent_->wpos_;
+    wrot_ = (parent_->wrot_ * lrot_).normalized();
+    wscale_ = mul(parent_->wscale_, lscale_);
+  }
+  world_dirty_ = false;
 }
 
 Vec3 GameObject::transform_point(const Vec3& local) const {
-  Vec3 p = rotation() * mul(lossy_scale(), local) + position();
-  return p;
+  refresh_world();
+  return wrot_ * mul(wscale_, local) + wpos_;
 }
 
 Vec3 GameObject::inverse_transform_point(const Vec3& world) const {

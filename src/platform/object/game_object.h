@@ -61,9 +61,19 @@ class GameObject {
   Vec3 local_euler() const { return lrot_.to_euler(); }
   void set_local_euler(const Vec3& deg) { set_local_rotation(Quat::euler(deg)); }
 
-  Vec3 position() const;
-  Quat rotation() const;
-  Vec3 lossy_scale() const;
+  // World pose, cached: worked out again only after this object or a parent moved.
+  Vec3 position() const {
+    refresh_world();
+    return wpos_;
+  }
+  Quat rotation() const {
+    refresh_world();
+    return wrot_;
+  }
+  Vec3 lossy_scale() const {
+    refresh_world();
+    return wscale_;
+  }
   Vec3 euler() const { return rotation().to_euler(); }
   void set_position(const Vec3& p);
   void set_rotation(const Quat& q);
@@ -105,7 +115,17 @@ class GameObject {
  private:
   friend class Scene;
   friend class Component;
-  void touch() { ++pose_rev_; }
+  void touch() {
+    ++pose_rev_;
+    invalidate_world();
+  }
+  // A stale world pose implies stale ones below it, so a stale object stops the walk.
+  void invalidate_world() {
+    if (world_dirty_) return;
+    world_dirty_ = true;
+    for (GameObject* c : children_) c->invalidate_world();
+  }
+  void refresh_world() const;
   void refresh_active(bool parent_active);
 
   Scene* scene_;
@@ -124,6 +144,10 @@ class GameObject {
   Quat lrot_{};
   Vec3 lscale_{1, 1, 1};
   uint64_t pose_rev_ = 0;
+  mutable Vec3 wpos_{};
+  mutable Quat wrot_{};
+  mutable Vec3 wscale_{1, 1, 1};
+  mutable bool world_dirty_ = true;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -161,8 +161,27 @@ struct OpInfo {
   std::function<void(Component&, const Arg&)> call;
 };
 
+// The repeating hooks a component type overrides; the scene walks each hook's own list.
+enum HookBits : unsigned {
+  kHookPhysicsStep = 1u << 0,
+  kHookFrame = 1u << 1,
+  kHookAfterFrame = 1u << 2,
+  kAllHooks = kHookPhysicsStep | kHookFrame | kHookAfterFrame,
+};
+
+// Which repeating hooks C overrides: a hook C inherits untouched still names Component's.
+template <class C>
+constexpr unsigned hooks_of() {
+  unsigned h = 0;
+  if (!std::is_same_v<decltype(&C::on_physics_step), void (Component::*)()>) h |= kHookPhysicsStep;
+  if (!std::is_same_v<decltype(&C::on_frame), void (Component::*)()>) h |= kHookFrame;
+  if (!std::is_same_v<decltype(&C::on_after_frame), void (Component::*)()>) h |= kHookAfterFrame;
+  return h;
+}
+
 struct TypeInfo {
   std::string name;
+  unsigned hooks = kAllHooks;
   std::type_index type = typeid(void);
   std::function<std::unique_ptr<Component>()> make;
   std::vector<FieldInfo> fields;
@@ -250,6 +269,7 @@ class Registry {
     auto t = std::make_unique<TypeInfo>();
     t->name = name;
     t->type = typeid(C);
+    t->hooks = hooks_of<C>();
     t->make = [] { return std::unique_ptr<Component>(new C()); };
     TypeInfo* raw = t.get();
     by_name_[name] = std::move(t);

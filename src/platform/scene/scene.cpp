@@ -19,6 +19,7 @@ Scene::~Scene() {
   tweens_.clear();
   scheduler_.clear();
   comps_.clear();
+  rebuild_hook_lists();
   roots_.clear();
   objects_.clear();
   physics_.reset();
@@ -39,6 +40,11 @@ GameObject* Scene::create_object(const std::string& name, GameObject* parent) {
 void Scene::register_component(Component* c) {
   if (!c->type_) c->type_ = engine_.registry().find(typeid(*c));
   comps_.push_back(c);
+  const unsigned hooks = c->type_ ? c->type_->hooks : kAllHooks;
+  if (hooks & kHookPhysicsStep) physics_hooks_.push_back(c);
+  if (hooks & kHookFrame) frame_hooks_.push_back(c);
+  if (hooks & kHookAfterFrame) after_frame_hooks_.push_back(c);
+  if (!c->started_) unstarted_.push_back(c);
   if (live_ && c->object().active_in_hierarchy()) {
     // Added to a shown object of a running scene: its hooks start at once.
     c->created_ = true;
@@ -92,42 +98,60 @@ void Scene::go_live_from(size_t first) {
 }
 
 template <class F>
-void Scene::each_live(F&& f) {
-  // Components added during the pass wait for the next one.
-  const size_t n = comps_.size();
+void Scene::each_live(const std::vector<Component*>& list, F&& f) {
+  // Components added during the pass wait for the next one; the list may grow meanwhile.
+  const size_t n = list.size();
   for (size_t i = 0; i < n; ++i) {
-    Component* c = comps_[i];
-    if (!c) continue;
-    GameObject& o = c->object();
-    if (!o.active_h_ || o.destroy_marked_) continue;
+    Component* c = list[i];
+    GameObject& o = *c->object_;
+    if (!o.active_h_ || o.destroy_marked_ || !c->started_) continue;
     f(c);
   }
 }
 
+void Scene::rebuild_hook_lists() {
+  physics_hooks_.clear();
+  frame_hooks_.clear();
+  after_frame_hooks_.clear();
+  unstarted_.clear();
+  for (Component* c : comps_) {
+    const unsigned hooks = c->type_ ? c->type_->hooks : kAllHooks;
+    if (hooks & kHookPhysicsStep) physics_hooks_.push_back(c);
+    if (hooks & kHookFrame) frame_hooks_.push_back(c);
+    if (hooks & kHookAfterFrame) after_frame_hooks_.push_back(c);
+    if (!c->started_) unstarted_.push_back(c);
+  }
+}
+
 void Scene::run_first_frames() {
-  each_live([](Component* c) {
-    if (c->started_) return;
+  // Components added during the pass wait for the next one.
+  const size_t n = unstarted_.size();
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = unstarted_[i];
+    GameObject& o = *c->object_;
+    if (c->started_) continue;
+    if (!o.active_h_ || o.destroy_marked_) {
+      unstarted_[kept++] = c;  // hidden: its first frame comes when it is shown
+      continue;
+    }
     c->started_ = true;
     c->on_first_frame();
-  });
+  }
+  unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(kept),
+                   unstarted_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void Scene::run_physics_hooks() {
-  each_live([](Component* c) {
-    if (c->started_) c->on_physics_step();
-  });
+  each_live(physics_hooks_, [](Component* c) { c->on_physics_step(); });
 }
 
 void Scene::run_frame_hooks() {
-  each_live([](Component* c) {
-    if (c->started_) c->on_frame();
-  });
+  each_live(frame_hooks_, [](Component* c) { c->on_frame(); });
 }
 
 void Scene::run_after_frame_hooks() {
-  each_live([](Component* c) {
-    if (c->started_) c->on_after_frame();
-  });
+  each_live(after_frame_hooks_, [](Component* c) { c->on_after_frame(); });
 }
 
 ObjectRef Scene::instantiate(const TemplateRef& tmpl, GameObject* parent) {
@@ -174,6 +198,7 @@ void Scene::flush_destroyed() {
       c = nullptr;
     }
   comps_.erase(std::remove(comps_.begin(), comps_.end(), nullptr), comps_.end());
+  rebuild_hook_lists();
   // Children are destroyed before parents would be touched: free leaves first.
   std::vector<std::unique_ptr<GameObject>> doomed;
   auto keep_end = std::stable_partition(objects_.begin(), objects_.end(),
@@ -206,6 +231,7 @@ void Scene::hand_over_kept(Scene& next) {
       c = nullptr;
     }
   comps_.erase(std::remove(comps_.begin(), comps_.end(), nullptr), comps_.end());
+  rebuild_hook_lists();
   roots_.erase(std::remove_if(roots_.begin(), roots_.end(), [&](GameObject* g) { return in_kept(g); }), roots_.end());
   // Kept objects come first in the new scene: they were created before it.
   std::vector<Component*> kept_comps;
@@ -217,6 +243,7 @@ void Scene::hand_over_kept(Scene& next) {
                        std::make_move_iterator(moving.end()));
   next.roots_.insert(next.roots_.begin(), kept_roots.begin(), kept_roots.end());
   next.comps_.insert(next.comps_.begin(), kept_comps.begin(), kept_comps.end());
+  next.rebuild_hook_lists();
   for (auto* o : kept_roots) next.physics_->attach(*o);
 }
 

@@ -87,8 +87,10 @@ class Scene {
  private:
   friend class GameObject;
   template <class F>
-  void each_live(F&& f);
+  void each_live(const std::vector<Component*>& list, F&& f);
   void destroy_now(GameObject* obj);
+  // The hook lists again from comps_, after components left it.
+  void rebuild_hook_lists();
 
   Engine& engine_;
   int build_index_;
@@ -99,7 +101,10 @@ class Scene {
   std::unique_ptr<PhysicsWorld> physics_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
-  std::vector<Component*> comps_;
+  std::vector<Component*> comps_;  // every component, in creation order
+  // Per repeating hook, the components whose type overrides it, in creation order; and the
+  // components that have not had their first frame yet.
+  std::vector<Component*> physics_hooks_, frame_hooks_, after_frame_hooks_, unstarted_;
   bool any_destroy_ = false;
 };
 
