@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -166,32 +167,55 @@ class ZombieCycle {
   std::vector<std::pair<eng::ObjectRef, eng::Vec3>> places_;
 };
 
-// One simulated second of the game; returns the longest frame in seconds.
-double play_second(eng::Engine& e, ZombieCycle& cycle, uint64_t& frame) {
-  double longest = 0;
+// Thread CPU time: a frame's own work, without the time another process held the core.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// One simulated second of the game; keeps the longest frame (wall and thread CPU time).
+struct FrameStats {
+  double longest_wall = 0, longest_cpu = 0;
+};
+void play_second(eng::Engine& e, ZombieCycle& cycle, uint64_t& frame, FrameStats* stats = nullptr) {
   for (int f = 0; f < kFramesPerSecond; ++f, ++frame) {
     if (frame > 0 && frame % static_cast<uint64_t>(kResetEvery * kFramesPerSecond) == 0) cycle.run();
+    if (!stats) {
+      e.frame(1.0 / kFramesPerSecond);
+      continue;
+    }
+    const double c0 = thread_seconds();
     auto t0 = std::chrono::steady_clock::now();
     e.frame(1.0 / kFramesPerSecond);
-    longest = std::max(longest, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    stats->longest_wall = std::max(stats->longest_wall,
+                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    stats->longest_cpu = std::max(stats->longest_cpu, thread_seconds() - c0);
   }
-  return longest;
 }
+
+// The stress course ready to play: loaded, first frames and clip loading out of the way.
+struct StressGame {
+  explicit StressGame(const StressAssets& assets)
+      : session(stress_session(assets)), e(session->engine()), cycle(*e.scene()) {
+    e.frame(0);
+    play_second(e, cycle, frame);
+  }
+  std::unique_ptr<app::GameSession> session;
+  eng::Engine& e;
+  ZombieCycle cycle;
+  uint64_t frame = 0;
+};
 
 void BM_HazardsGame(benchmark::State& state) {
   StressAssets assets;
-  auto s = stress_session(assets);
-  eng::Engine& e = s->engine();
-  ZombieCycle cycle(*e.scene());
-  uint64_t frame = 0;
-  e.frame(0);
-  play_second(e, cycle, frame);  // first frames and clip loading out of the way
-  double longest = 0;
-  for (auto _ : state) longest = std::max(longest, play_second(e, cycle, frame));
-  size_t bodies = e.scene()->physics().body_count();
+  StressGame g(assets);
+  FrameStats stats;
+  for (auto _ : state) play_second(g.e, g.cycle, g.frame, &stats);
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["max_frame_us"] = longest * 1e6;
-  state.counters["bullet_objects"] = static_cast<double>(bodies);
+  state.counters["max_frame_us"] = stats.longest_wall * 1e6;
+  state.counters["max_frame_cpu_us"] = stats.longest_cpu * 1e6;
+  state.counters["bullet_objects"] = static_cast<double>(g.e.scene()->physics().body_count());
 }
 BENCHMARK(BM_HazardsGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -213,140 +237,197 @@ int mask_of(int g) {
   }
 }
 
-void BM_HazardsBareBullet(benchmark::State& state) {
-  StressAssets assets;
-  auto s = stress_session(assets);
-  eng::Engine& e = s->engine();
-  e.registry().add<PoseRecorder>("PoseRecorder");
-  eng::Scene& scene = *e.scene();
+// A bare Bullet world holding the stress course's bodies, built from the same collider
+// values as the game builds them (one shape where the game has one, a compound where it has
+// several or an offset), replaying 60 s of poses recorded from a run of the game.
+class BareWorld {
+ public:
+  explicit BareWorld(const StressAssets& assets)
+      : config_(pool_info()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
+    world_.setGravity({0, -9.81f, 0});
+    world_.setForceUpdateAllAabbs(false);
+    auto s = stress_session(assets);
+    eng::Engine& e = s->engine();
+    e.registry().add<PoseRecorder>("PoseRecorder");
+    eng::Scene& scene = *e.scene();
+    movers_.reserve(scene.objects().size());
+    for (auto& up : scene.objects()) add(*up);
+    // The game's own run, recorded: 60 s, three zombie cycles.
+    ZombieCycle cycle(scene);
+    uint64_t frame = 0;
+    e.frame(0);
+    for (int sec = 0; sec < 60; ++sec) play_second(e, cycle, frame);
+    steps_ = movers_.empty() ? 0 : movers_.front().track.size();
+    for (auto& m : movers_) steps_ = std::min(steps_, m.track.size());
+  }
+  ~BareWorld() {
+    for (auto& o : objects_) world_.removeCollisionObject(o.get());
+  }
+  // One simulated second: 50 steps of recorded poses.
+  void second() {
+    for (int k = 0; k < 50; ++k) {
+      for (auto& m : movers_) {
+        const auto& [p, q] = m.track[at_];
+        btTransform t = eng::to_bt(p, q);
+        for (size_t n = 0; n < m.parts.size(); ++n) m.parts[n]->setWorldTransform(t * m.offsets[n]);
+      }
+      if (runner_) runner_->setInterpolationWorldTransform(runner_->getWorldTransform());
+      world_.stepSimulation(0.02f, 0);
+      if (++at_ == steps_) at_ = 0;
+    }
+  }
+  size_t objects() const { return static_cast<size_t>(world_.getNumCollisionObjects()); }
+  size_t steps() const { return steps_; }
 
-  // Every object with physics, its Bullet objects built from the same collider values.
+ private:
+  static btDefaultCollisionConstructionInfo pool_info() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 256;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+    return info;
+  }
   struct Mover {
     std::vector<btCollisionObject*> parts;  // main body first, then triggers
     std::vector<btTransform> offsets;
     std::vector<std::pair<eng::Vec3, eng::Quat>> track;
   };
-  btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 256;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
-  btDefaultCollisionConfiguration config(info);
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity({0, -9.81f, 0});
-  world.setForceUpdateAllAabbs(false);
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-  std::vector<Mover> movers;
-  btRigidBody* runner = nullptr;
-  movers.reserve(scene.objects().size());
-  for (auto& up : scene.objects()) {
-    eng::GameObject& o = *up;
+
+  void add(eng::GameObject& o) {
     auto* rb = o.get_component<eng::RigidBody>();
     std::vector<eng::Collider*> cols;
     for (auto& c : o.components())
       if (auto* col = dynamic_cast<eng::Collider*>(c.get())) cols.push_back(col);
-    if (!rb && cols.empty()) continue;
+    if (!rb && cols.empty()) return;
     const bool dynamic = rb && !rb->isKinematic;
     const btTransform pose = eng::to_bt(o.position(), o.rotation());
-    auto solid = std::make_unique<btCompoundShape>();
-    int solids = 0;
-    Mover m;
+    std::vector<eng::BuiltShape> solids;
     std::vector<std::pair<btCollisionShape*, btTransform>> triggers;
     for (auto* c : cols) {
       eng::BuiltShape b = eng::make_shape(*c, o.lossy_scale());
-      btTransform off(btQuaternion::getIdentity(), b.offset);
-      if (c->isTrigger) triggers.push_back({b.shape.get(), off});
-      else {
-        solid->addChildShape(off, b.shape.get());
-        ++solids;
+      if (c->isTrigger) {
+        triggers.push_back({b.shape.get(), btTransform(btQuaternion::getIdentity(), b.offset)});
+        shapes_.push_back(std::move(b.shape));
+      } else {
+        solids.push_back(std::move(b));
       }
-      shapes.push_back(std::move(b.shape));
     }
-    btCollisionObject* main = nullptr;
-    if (rb || solids) {
-      btCollisionShape* shape = solid.get();
-      if (!solids) {
-        shapes.push_back(std::make_unique<btEmptyShape>());
-        shape = shapes.back().get();
+    btCollisionShape* shape = nullptr;
+    if (solids.size() == 1 && solids[0].offset.isZero()) {
+      shape = solids[0].shape.get();
+      shapes_.push_back(std::move(solids[0].shape));
+    } else if (!solids.empty()) {
+      auto comp = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
+      for (auto& b : solids) {
+        comp->addChildShape(btTransform(btQuaternion::getIdentity(), b.offset), b.shape.get());
+        shapes_.push_back(std::move(b.shape));
       }
-      int group = !solids ? 0 : !rb ? kStatic : dynamic ? kDynamic : kKinematic;
+      shape = comp.get();
+      shapes_.push_back(std::move(comp));
+    } else if (rb) {
+      shapes_.push_back(std::make_unique<btEmptyShape>());
+      shape = shapes_.back().get();
+    }
+    Mover m;
+    if (shape) {
+      btCollisionObject* main = nullptr;
+      int group = solids.empty() ? 0 : !rb ? kStatic : dynamic ? kDynamic : kKinematic;
       if (rb) {
         btVector3 inertia(0, 0, 0);
-        if (dynamic) shape->calculateLocalInertia(rb->mass, inertia);
+        if (dynamic && !solids.empty()) shape->calculateLocalInertia(rb->mass, inertia);
         btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? rb->mass : 0, nullptr, shape, inertia);
         ci.m_startWorldTransform = pose;
         auto body = std::make_unique<btRigidBody>(ci);
         if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
         body->forceActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body.get(), group, group ? mask_of(group) : 0);
+        world_.addRigidBody(body.get(), group, group ? mask_of(group) : 0);
         main = body.get();
         if (dynamic) {
           body->setAngularFactor(0);
-          runner = body.get();
+          runner_ = body.get();
         }
-        objects.push_back(std::move(body));
+        objects_.push_back(std::move(body));
       } else {
         auto co = std::make_unique<btCollisionObject>();
         co->setCollisionShape(shape);
         co->setWorldTransform(pose);
         co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        world.addCollisionObject(co.get(), group, mask_of(group));
+        world_.addCollisionObject(co.get(), group, mask_of(group));
         co->forceActivationState(ISLAND_SLEEPING);
         main = co.get();
-        objects.push_back(std::move(co));
+        objects_.push_back(std::move(co));
       }
-      shapes.push_back(std::move(solid));
       m.parts.push_back(main);
       m.offsets.push_back(btTransform::getIdentity());
     }
-    for (auto& [shape, off] : triggers) {
+    for (auto& [tshape, off] : triggers) {
       auto co = std::make_unique<btCollisionObject>();
-      co->setCollisionShape(shape);
+      co->setCollisionShape(tshape);
       co->setWorldTransform(pose * off);
       co->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                             (rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
       int group = rb ? kBodyTrigger : kStaticTrigger;
-      world.addCollisionObject(co.get(), group, mask_of(group));
+      world_.addCollisionObject(co.get(), group, mask_of(group));
       co->forceActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
       m.parts.push_back(co.get());
       m.offsets.push_back(off);
-      objects.push_back(std::move(co));
+      objects_.push_back(std::move(co));
     }
-    if (!rb) continue;  // static: placed once
-    movers.push_back(std::move(m));
+    if (!rb) return;  // static: placed once
+    movers_.push_back(std::move(m));
     auto* rec = static_cast<PoseRecorder*>(o.add_component(std::make_unique<PoseRecorder>()));
-    rec->out = &movers.back().track;
+    rec->out = &movers_.back().track;
   }
 
-  // The game's own run, recorded: 60 s, three zombie cycles.
-  ZombieCycle cycle(scene);
-  uint64_t frame = 0;
-  e.frame(0);
-  for (int sec = 0; sec < 60; ++sec) play_second(e, cycle, frame);
-  size_t steps = movers.empty() ? 0 : movers.front().track.size();
-  for (auto& m : movers) steps = std::min(steps, m.track.size());
+  btDefaultCollisionConfiguration config_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_;
+  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
+  std::vector<std::unique_ptr<btCollisionObject>> objects_;
+  std::vector<Mover> movers_;
+  btRigidBody* runner_ = nullptr;
+  size_t steps_ = 0, at_ = 0;
+};
 
-  size_t i = 0;
-  for (auto _ : state) {
-    for (int k = 0; k < 50; ++k) {  // one simulated second
-      for (auto& m : movers) {
-        const auto& [p, q] = m.track[i];
-        btTransform t = eng::to_bt(p, q);
-        for (size_t n = 0; n < m.parts.size(); ++n) m.parts[n]->setWorldTransform(t * m.offsets[n]);
-      }
-      if (runner) runner->setInterpolationWorldTransform(runner->getWorldTransform());
-      world.stepSimulation(0.02f, 0);
-      if (++i == steps) i = 0;
-    }
-  }
+void BM_HazardsBareBullet(benchmark::State& state) {
+  StressAssets assets;
+  BareWorld bare(assets);
+  for (auto _ : state) bare.second();
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["bullet_objects"] = static_cast<double>(world.getNumCollisionObjects());
-  state.counters["steps_replayed"] = static_cast<double>(steps);
-  for (auto& o : objects) world.removeCollisionObject(o.get());
+  state.counters["bullet_objects"] = static_cast<double>(bare.objects());
+  state.counters["steps_replayed"] = static_cast<double>(bare.steps());
 }
 BENCHMARK(BM_HazardsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The two side by side: a simulated second of the game, then one of the bare world, in
+// turns, so that both see the same machine at the same moments. The time per iteration is
+// the pair's; the counters give each side and their ratio (in thread CPU time, so another
+// process holding the core does not count for either).
+void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
+  StressAssets assets;
+  StressGame g(assets);
+  BareWorld bare(assets);
+  FrameStats stats;
+  double game_s = 0, bare_s = 0;
+  for (auto _ : state) {
+    const double t0 = thread_seconds();
+    play_second(g.e, g.cycle, g.frame, &stats);
+    const double t1 = thread_seconds();
+    bare.second();
+    const double t2 = thread_seconds();
+    game_s += t1 - t0;
+    bare_s += t2 - t1;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["game_ms_per_sim_s"] = 1e3 * game_s / n;
+  state.counters["bare_ms_per_sim_s"] = 1e3 * bare_s / n;
+  state.counters["game_over_bare"] = game_s / bare_s;
+  state.counters["game_sim_s_per_s"] = n / game_s;
+  state.counters["max_frame_cpu_us"] = stats.longest_cpu * 1e6;
+  state.counters["max_frame_us"] = stats.longest_wall * 1e6;
+}
+BENCHMARK(BM_HazardsGameBesideBareBullet)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 }  // namespace
 

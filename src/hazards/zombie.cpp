@@ -57,7 +57,7 @@ void Zombie::on_physics_step() {
   const eng::Vec3 at = me.position();
   if (zombieMove && rigidbody) rigidbody->move_position(at + me.forward() * (speed * dt));
   const float d = player ? eng::distance(at, player->position()) : std::numeric_limits<float>::infinity();
-  Player* p = runner();
+  Player* p = d < minDistance ? runner() : nullptr;  // only a runner within reach matters
   if (GameManager::gameStart && d < minDistance && p && !p->playerAttacked) {
     play(1);
     if (animation && animationClips.size() > 1) animation->set_speed(animationClips[1], kAttackClipSpeed);

@@ -102,13 +102,14 @@ void Animation::apply(State& s) {
   if (s.targets.size() != c.tracks.size()) {
     s.targets.clear();
     for (auto& tr : c.tracks) s.targets.push_back(tr.path.empty() ? &object() : object().find_path(tr.path));
+    s.cursors.assign(2 * c.tracks.size(), 1);
   }
   for (size_t i = 0; i < c.tracks.size(); ++i) {
     GameObject* g = s.targets[i];
     if (!g) continue;
     const auto& tr = c.tracks[i];
-    if (!tr.rotation.empty()) g->set_local_euler(sample(tr.rotation, s.time));
-    if (!tr.position.empty()) g->set_local_position(sample(tr.position, s.time));
+    if (!tr.rotation.empty()) g->set_local_euler(sample(tr.rotation, s.time, s.cursors[2 * i]));
+    if (!tr.position.empty()) g->set_local_position(sample(tr.position, s.time, s.cursors[2 * i + 1]));
   }
 }
 

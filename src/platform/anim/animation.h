@@ -39,6 +39,7 @@ class Animation : public Component {
     bool playing = false;
     uint64_t started = 0;
     std::vector<GameObject*> targets;  // per track, resolved once
+    std::vector<uint32_t> cursors;      // per track: rotation and position key cursors
   };
   State* find(const std::string& name);
   const State* find(const std::string& name) const;

@@ -104,19 +104,23 @@ ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
 }
 
 Vec3 sample(const std::vector<Clip::Key>& keys, float t) {
+  uint32_t cursor = 1;
+  return sample(keys, t, cursor);
+}
+
+Vec3 sample(const std::vector<Clip::Key>& keys, float t, uint32_t& cursor) {
   if (keys.empty()) return {};
   if (t <= keys.front().t) return keys.front().v;
   if (t >= keys.back().t) return keys.back().v;
-  for (size_t i = 1; i < keys.size(); ++i) {
-    if (t <= keys[i].t) {
-      const auto& a = keys[i - 1];
-      const auto& b = keys[i];
-      float span = b.t - a.t;
-      float u = span > 0 ? (t - a.t) / span : 1.0f;
-      return lerp(a.v, b.v, u);
-    }
-  }
-  return keys.back().v;
+  // keys[i - 1].t < t <= keys[i].t; start at the cursor unless time went back past it.
+  size_t i = cursor >= 1 && cursor < keys.size() && keys[cursor - 1].t < t ? cursor : 1;
+  while (i + 1 < keys.size() && keys[i].t < t) ++i;
+  cursor = static_cast<uint32_t>(i);
+  const auto& a = keys[i - 1];
+  const auto& b = keys[i];
+  float span = b.t - a.t;
+  float u = span > 0 ? (t - a.t) / span : 1.0f;
+  return lerp(a.v, b.v, u);
 }
 
 }  // namespace eng

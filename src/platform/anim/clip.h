@@ -3,6 +3,7 @@
 //   {"length": 1.0, "loop": true, "layer": 0,
 //    "tracks": [{"path": "Body/ArmL", "rotation": [[t, x, y, z], ...], "position": [[t, x, y, z], ...]}]}
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,5 +36,8 @@ ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err);
 
 // The value of a key track at time t (linear between keys, clamped at the ends).
 Vec3 sample(const std::vector<Clip::Key>& keys, float t);
+// The same, searching from `cursor` (the key where the last sample of this track ended),
+// which it moves on: a clip sampled frame after frame finds its keys without a scan.
+Vec3 sample(const std::vector<Clip::Key>& keys, float t, uint32_t& cursor);
 
 }  // namespace eng

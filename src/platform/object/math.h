@@ -72,8 +72,13 @@ struct Quat {
     return {a.x * s, a.y * s, a.z * s, std::cos(h)};
   }
   // Rotation by Euler degrees: z, then x, then y.
+  // The product y * x * z of the three half-angle turns, written out.
   static Quat euler(const Vec3& deg) {
-    return axis_angle({0, 1, 0}, deg.y) * axis_angle({1, 0, 0}, deg.x) * axis_angle({0, 0, 1}, deg.z);
+    const float hx = deg.x * kDeg2Rad * 0.5f, hy = deg.y * kDeg2Rad * 0.5f, hz = deg.z * kDeg2Rad * 0.5f;
+    const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
+    const float sz = std::sin(hz), cz = std::cos(hz);
+    const float ax = cy * sx, ay = sy * cx, az = -sy * sx, aw = cy * cx;  // y * x
+    return {ax * cz + ay * sz, ay * cz - ax * sz, aw * sz + az * cz, aw * cz - az * sz};
   }
   // Euler degrees of this rotation, each in [0, 360).
   Vec3 to_euler() const;

@@ -66,6 +66,46 @@ TEST_F(ObjectTest, WorldPoseComposesThroughParents) {
   expect_near(child->local_position(), {5, 5, 5});
 }
 
+TEST_F(ObjectTest, WorldPoseFollowsEveryMoveAfterItWasRead) {
+  eng::GameObject* root = game->find("Root");
+  eng::GameObject* child = game->find("Root/Child");
+  eng::GameObject* leaf = game->scene().create_object("Leaf", child);
+  leaf->set_local_position({0, 1, 0});
+  expect_near(leaf->position(), {1, 4, 1});  // read once: the pose is now worked out
+  // The parent moves, turns and grows: both levels below follow.
+  root->set_local_position({0, 0, 0});
+  expect_near(leaf->position(), {0, 2, -2});
+  root->set_local_euler({0, 0, 0});
+  expect_near(child->position(), {2, 0, 0});
+  root->set_local_scale({1, 1, 1});
+  expect_near(leaf->position(), {1, 1, 0});
+  expect_near(leaf->lossy_scale(), {1, 1, 1});
+  // A move of the middle object after its world pose was read.
+  (void)child->position();
+  child->set_local_position({0, 0, 5});
+  expect_near(leaf->position(), {0, 1, 5});
+  // Reparented under another object, without keeping the world pose.
+  eng::GameObject* other = game->scene().create_object("Other");
+  other->set_local_position({10, 0, 0});
+  leaf->set_parent(other, false);
+  expect_near(leaf->position(), {10, 1, 0});
+  other->set_local_euler({0, 90, 0});
+  expect_near(leaf->position(), {10, 1, 0});
+  leaf->set_local_position({1, 0, 0});
+  expect_near(leaf->position(), {10, 0, -1});
+}
+
+TEST_F(ObjectTest, EulerTurnsAboutZThenXThenY) {
+  struct Case { Vec3 deg; };
+  for (Case c : {Case{{10, 20, 30}}, Case{{0, 270, 0}}, Case{{-45, 0, 350}}, Case{{300, 120, 15}}, Case{{90, 90, 90}}}) {
+    Quat composed = Quat::axis_angle({0, 1, 0}, c.deg.y) * Quat::axis_angle({1, 0, 0}, c.deg.x) *
+                    Quat::axis_angle({0, 0, 1}, c.deg.z);
+    Quat q = Quat::euler(c.deg);
+    for (auto [got, want] : {std::pair{q.x, composed.x}, {q.y, composed.y}, {q.z, composed.z}, {q.w, composed.w}})
+      EXPECT_NEAR(got, want, 1e-5f) << c.deg.x << "," << c.deg.y << "," << c.deg.z;
+  }
+}
+
 TEST_F(ObjectTest, LookAtTurnsAboutTheVerticalOnlyWhenTheTargetIsLevel) {
   eng::GameObject* r = game->find("Root");
   r->set_parent(nullptr);
@@ -102,6 +142,67 @@ TEST_F(ObjectTest, HooksRunInFileOrderAndOnlyForShownObjects) {
   auto act = game->events_of("active");
   ASSERT_EQ(act.size(), 2u);
   EXPECT_EQ(act[0]["path"], "Hidden");
+}
+
+// A type with one repeating hook only, and one that adds a component from its frame hook.
+class StepOnly : public eng::Component {
+ public:
+  static inline std::vector<std::string>* log = nullptr;
+  void on_physics_step() override { log->push_back("step"); }
+};
+class Spawner : public eng::Component {
+ public:
+  bool spawned = false;
+  void on_frame() override {
+    if (spawned) return;
+    spawned = true;
+    auto h = std::make_unique<Hooks>();
+    h->label = "late";
+    object().add_component(std::move(h));
+  }
+};
+
+TEST_F(ObjectTest, RepeatingHooksReachTheComponentsThatHaveThem) {
+  StepOnly::log = &log;
+  game->engine().registry().add<StepOnly>("StepOnly");
+  game->engine().registry().add<Spawner>("Spawner");
+  game->frame();
+  eng::GameObject* o = game->scene().create_object("Stepper");
+  o->add_component(std::make_unique<StepOnly>());
+  o->add_component(std::make_unique<Spawner>());
+  log.clear();
+  game->frame();  // 1/60 s: no physics step yet
+  // The component added by a frame hook is created at once and has its first frame next frame.
+  EXPECT_EQ(log, (std::vector<std::string>{"child:frame", "kept:frame", "late:created", "late:enabled", "child:after",
+                                           "kept:after"}));
+  log.clear();
+  game->frame();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "step"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "late:first"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "late:frame"), 1);
+  // Hidden, then destroyed: no hook reaches it any more.
+  o->set_active(false);
+  log.clear();
+  for (int i = 0; i < 3; ++i) game->frame();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "step"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "late:frame"), 0);
+  o->set_active(true);
+  game->scene().destroy(o);
+  log.clear();
+  for (int i = 0; i < 3; ++i) game->frame();
+  EXPECT_EQ(std::count(log.begin(), log.end(), "step"), 0);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "child:frame"), 3);
+}
+
+TEST_F(ObjectTest, AHiddenObjectHasItsFirstFrameWhenShown) {
+  game->frame();
+  game->frame();
+  log.clear();
+  game->find("Hidden")->set_active(true);
+  game->frame();
+  EXPECT_EQ(log, (std::vector<std::string>{"hidden:created", "hidden:enabled", "inner:created", "inner:enabled",
+                                           "hidden:first", "inner:first", "child:frame", "hidden:frame", "inner:frame",
+                                           "kept:frame", "child:after", "hidden:after", "inner:after", "kept:after"}));
 }
 
 TEST_F(ObjectTest, FindByTagSeesOnlyShownObjects) {
