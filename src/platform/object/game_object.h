@@ -59,7 +59,10 @@ class GameObject {
   void set_local_rotation(const Quat& q) { lrot_ = q.normalized(); touch(); }
   void set_local_scale(const Vec3& s) { lscale_ = s; touch(); }
   Vec3 local_euler() const { return lrot_.to_euler(); }
-  void set_local_euler(const Vec3& deg) { set_local_rotation(Quat::euler(deg)); }
+  void set_local_euler(const Vec3& deg) {
+    lrot_ = Quat::euler(deg);  // a unit quaternion already
+    touch();
+  }
 
   // World pose, cached: worked out again only after this object or a parent moved.
   Vec3 position() const {
@@ -88,8 +91,11 @@ class GameObject {
   void rotate_self(const Vec3& deg) { set_local_rotation(lrot_ * Quat::euler(deg)); }
   Vec3 transform_point(const Vec3& local) const;
   Vec3 inverse_transform_point(const Vec3& world) const;
-  // Bumped whenever this object's local pose changes (physics watches it).
+  // Bumped whenever this object's local pose changes.
   uint64_t pose_revision() const { return pose_rev_; }
+  // Bumped whenever the world pose may have changed since it was last read: this object or
+  // a parent moved, or it changed parents (physics watches it).
+  uint64_t world_revision() const { return world_rev_; }
 
   // --- components ---
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -123,6 +129,7 @@ class GameObject {
   void invalidate_world() {
     if (world_dirty_) return;
     world_dirty_ = true;
+    ++world_rev_;
     for (GameObject* c : children_) c->invalidate_world();
   }
   void refresh_world() const;
@@ -148,6 +155,7 @@ class GameObject {
   mutable Quat wrot_{};
   mutable Vec3 wscale_{1, 1, 1};
   mutable bool world_dirty_ = true;
+  uint64_t world_rev_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

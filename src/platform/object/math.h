@@ -10,6 +10,30 @@ constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 
+// Sine and cosine of `x` radians together, inline: a polynomial on the quarter turn around
+// the nearest multiple of pi/2 (absolute error under 2e-7 for |x| up to 1e4; beyond that the
+// library's functions).
+inline void sin_cos(float x, float& s, float& c) {
+  if (!(std::fabs(x) < 1e4f)) {
+    s = std::sin(x);
+    c = std::cos(x);
+    return;
+  }
+  const int k = static_cast<int>(x * 0.636619772f + (x >= 0 ? 0.5f : -0.5f));  // nearest quarter turn
+  const float kf = static_cast<float>(k);
+  // x - k * pi/2 in three parts, so that the reduction itself loses nothing.
+  const float r = ((x - kf * 1.5703125f) - kf * 4.837512969970703125e-4f) - kf * 7.54978995489188216e-8f;
+  const float z = r * r;
+  const float sp = r + r * z * (-1.6666654611e-1f + z * (8.3321608736e-3f + z * -1.9515295891e-4f));
+  const float cp = 1.0f - 0.5f * z + z * z * (4.166664568298827e-2f + z * (-1.388731625493765e-3f + z * 2.443315711809948e-5f));
+  switch (k & 3) {
+    case 0: s = sp; c = cp; break;
+    case 1: s = cp; c = -sp; break;
+    case 2: s = -sp; c = -cp; break;
+    default: s = -cp; c = sp; break;
+  }
+}
+
 struct Vec3 {
   float x = 0, y = 0, z = 0;
   constexpr Vec3() = default;
@@ -74,9 +98,12 @@ struct Quat {
   // Rotation by Euler degrees: z, then x, then y.
   // The product y * x * z of the three half-angle turns, written out.
   static Quat euler(const Vec3& deg) {
+    // Most turns leave an axis or two at 0: those need no sine.
     const float hx = deg.x * kDeg2Rad * 0.5f, hy = deg.y * kDeg2Rad * 0.5f, hz = deg.z * kDeg2Rad * 0.5f;
-    const float sx = std::sin(hx), cx = std::cos(hx), sy = std::sin(hy), cy = std::cos(hy);
-    const float sz = std::sin(hz), cz = std::cos(hz);
+    float sx = 0, cx = 1, sy = 0, cy = 1, sz = 0, cz = 1;
+    if (hx != 0) sin_cos(hx, sx, cx);
+    if (hy != 0) sin_cos(hy, sy, cy);
+    if (hz != 0) sin_cos(hz, sz, cz);
     const float ax = cy * sx, ay = sy * cx, az = -sy * sx, aw = cy * cx;  // y * x
     return {ax * cz + ay * sz, ay * cz - ax * sz, aw * sz + az * cz, aw * cz - az * sz};
   }

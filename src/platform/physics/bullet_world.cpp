@@ -50,18 +50,6 @@ bool same_bits(const T& a, const T& b) {
   return std::memcmp(&a, &b, sizeof(T)) == 0;
 }
 
-bool stamp_matches(const std::vector<std::pair<uint64_t, uint64_t>>& stamp, const GameObject& o) {
-  size_t i = 0;
-  for (const GameObject* g = &o; g; g = g->parent(), ++i)
-    if (i >= stamp.size() || stamp[i].first != g->serial() || stamp[i].second != g->pose_revision()) return false;
-  return i == stamp.size();
-}
-
-void restamp(std::vector<std::pair<uint64_t, uint64_t>>& stamp, const GameObject& o) {
-  stamp.clear();
-  for (const GameObject* g = &o; g; g = g->parent()) stamp.emplace_back(g->serial(), g->pose_revision());
-}
-
 bool has_physics(const GameObject& o) {
   for (auto& c : o.components())
     if (dynamic_cast<RigidBody*>(c.get()) || dynamic_cast<Collider*>(c.get())) return true;
@@ -273,7 +261,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   e.pos = o.position();
   e.rot = o.rotation();
   e.scale = o.lossy_scale();
-  restamp(e.stamp, o);
+  e.world_rev = o.world_revision();
   const btTransform pose = to_bt(e.pos, e.rot);
 
   // Solid colliders make the main shape, each trigger its own collision object.
@@ -452,14 +440,14 @@ void PhysicsWorld::Impl::push(Entry& e, float dt) {
 
   bool rebuild_now = params_changed(e, o);
   bool moved = false;
-  if (!stamp_matches(e.stamp, o)) {
+  if (e.world_rev != o.world_revision()) {
     Vec3 p = o.position();
     Quat r = o.rotation();
     if (!same_bits(o.lossy_scale(), e.scale)) rebuild_now = true;
     moved = !same_bits(p, e.pos) || !same_bits(r, e.rot);
     e.pos = p;
     e.rot = r;
-    restamp(e.stamp, o);
+    e.world_rev = o.world_revision();
   }
   if (rebuild_now) rebuild(e, o);  // builds at the current pose, keeps a dynamic body's velocity
   else if (moved) place(e);        // moved by game code: a teleport, velocity kept
@@ -474,7 +462,7 @@ void PhysicsWorld::Impl::push(Entry& e, float dt) {
       // The object turns now: a body with frozen rotation keeps what its object says.
       o.set_rotation(*st->move_rot);
       e.rot = o.rotation();
-      restamp(e.stamp, o);
+      e.world_rev = o.world_revision();
       t.setRotation(to_bt(e.rot));
     }
     b->setWorldTransform(t);
@@ -503,7 +491,7 @@ void PhysicsWorld::Impl::pull(Entry& e) {
   if (!e.rb->freezeRotation) o->set_rotation(to_quat(t.getRotation()));
   e.pos = o->position();
   e.rot = o->rotation();
-  restamp(e.stamp, *o);
+  e.world_rev = o->world_revision();
 }
 
 void PhysicsWorld::Impl::step(float dt) {

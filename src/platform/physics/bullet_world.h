@@ -66,9 +66,9 @@ struct PhysicsWorld::Impl {
     std::vector<int> child_collider;  // compound child (or the single shape) -> component index
     std::unique_ptr<btCollisionObject> main;  // a btRigidBody when the object has a body
     std::vector<TriggerObject> triggers;
-    // The pose physics last saw or wrote, and the (serial, pose revision) chain up to the root
-    // that it was read from: an unchanged chain means an unchanged world pose.
-    std::vector<std::pair<uint64_t, uint64_t>> stamp;
+    // The pose physics last saw or wrote, and the object's world revision when it was read:
+    // an unchanged revision means an unchanged world pose.
+    uint64_t world_rev = 0;
     Vec3 pos;
     Quat rot;
     Vec3 scale;

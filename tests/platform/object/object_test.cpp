@@ -106,6 +106,24 @@ TEST_F(ObjectTest, EulerTurnsAboutZThenXThenY) {
   }
 }
 
+TEST(SinCos, MatchesTheLibraryAcrossTurnsBothWays) {
+  float worst = 0;
+  // Every quadrant, both signs, around the quarter-turn seams and far out.
+  for (float x = -400.0f; x <= 400.0f; x += 0.0137f) {
+    float s = 0, c = 0;
+    eng::sin_cos(x, s, c);
+    worst = std::max({worst, std::fabs(s - static_cast<float>(std::sin(static_cast<double>(x)))),
+                      std::fabs(c - static_cast<float>(std::cos(static_cast<double>(x))))});
+  }
+  EXPECT_LT(worst, 2e-6f);
+  for (float x : {0.0f, -0.0f, eng::kPi / 4, eng::kPi / 2, -eng::kPi, 3 * eng::kPi / 2, 9999.0f, 2e4f, 1e9f}) {
+    float s = 0, c = 0;
+    eng::sin_cos(x, s, c);
+    EXPECT_NEAR(s, std::sin(static_cast<double>(x)), 2e-5) << x;
+    EXPECT_NEAR(c, std::cos(static_cast<double>(x)), 2e-5) << x;
+  }
+}
+
 TEST_F(ObjectTest, LookAtTurnsAboutTheVerticalOnlyWhenTheTargetIsLevel) {
   eng::GameObject* r = game->find("Root");
   r->set_parent(nullptr);
