@@ -152,19 +152,29 @@ class ZombieCycle {
  public:
   explicit ZombieCycle(eng::Scene& scene) {
     for (auto& o : scene.objects())
-      if (o->get_component<ZombiePoint>())
-        for (auto* z : o->children()) places_.push_back({z->ref(), z->local_position()});
+      if (o->get_component<ZombiePoint>()) {
+        groups_.emplace_back();
+        for (auto* z : o->children()) groups_.back().push_back({z->ref(), z->local_position()});
+      }
   }
-  void run() {
-    for (auto& [z, at] : places_) {
-      z->set_active(false);
-      z->set_local_position(at);
-      z->set_active(true);
+  // Before frame `frame`: each group comes back in its own turn, a quarter of the period
+  // after the one before, so that the groups run their clips out of step, as groups met one
+  // after another on a course do.
+  void tick(uint64_t frame) {
+    const uint64_t period = static_cast<uint64_t>(kResetEvery * kFramesPerSecond);
+    for (size_t g = 0; g < groups_.size(); ++g) {
+      const uint64_t offset = period * g / groups_.size();
+      if (frame < offset || (frame - offset) % period != 0 || frame == 0) continue;
+      for (auto& [z, at] : groups_[g]) {
+        z->set_active(false);
+        z->set_local_position(at);
+        z->set_active(true);
+      }
     }
   }
 
  private:
-  std::vector<std::pair<eng::ObjectRef, eng::Vec3>> places_;
+  std::vector<std::vector<std::pair<eng::ObjectRef, eng::Vec3>>> groups_;
 };
 
 // Thread CPU time: a frame's own work, without the time another process held the core.
@@ -180,7 +190,7 @@ struct FrameStats {
 };
 void play_second(eng::Engine& e, ZombieCycle& cycle, uint64_t& frame, FrameStats* stats = nullptr) {
   for (int f = 0; f < kFramesPerSecond; ++f, ++frame) {
-    if (frame > 0 && frame % static_cast<uint64_t>(kResetEvery * kFramesPerSecond) == 0) cycle.run();
+    cycle.tick(frame);
     if (!stats) {
       e.frame(1.0 / kFramesPerSecond);
       continue;
@@ -194,12 +204,13 @@ void play_second(eng::Engine& e, ZombieCycle& cycle, uint64_t& frame, FrameStats
   }
 }
 
-// The stress course ready to play: loaded, first frames and clip loading out of the way.
+// The stress course ready to play: loaded, first frames and clip loading out of the way,
+// and played one whole reset period, so that every group has come back once on its own.
 struct StressGame {
   explicit StressGame(const StressAssets& assets)
       : session(stress_session(assets)), e(session->engine()), cycle(*e.scene()) {
     e.frame(0);
-    play_second(e, cycle, frame);
+    for (int sec = 0; sec <= static_cast<int>(kResetEvery); ++sec) play_second(e, cycle, frame);
   }
   std::unique_ptr<app::GameSession> session;
   eng::Engine& e;

@@ -10,6 +10,10 @@
 
 namespace eng {
 
+// A clip's pose at one time: every track's local rotation and position. Objects that play
+// the same clip at the same time (a group of zombies shown together) share one sampling.
+struct ClipPose;
+
 class Animation : public Component {
  public:
   enum class Mode { Exclusive, Layer };
@@ -39,7 +43,7 @@ class Animation : public Component {
     bool playing = false;
     uint64_t started = 0;
     std::vector<GameObject*> targets;  // per track, resolved once
-    std::vector<uint32_t> cursors;      // per track: rotation and position key cursors
+    ClipPose* pose = nullptr;  // the pose of the clip, shared by every player of it
   };
   State* find(const std::string& name);
   const State* find(const std::string& name) const;

@@ -59,8 +59,10 @@ class GameObject {
   void set_local_rotation(const Quat& q) { lrot_ = q.normalized(); touch(); }
   void set_local_scale(const Vec3& s) { lscale_ = s; touch(); }
   Vec3 local_euler() const { return lrot_.to_euler(); }
-  void set_local_euler(const Vec3& deg) {
-    lrot_ = Quat::euler(deg);  // a unit quaternion already
+  void set_local_euler(const Vec3& deg) { set_local_rotation_unit(Quat::euler(deg)); }
+  // For a rotation known to be of unit length already (no normalisation).
+  void set_local_rotation_unit(const Quat& q) {
+    lrot_ = q;
     touch();
   }
 
@@ -135,28 +137,29 @@ class GameObject {
   void refresh_world() const;
   void refresh_active(bool parent_active);
 
+  // What every frame reads comes first, together: flags, hierarchy, poses.
   Scene* scene_;
-  std::string name_;
-  std::string tag_ = "Untagged";
-  uint64_t serial_ = 0;
+  GameObject* parent_ = nullptr;
   bool active_self_ = true;
   bool active_h_ = false;
   bool awake_ = false;
   bool destroy_marked_ = false;
   bool keep_ = false;
-  std::shared_ptr<Life> life_;
-  GameObject* parent_ = nullptr;
-  std::vector<GameObject*> children_;
+  mutable bool world_dirty_ = true;
+  uint64_t serial_ = 0;
+  uint64_t pose_rev_ = 0;
+  uint64_t world_rev_ = 0;
   Vec3 lpos_{};
   Quat lrot_{};
   Vec3 lscale_{1, 1, 1};
-  uint64_t pose_rev_ = 0;
   mutable Vec3 wpos_{};
   mutable Quat wrot_{};
   mutable Vec3 wscale_{1, 1, 1};
-  mutable bool world_dirty_ = true;
-  uint64_t world_rev_ = 0;
+  std::vector<GameObject*> children_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  std::shared_ptr<Life> life_;
 };
 
 }  // namespace eng
