@@ -1,11 +1,11 @@
 // The headless game on the first course: loading, whole frames with the run in progress, and
 // the same bodies in a bare Bullet world for comparison.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
-
+#include <ctime>
 #include <memory>
 
 #include "app/game_session.h"
+#include "bare_world.h"
 #include "core/game_manager.h"
 #include "core/keys.h"
 #include "platform/physics/physics.h"
@@ -21,6 +21,13 @@ std::unique_ptr<app::GameSession> make_session() {
   auto s = std::make_unique<app::GameSession>(o, eng::make_memory_store());
   s->store().set_int(keys::FirstTime, 1);
   return s;
+}
+
+// Thread CPU time: the run's own work, without the time another process held the core.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 void BM_LoadScene1(benchmark::State& state) {
@@ -81,14 +88,6 @@ void press_if_due(int frame) {
   if (frame == 366) m->Jump_Btn();
 }
 
-// Records the runner's pose and velocity at every physics step, for the bare world's replay.
-struct StepRecorder : eng::Component {
-  std::vector<std::pair<eng::Vec3, eng::Vec3>>* out = nullptr;
-  void on_physics_step() override {
-    if (auto* b = object().get_component<eng::RigidBody>()) out->push_back({object().position(), b->velocity()});
-  }
-};
-
 // Whole game frames (hooks, physics steps, contacts, scheduled operations) for the 30 s play.
 void BM_GamePlaysScene1(benchmark::State& state) {
   uint64_t frames = 0;
@@ -114,80 +113,61 @@ void BM_GamePlaysScene1(benchmark::State& state) {
 }
 BENCHMARK(BM_GamePlaysScene1)->Unit(benchmark::kMillisecond);
 
-// The same bodies as scene 1 in a bare Bullet world: static boxes (solid, and triggers without
-// contact response) and the runner's capsule, its pose and velocity replayed from the game at
-// every 0.02 s step, so the world sees the same contacts.
-void BM_BareBulletScene1(benchmark::State& state) {
+// The bare world of scene 1, recorded from the 30 s play: every body of the course (the
+// runner, the hurdles, the zombies once their group shows them, the markers and triggers).
+std::unique_ptr<bench::BareWorld> record_scene1() {
   auto s = make_session();
   eng::Engine& e = s->engine();
   e.load_scene(1);
-  std::vector<std::pair<eng::Vec3, eng::Vec3>> track;
-  e.registry().add<StepRecorder>("StepRecorder");
-  eng::GameObject* runner = e.scene()->find_with_tag("Player");
-  auto* rec = static_cast<StepRecorder*>(runner->add_component(std::make_unique<StepRecorder>()));
-  rec->out = &track;
+  auto bare = std::make_unique<bench::BareWorld>(*e.scene());
   for (int f = 0; f < kPlayFrames; ++f) {
     press_if_due(f);
     e.frame(f ? 1.0 / 60 : 0);
   }
-  eng::Scene& scene = *e.scene();
-
-  btDefaultCollisionConstructionInfo info;
-  info.m_defaultMaxPersistentManifoldPoolSize = 256;
-  info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
-  btDefaultCollisionConfiguration config(info);
-  btCollisionDispatcher dispatcher(&config);
-  btDbvtBroadphase broadphase;
-  btSequentialImpulseConstraintSolver solver;
-  btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-  world.setGravity({0, -9.81f, 0});
-  world.setForceUpdateAllAabbs(false);
-  std::vector<std::unique_ptr<btCollisionShape>> shapes;
-  std::vector<std::unique_ptr<btCollisionObject>> objects;
-  for (auto& o : scene.objects()) {
-    if (o->get_component<eng::RigidBody>()) continue;
-    for (auto& c : o->components()) {
-      auto* box = dynamic_cast<eng::BoxCollider*>(c.get());
-      if (!box) continue;
-      eng::Vec3 p = o->position() + box->center;
-      shapes.push_back(std::make_unique<btBoxShape>(btVector3(box->size.x / 2, box->size.y / 2, box->size.z / 2)));
-      auto co = std::make_unique<btCollisionObject>();
-      co->setCollisionShape(shapes.back().get());
-      co->setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-      co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                            (box->isTrigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
-      world.addCollisionObject(co.get());
-      objects.push_back(std::move(co));
-    }
-  }
-  auto capsule = std::make_unique<btCapsuleShape>(0.3f, 1.2f);
-  auto compound = std::make_unique<btCompoundShape>();
-  compound->addChildShape(btTransform(btQuaternion::getIdentity(), btVector3(0, 0.9f, 0)), capsule.get());
-  btVector3 inertia;
-  compound->calculateLocalInertia(1, inertia);
-  btRigidBody::btRigidBodyConstructionInfo ci(1, nullptr, compound.get(), inertia);
-  btRigidBody body(ci);
-  body.setAngularFactor(0);
-  body.forceActivationState(DISABLE_DEACTIVATION);
-  world.addRigidBody(&body);
-
-  size_t i = 0;
-  for (auto _ : state) {
-    const auto& [p, v] = track[i];
-    body.setWorldTransform(btTransform(btQuaternion::getIdentity(), btVector3(p.x, p.y, p.z)));
-    body.setLinearVelocity(btVector3(v.x, v.y, v.z));
-    world.stepSimulation(0.02f, 0);
-    if (++i == track.size()) i = 0;
-  }
-  state.counters["sim_s_per_s"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * 0.02, benchmark::Counter::kIsRate);
-  state.counters["us_per_sim_s"] = benchmark::Counter(static_cast<double>(state.iterations()) * 0.02,
-                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["steps_replayed"] = static_cast<double>(track.size());
-  world.removeRigidBody(&body);
-  for (auto& o : objects) world.removeCollisionObject(o.get());
+  bare->stop_recording();
+  return bare;
 }
-BENCHMARK(BM_BareBulletScene1);
+
+void BM_BareBulletScene1(benchmark::State& state) {
+  auto bare = record_scene1();
+  for (auto _ : state) bare->second();
+  state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["steps_replayed"] = static_cast<double>(bare->steps());
+  state.counters["bullet_objects"] = static_cast<double>(bare->objects());
+}
+BENCHMARK(BM_BareBulletScene1)->Unit(benchmark::kMillisecond);
+
+// The 30 s play and 30 s of the bare world in turns, in thread CPU time, with their ratio.
+void BM_GameBesideBareScene1(benchmark::State& state) {
+  auto bare = record_scene1();
+  double game_s = 0, bare_s = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto s = make_session();
+    eng::Engine& e = s->engine();
+    e.load_scene(1);
+    state.ResumeTiming();
+    const double t0 = thread_seconds();
+    for (int f = 0; f < kPlayFrames; ++f) {
+      press_if_due(f);
+      e.frame(f ? 1.0 / 60 : 0);
+    }
+    const double t1 = thread_seconds();
+    for (int sec = 0; sec < kPlayFrames / 60; ++sec) bare->second();
+    const double t2 = thread_seconds();
+    game_s += t1 - t0;
+    bare_s += t2 - t1;
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  const double sim_s = static_cast<double>(state.iterations()) * kPlayFrames / 60.0;
+  state.counters["game_ms_per_sim_s"] = 1e3 * game_s / sim_s;
+  state.counters["bare_ms_per_sim_s"] = 1e3 * bare_s / sim_s;
+  state.counters["game_over_bare"] = game_s / bare_s;
+  state.counters["game_sim_s_per_s"] = sim_s / game_s;
+}
+BENCHMARK(BM_GameBesideBareScene1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 // same bodies, replayed step by step from poses recorded in the game, with no game around it.
 // Counters: simulated seconds per wall second, and the longest single frame.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "bare_world.h"
 #include "core/game_manager.h"
 #include "hazards/zombie_point.h"
 #include "platform/physics/physics.h"
@@ -230,184 +230,22 @@ void BM_HazardsGame(benchmark::State& state) {
 }
 BENCHMARK(BM_HazardsGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
-// Records the pose of its object at every physics step.
-struct PoseRecorder : eng::Component {
-  std::vector<std::pair<eng::Vec3, eng::Quat>>* out = nullptr;
-  void on_physics_step() override { out->push_back({object().position(), object().rotation()}); }
-};
-
-// Bullet's side of the game's collision groups (see platform/physics), so the same pairs meet.
-enum Group : int { kStatic = 1, kKinematic = 2, kDynamic = 4, kStaticTrigger = 8, kBodyTrigger = 16 };
-int mask_of(int g) {
-  switch (g) {
-    case kStatic: return kDynamic | kBodyTrigger;
-    case kKinematic: return kDynamic | kStaticTrigger | kBodyTrigger;
-    case kDynamic: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
-    case kStaticTrigger: return kKinematic | kDynamic | kBodyTrigger;
-    default: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
-  }
+// The bare world of the stress course, recorded from 60 s of a run of the game.
+std::unique_ptr<bench::BareWorld> record_bare(const StressAssets& assets) {
+  StressGame g(assets);
+  auto bare = std::make_unique<bench::BareWorld>(*g.e.scene());
+  for (int sec = 0; sec < 60; ++sec) play_second(g.e, g.cycle, g.frame);
+  bare->stop_recording();
+  return bare;
 }
-
-// A bare Bullet world holding the stress course's bodies, built from the same collider
-// values as the game builds them (one shape where the game has one, a compound where it has
-// several or an offset), replaying 60 s of poses recorded from a run of the game.
-class BareWorld {
- public:
-  explicit BareWorld(const StressAssets& assets)
-      : config_(pool_info()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
-    world_.setGravity({0, -9.81f, 0});
-    world_.setForceUpdateAllAabbs(false);
-    auto s = stress_session(assets);
-    eng::Engine& e = s->engine();
-    e.registry().add<PoseRecorder>("PoseRecorder");
-    eng::Scene& scene = *e.scene();
-    movers_.reserve(scene.objects().size());
-    for (auto& up : scene.objects()) add(*up);
-    // The game's own run, recorded: 60 s, three zombie cycles.
-    ZombieCycle cycle(scene);
-    uint64_t frame = 0;
-    e.frame(0);
-    for (int sec = 0; sec < 60; ++sec) play_second(e, cycle, frame);
-    steps_ = movers_.empty() ? 0 : movers_.front().track.size();
-    for (auto& m : movers_) steps_ = std::min(steps_, m.track.size());
-  }
-  ~BareWorld() {
-    for (auto& o : objects_) world_.removeCollisionObject(o.get());
-  }
-  // One simulated second: 50 steps of recorded poses.
-  void second() {
-    for (int k = 0; k < 50; ++k) {
-      for (auto& m : movers_) {
-        const auto& [p, q] = m.track[at_];
-        btTransform t = eng::to_bt(p, q);
-        for (size_t n = 0; n < m.parts.size(); ++n) m.parts[n]->setWorldTransform(t * m.offsets[n]);
-      }
-      if (runner_) runner_->setInterpolationWorldTransform(runner_->getWorldTransform());
-      world_.stepSimulation(0.02f, 0);
-      if (++at_ == steps_) at_ = 0;
-    }
-  }
-  size_t objects() const { return static_cast<size_t>(world_.getNumCollisionObjects()); }
-  size_t steps() const { return steps_; }
-
- private:
-  static btDefaultCollisionConstructionInfo pool_info() {
-    btDefaultCollisionConstructionInfo info;
-    info.m_defaultMaxPersistentManifoldPoolSize = 256;
-    info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
-    return info;
-  }
-  struct Mover {
-    std::vector<btCollisionObject*> parts;  // main body first, then triggers
-    std::vector<btTransform> offsets;
-    std::vector<std::pair<eng::Vec3, eng::Quat>> track;
-  };
-
-  void add(eng::GameObject& o) {
-    auto* rb = o.get_component<eng::RigidBody>();
-    std::vector<eng::Collider*> cols;
-    for (auto& c : o.components())
-      if (auto* col = dynamic_cast<eng::Collider*>(c.get())) cols.push_back(col);
-    if (!rb && cols.empty()) return;
-    const bool dynamic = rb && !rb->isKinematic;
-    const btTransform pose = eng::to_bt(o.position(), o.rotation());
-    std::vector<eng::BuiltShape> solids;
-    std::vector<std::pair<btCollisionShape*, btTransform>> triggers;
-    for (auto* c : cols) {
-      eng::BuiltShape b = eng::make_shape(*c, o.lossy_scale());
-      if (c->isTrigger) {
-        triggers.push_back({b.shape.get(), btTransform(btQuaternion::getIdentity(), b.offset)});
-        shapes_.push_back(std::move(b.shape));
-      } else {
-        solids.push_back(std::move(b));
-      }
-    }
-    btCollisionShape* shape = nullptr;
-    if (solids.size() == 1 && solids[0].offset.isZero()) {
-      shape = solids[0].shape.get();
-      shapes_.push_back(std::move(solids[0].shape));
-    } else if (!solids.empty()) {
-      auto comp = std::make_unique<btCompoundShape>(true, static_cast<int>(solids.size()));
-      for (auto& b : solids) {
-        comp->addChildShape(btTransform(btQuaternion::getIdentity(), b.offset), b.shape.get());
-        shapes_.push_back(std::move(b.shape));
-      }
-      shape = comp.get();
-      shapes_.push_back(std::move(comp));
-    } else if (rb) {
-      shapes_.push_back(std::make_unique<btEmptyShape>());
-      shape = shapes_.back().get();
-    }
-    Mover m;
-    if (shape) {
-      btCollisionObject* main = nullptr;
-      int group = solids.empty() ? 0 : !rb ? kStatic : dynamic ? kDynamic : kKinematic;
-      if (rb) {
-        btVector3 inertia(0, 0, 0);
-        if (dynamic && !solids.empty()) shape->calculateLocalInertia(rb->mass, inertia);
-        btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? rb->mass : 0, nullptr, shape, inertia);
-        ci.m_startWorldTransform = pose;
-        auto body = std::make_unique<btRigidBody>(ci);
-        if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-        body->forceActivationState(DISABLE_DEACTIVATION);
-        world_.addRigidBody(body.get(), group, group ? mask_of(group) : 0);
-        main = body.get();
-        if (dynamic) {
-          body->setAngularFactor(0);
-          runner_ = body.get();
-        }
-        objects_.push_back(std::move(body));
-      } else {
-        auto co = std::make_unique<btCollisionObject>();
-        co->setCollisionShape(shape);
-        co->setWorldTransform(pose);
-        co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-        world_.addCollisionObject(co.get(), group, mask_of(group));
-        co->forceActivationState(ISLAND_SLEEPING);
-        main = co.get();
-        objects_.push_back(std::move(co));
-      }
-      m.parts.push_back(main);
-      m.offsets.push_back(btTransform::getIdentity());
-    }
-    for (auto& [tshape, off] : triggers) {
-      auto co = std::make_unique<btCollisionObject>();
-      co->setCollisionShape(tshape);
-      co->setWorldTransform(pose * off);
-      co->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
-                            (rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
-      int group = rb ? kBodyTrigger : kStaticTrigger;
-      world_.addCollisionObject(co.get(), group, mask_of(group));
-      co->forceActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
-      m.parts.push_back(co.get());
-      m.offsets.push_back(off);
-      objects_.push_back(std::move(co));
-    }
-    if (!rb) return;  // static: placed once
-    movers_.push_back(std::move(m));
-    auto* rec = static_cast<PoseRecorder*>(o.add_component(std::make_unique<PoseRecorder>()));
-    rec->out = &movers_.back().track;
-  }
-
-  btDefaultCollisionConfiguration config_;
-  btCollisionDispatcher dispatcher_;
-  btDbvtBroadphase broadphase_;
-  btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_;
-  std::vector<std::unique_ptr<btCollisionShape>> shapes_;
-  std::vector<std::unique_ptr<btCollisionObject>> objects_;
-  std::vector<Mover> movers_;
-  btRigidBody* runner_ = nullptr;
-  size_t steps_ = 0, at_ = 0;
-};
 
 void BM_HazardsBareBullet(benchmark::State& state) {
   StressAssets assets;
-  BareWorld bare(assets);
-  for (auto _ : state) bare.second();
+  auto bare = record_bare(assets);
+  for (auto _ : state) bare->second();
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  state.counters["bullet_objects"] = static_cast<double>(bare.objects());
-  state.counters["steps_replayed"] = static_cast<double>(bare.steps());
+  state.counters["bullet_objects"] = static_cast<double>(bare->objects());
+  state.counters["steps_replayed"] = static_cast<double>(bare->steps());
 }
 BENCHMARK(BM_HazardsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
@@ -418,14 +256,14 @@ BENCHMARK(BM_HazardsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
   StressAssets assets;
   StressGame g(assets);
-  BareWorld bare(assets);
+  auto bare = record_bare(assets);
   FrameStats stats;
   double game_s = 0, bare_s = 0;
   for (auto _ : state) {
     const double t0 = thread_seconds();
     play_second(g.e, g.cycle, g.frame, &stats);
     const double t1 = thread_seconds();
-    bare.second();
+    bare->second();
     const double t2 = thread_seconds();
     game_s += t1 - t0;
     bare_s += t2 - t1;

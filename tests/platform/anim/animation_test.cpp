@@ -22,6 +22,8 @@ class AnimationTest : public ::testing::Test {
     assets.write("clips/still.json", R"({"length":1,"tracks":[{"path":"Arm","position":[[0,0,5,0]]}]})");
     assets.write("scenes/01-a.json", R"({"objects":[{"name":"Body","components":[
       {"type":"Animation","clips":["swing","raise","still"],"defaultClip":"swing"}],
+      "children":[{"name":"Arm","position":[1,0,0]}]},
+      {"name":"Twin","components":[{"type":"Animation","clips":["swing"]}],
       "children":[{"name":"Arm","position":[1,0,0]}]}]})");
     game = std::make_unique<test::TestGame>(assets.root());
     game->load(1);
@@ -60,6 +62,21 @@ TEST_F(AnimationTest, PosesFollowTheKeysAndTheLoopWraps) {
     EXPECT_NEAR(arm->local_position().x, 0, 1e-6f) << "the track sets the whole local position";
   }
   EXPECT_TRUE(anim->is_playing("swing"));
+}
+
+TEST_F(AnimationTest, ObjectsPlayingOneClipOutOfStepEachGetTheirOwnPose) {
+  eng::GameObject* twin = game->find("Twin");
+  auto* twin_anim = twin->get_component<eng::Animation>();
+  at(0.25);
+  ASSERT_TRUE(twin_anim->play("swing"));
+  at(0.5);  // the body at 0.5 s into the clip, the twin at 0.25 s
+  EXPECT_NEAR(yaw(), 90, 0.05f);
+  EXPECT_NEAR(twin->local_euler().y, 45, 0.05f);
+  EXPECT_NEAR(twin->find_child("Arm")->local_position().y, 0.5f, 1e-3f);
+  EXPECT_NEAR(arm->local_position().y, 1, 1e-3f);
+  at(0.75);
+  EXPECT_NEAR(yaw(), 45, 0.05f);
+  EXPECT_NEAR(twin->local_euler().y, 90, 0.05f);
 }
 
 TEST_F(AnimationTest, AClipThatDoesNotLoopHoldsItsLastPoseAndEnds) {
