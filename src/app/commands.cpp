@@ -15,7 +15,8 @@ namespace app {
 
 namespace {
 
-std::string quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+// A text in double quotes with JSON escapes, so that a line break stays on its line.
+std::string json_quoted(const std::string& s) { return nlohmann::json(s).dump(); }
 
 bool parse_int32(const std::string& s, int32_t& out) {
   if (s.empty()) return false;
@@ -61,7 +62,7 @@ int run_prefs(const CommonOptions& common, const std::vector<std::string>& args)
   if (verb == "list") {
     for (auto& [k, v] : store->all()) {
       if (auto* i = std::get_if<int32_t>(&v)) std::cout << k << "=" << *i << "\n";
-      else std::cout << k << "=" << quoted(std::get<std::string>(v)) << "\n";
+      else std::cout << k << "=" << json_quoted(std::get<std::string>(v)) << "\n";
     }
     return 0;
   }

@@ -142,6 +142,11 @@ TEST_F(Cli, PrefsEditsAndListsTheStore) {
   EXPECT_EQ(run("prefs set QuillbarDiamond -3").status, 0);
   Result list = run("prefs list");
   EXPECT_EQ(list.out, "Cash=250\nLastEnergyFillTime=\"12/22/2026 8:30:00 PM\"\nQuillbarDiamond=-3\n");
+  // A text with a line break and quotes is listed on one line, escaped.
+  EXPECT_EQ(run("prefs set-text Note \"$(printf 'two\\nlines \\042q\\042')\"").status, 0);
+  EXPECT_EQ(run("prefs get Note").out, "two\nlines \"q\"\n");
+  EXPECT_NE(run("prefs list").out.find("Note=\"two\\nlines \\\"q\\\"\"\n"), std::string::npos);
+  EXPECT_EQ(run("prefs delete Note").status, 0);
   EXPECT_EQ(run("prefs get Cash").out, "250\n");
   Result missing = run("prefs get Nothing");
   EXPECT_EQ(missing.status, 1);
