@@ -185,8 +185,12 @@ TEST_F(Flow, TheSecondCourseIsSolvedWithThePlayFieldAndPaysAtTheFinish) {
   GameRun r = play_file(2, "level2_solution.txt", {{"FirstTime", 1}});
   ASSERT_EQ(r.status, 0) << r.err;
   auto presses = r.all("hold", {{"path", "Hub/Canvas/GameOnScreen/PlayField"}, {"value", "press"}});
-  EXPECT_EQ(presses.size(), 3u) << "one press per platform";
-  EXPECT_EQ(r.all("anim", {{"clip", "flip1"}}).size(), 5u) << "three leaps off platforms, two hops from flags";
+  EXPECT_EQ(presses.size(), 7u) << "one press per platform and one after each wait at a hurdle";
+  // On the last segment the runner still counts as on its platform, so the press after the
+  // wait at the gate is a leap too.
+  EXPECT_EQ(r.all("anim", {{"clip", "flip1"}}).size(), 6u)
+      << "three leaps off platforms, two hops from flags, the leap past the last gate";
+  EXPECT_GE(r.all("anim", {{"clip", "zombie_run"}}).size(), 6u) << "both zombie groups came out and gave chase";
 
   json finish = r.first("sound", {{"clip", "level_completed"}});
   ASSERT_FALSE(finish.is_null()) << "the runner never reached the finish";
