@@ -1,7 +1,7 @@
 // A bare Bullet world holding the same bodies as a game scene, for comparison with the game:
 // every object with physics becomes the Bullet objects the game's physics makes of it (one
 // shape where the game has one, a compound where it has several or an offset, a collision
-// object per trigger, the same collision groups), and a run of the game is recorded step by
+// object per trigger, the game's own collision groups), and a run of the game is recorded step by
 // step (poses, the dynamic bodies' velocities, shown or hidden) to be replayed with no game
 // around it. Objects made after the recording starts (rag dolls, effects) are not in it.
 #pragma once
@@ -93,18 +93,6 @@ class BareWorld {
     void on_physics_step() override { world->record(); }
   };
 
-  // Bullet's side of the game's collision groups (see platform/physics), so the same pairs meet.
-  enum Group : int { kStatic = 1, kKinematic = 2, kDynamic = 4, kStaticTrigger = 8, kBodyTrigger = 16 };
-  static int mask_of(int g) {
-    switch (g) {
-      case kStatic: return kDynamic | kBodyTrigger;
-      case kKinematic: return kDynamic | kStaticTrigger | kBodyTrigger;
-      case kDynamic: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
-      case kStaticTrigger: return kKinematic | kDynamic | kBodyTrigger;
-      case kBodyTrigger: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
-      default: return 0;
-    }
-  }
   static btDefaultCollisionConstructionInfo pool_info() {
     btDefaultCollisionConstructionInfo info;
     info.m_defaultMaxPersistentManifoldPoolSize = 256;
@@ -132,9 +120,9 @@ class BareWorld {
       if (!shown) {
         world_.removeCollisionObject(b.parts[n]);
       } else if (auto* rb = btRigidBody::upcast(b.parts[n])) {
-        world_.addRigidBody(rb, b.groups[n], mask_of(b.groups[n]));
+        world_.addRigidBody(rb, b.groups[n], eng::collision_mask(b.groups[n]));
       } else {
-        world_.addCollisionObject(b.parts[n], b.groups[n], mask_of(b.groups[n]));
+        world_.addCollisionObject(b.parts[n], b.groups[n], eng::collision_mask(b.groups[n]));
         b.parts[n]->forceActivationState(b.is_static ? ISLAND_SLEEPING : DISABLE_DEACTIVATION);
       }
     }
@@ -180,7 +168,7 @@ class BareWorld {
     b.obj = o.ref();
     b.is_static = !rb;
     if (shape) {
-      const int group = solids.empty() ? 0 : !rb ? kStatic : dynamic ? kDynamic : kKinematic;
+      const int group = solids.empty() ? 0 : !rb ? eng::kGroupStatic : dynamic ? eng::kGroupDynamic : eng::kGroupKinematic;
       if (rb) {
         btVector3 inertia(0, 0, 0);
         if (dynamic && !solids.empty()) shape->calculateLocalInertia(rb->mass, inertia);
@@ -214,7 +202,7 @@ class BareWorld {
                             (rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
       b.parts.push_back(co.get());
       b.offsets.push_back(off);
-      b.groups.push_back(rb ? kBodyTrigger : kStaticTrigger);
+      b.groups.push_back(rb ? eng::kGroupBodyTrigger : eng::kGroupStaticTrigger);
       objects_.push_back(std::move(co));
     }
     bodies_.push_back(std::move(b));

@@ -16,28 +16,6 @@ namespace eng {
 
 namespace {
 
-// Collision groups. Bullet's defaults never pair static with kinematic objects; the game
-// needs static trigger markers to see kinematic zombies, so every kind gets its own bit.
-// Solid pairs need a dynamic body; trigger pairs need a body on either side.
-enum Group : int {
-  kStatic = 1 << 0,
-  kKinematic = 1 << 1,
-  kDynamic = 1 << 2,
-  kStaticTrigger = 1 << 3,
-  kBodyTrigger = 1 << 4,
-};
-
-int mask_of(int group) {
-  switch (group) {
-    case kStatic: return kDynamic | kBodyTrigger;
-    case kKinematic: return kDynamic | kStaticTrigger | kBodyTrigger;
-    case kDynamic: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
-    case kStaticTrigger: return kKinematic | kDynamic | kBodyTrigger;
-    case kBodyTrigger: return kStatic | kKinematic | kDynamic | kStaticTrigger | kBodyTrigger;
-    default: return 0;
-  }
-}
-
 constexpr float kTouchDistance = 0.001f;  // solid pairs closer than this are touching
 // Bullet multiplies the two sides' friction; sqrt(0.6) each gives the usual 0.6 between two
 // default surfaces (Bullet's own default would give 0.25). No bounce.
@@ -321,8 +299,8 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     body->forceActivationState(DISABLE_DEACTIVATION);
     body->setUserIndex(e.slot);
     body->setUserIndex2(-1);
-    int group = solids.empty() ? 0 : dynamic ? kDynamic : kKinematic;
-    world->addRigidBody(body.get(), group, mask_of(group));
+    int group = solids.empty() ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
+    world->addRigidBody(body.get(), group, collision_mask(group));
     e.main = std::move(body);
   } else {
     e.mode = Mode::Static;
@@ -335,7 +313,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
       co->setRestitution(0);
       co->setUserIndex(e.slot);
       co->setUserIndex2(-1);
-      world->addCollisionObject(co.get(), kStatic, mask_of(kStatic));
+      world->addCollisionObject(co.get(), kGroupStatic, collision_mask(kGroupStatic));
       co->forceActivationState(ISLAND_SLEEPING);
       e.main = std::move(co);
     }
@@ -350,8 +328,8 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
                             (on_body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
     t.co->setUserIndex(e.slot);
     t.co->setUserIndex2(t.collider);
-    int group = on_body ? kBodyTrigger : kStaticTrigger;
-    world->addCollisionObject(t.co.get(), group, mask_of(group));
+    int group = on_body ? kGroupBodyTrigger : kGroupStaticTrigger;
+    world->addCollisionObject(t.co.get(), group, collision_mask(group));
     t.co->forceActivationState(on_body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   }
   if (e.mode == Mode::Dynamic) apply_settings(e, static_cast<float>(Time::kPhysicsStep));

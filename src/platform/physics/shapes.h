@@ -18,6 +18,19 @@ inline Vec3 to_vec(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
 inline Quat to_quat(const btQuaternion& q) { return {q.x(), q.y(), q.z(), q.w()}; }
 inline btTransform to_bt(const Vec3& p, const Quat& q) { return btTransform(to_bt(q), to_bt(p)); }
 
+// Collision groups. Bullet's defaults never pair static with kinematic objects; the game
+// needs static trigger markers to see kinematic zombies, so every kind gets its own bit.
+// Solid pairs need a dynamic body; trigger pairs need a body on either side.
+enum CollisionGroup : int {
+  kGroupStatic = 1 << 0,
+  kGroupKinematic = 1 << 1,
+  kGroupDynamic = 1 << 2,
+  kGroupStaticTrigger = 1 << 3,
+  kGroupBodyTrigger = 1 << 4,
+};
+// The groups a collision object of `group` meets (0 for none).
+int collision_mask(int group);
+
 // Boxes keep their margin inside (btBoxShape), so a thin margin keeps small boxes exact
 // without making GJK work on a zero-margin shape.
 constexpr float kBoxMargin = 0.01f;
