@@ -160,10 +160,10 @@ class BareWorld {
       }
       shape = comp.get();
       shapes_.push_back(std::move(comp));
-    } else if (rb) {
+    } else if (rb && dynamic) {
       shapes_.push_back(std::make_unique<btEmptyShape>());  // a body that touches nothing
       shape = shapes_.back().get();
-    }
+    }  // a kinematic body that touches nothing is not in the world (its triggers are)
     Body b;
     b.obj = o.ref();
     b.is_static = !rb;

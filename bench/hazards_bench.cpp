@@ -257,11 +257,12 @@ void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
   StressAssets assets;
   StressGame g(assets);
   auto bare = record_bare(assets);
-  FrameStats stats;
   double game_s = 0, bare_s = 0;
   for (auto _ : state) {
+    // No clock read per frame here (BM_HazardsGame has the longest frame): the two sides are
+    // timed alike, a clock read before and after each simulated second.
     const double t0 = thread_seconds();
-    play_second(g.e, g.cycle, g.frame, &stats);
+    play_second(g.e, g.cycle, g.frame);
     const double t1 = thread_seconds();
     bare->second();
     const double t2 = thread_seconds();
@@ -273,8 +274,6 @@ void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
   state.counters["bare_ms_per_sim_s"] = 1e3 * bare_s / n;
   state.counters["game_over_bare"] = game_s / bare_s;
   state.counters["game_sim_s_per_s"] = n / game_s;
-  state.counters["max_frame_cpu_us"] = stats.longest_cpu * 1e6;
-  state.counters["max_frame_us"] = stats.longest_wall * 1e6;
 }
 BENCHMARK(BM_HazardsGameBesideBareBullet)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 

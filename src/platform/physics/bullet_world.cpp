@@ -42,6 +42,9 @@ float damping_of(float drag, float dt) {
   return 1.0f - std::pow(keep, 1.0f / dt);
 }
 
+// `pose` moved by `offset` in its own frame (pose * a pure shift, without the matrix product).
+btTransform shifted(const btTransform& pose, const btVector3& offset) { return btTransform(pose.getBasis(), pose(offset)); }
+
 auto touch_key(const PhysicsWorld::Impl::Touch& t) { return std::tie(t.sa, t.sb, t.ca, t.cb); }
 
 }  // namespace
@@ -251,7 +254,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     if (slot.comp->isTrigger) {
       TriggerObject t;
       t.collider = slot.index;
-      t.offset = btTransform(btQuaternion::getIdentity(), b.offset);
+      t.offset = b.offset;
       t.shape = std::move(b.shape);
       e.triggers.push_back(std::move(t));
     } else {
@@ -299,8 +302,13 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     body->forceActivationState(DISABLE_DEACTIVATION);
     body->setUserIndex(e.slot);
     body->setUserIndex2(-1);
-    int group = solids.empty() ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
-    world->addRigidBody(body.get(), group, collision_mask(group));
+    // A kinematic body without a solid collider touches nothing and follows its object:
+    // Bullet need not see it (its triggers, if any, are objects of their own).
+    e.main_in_world = dynamic || !solids.empty();
+    if (e.main_in_world) {
+      int group = solids.empty() ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
+      world->addRigidBody(body.get(), group, collision_mask(group));
+    }
     e.main = std::move(body);
   } else {
     e.mode = Mode::Static;
@@ -314,6 +322,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
       co->setUserIndex(e.slot);
       co->setUserIndex2(-1);
       world->addCollisionObject(co.get(), kGroupStatic, collision_mask(kGroupStatic));
+      e.main_in_world = true;
       co->forceActivationState(ISLAND_SLEEPING);
       e.main = std::move(co);
     }
@@ -323,7 +332,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   for (auto& t : e.triggers) {
     t.co = std::make_unique<btCollisionObject>();
     t.co->setCollisionShape(t.shape.get());
-    t.co->setWorldTransform(pose * t.offset);
+    t.co->setWorldTransform(shifted(pose, t.offset));
     t.co->setCollisionFlags(btCollisionObject::CF_NO_CONTACT_RESPONSE |
                             (on_body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
     t.co->setUserIndex(e.slot);
@@ -349,7 +358,8 @@ void PhysicsWorld::Impl::release(Entry& e) {
   if (e.main) drop_constraints_of(e.main.get());
   for (auto& t : e.triggers) world->removeCollisionObject(t.co.get());
   e.triggers.clear();
-  if (e.main) world->removeCollisionObject(e.main.get());
+  if (e.main && e.main_in_world) world->removeCollisionObject(e.main.get());
+  e.main_in_world = false;
   e.main.reset();
   e.shapes.clear();  // children before the compound would be fine too: nothing reads them now
   e.main_shape = nullptr;
@@ -384,7 +394,7 @@ void PhysicsWorld::Impl::place(Entry& e) {
     if (e.mode == Mode::Static) world->updateSingleAabb(e.main.get());
   }
   for (auto& t : e.triggers) {
-    t.co->setWorldTransform(pose * t.offset);
+    t.co->setWorldTransform(shifted(pose, t.offset));
     if (e.mode == Mode::Static) world->updateSingleAabb(t.co.get());
   }
 }
@@ -392,7 +402,7 @@ void PhysicsWorld::Impl::place(Entry& e) {
 void PhysicsWorld::Impl::follow_body(Entry& e) {
   if (e.triggers.empty() || !e.main) return;
   const btTransform& pose = e.main->getWorldTransform();
-  for (auto& t : e.triggers) t.co->setWorldTransform(pose * t.offset);
+  for (auto& t : e.triggers) t.co->setWorldTransform(shifted(pose, t.offset));
 }
 
 void PhysicsWorld::Impl::apply_settings(Entry& e, float dt) {

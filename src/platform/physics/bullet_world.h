@@ -44,7 +44,7 @@ struct PhysicsWorld::Impl {
   };
   struct TriggerObject {
     int collider = 0;  // component index
-    btTransform offset;
+    btVector3 offset;  // the collider's center in the object's frame (scaled): a shift only
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> co;
   };
@@ -65,6 +65,7 @@ struct PhysicsWorld::Impl {
     bool compound = false;
     std::vector<int> child_collider;  // compound child (or the single shape) -> component index
     std::unique_ptr<btCollisionObject> main;  // a btRigidBody when the object has a body
+    bool main_in_world = false;               // not for a kinematic body with no solid collider
     std::vector<TriggerObject> triggers;
     // The pose physics last saw or wrote, and the object's world revision when it was read:
     // an unchanged revision means an unchanged world pose.
