@@ -107,6 +107,33 @@ TEST(PhysicsContacts, KinematicWalkerCrossesStaticMarker) {
   EXPECT_EQ(marker_log->log, (Log{"trigger_enter Zombie", "trigger_exit Zombie"}));
 }
 
+TEST(PhysicsContacts, AWalkerWithOnlyATriggerIsJustThatTriggerInBullet) {
+  PhysicsScene s;
+  GameObject* marker = s.object("Marker", {0, 0, 0});
+  s.box(marker, {1, 3, 1}, true);
+  auto* marker_log = s.add<Recorder>(marker);
+  GameObject* zombie = s.object("Zombie", {-4, 0, 0});
+  auto* sphere = s.add<SphereCollider>(zombie);
+  sphere->isTrigger = true;
+  s.body(zombie)->isKinematic = true;
+  s.add<Walker>(zombie);
+  auto* zombie_log = s.add<Recorder>(zombie);
+  s.go_live();
+  s.step(1);
+  EXPECT_EQ(s.physics().body_count(), 2u) << "the marker and the zombie's trigger; its body touches nothing";
+  s.step(89);
+  EXPECT_GT(zombie->position().x, 4.0f);
+  EXPECT_EQ(zombie_log->log, (Log{"trigger_enter Marker", "trigger_exit Marker"}));
+  EXPECT_EQ(marker_log->log, (Log{"trigger_enter Zombie", "trigger_exit Zombie"}));
+  // Given a solid collider later, the body goes into the world after all.
+  s.add<BoxCollider>(zombie);
+  s.step(1);
+  EXPECT_EQ(s.physics().body_count(), 3u);
+  s.scene().destroy(zombie);
+  s.step(1);
+  EXPECT_EQ(s.physics().body_count(), 1u);
+}
+
 TEST(PhysicsContacts, KinematicHurdleHitsTheRunnerAndPushesIt) {
   PhysicsScene s;
   s.floor(0);
