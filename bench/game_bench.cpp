@@ -1,11 +1,11 @@
 // The headless game on the first course: loading, whole frames with the run in progress, and
 // the same bodies in a bare Bullet world for comparison.
 #include <benchmark/benchmark.h>
-#include <ctime>
 #include <memory>
 
 #include "app/game_session.h"
 #include "bare_world.h"
+#include "bench_util.h"
 #include "core/game_manager.h"
 #include "core/keys.h"
 #include "platform/physics/physics.h"
@@ -21,13 +21,6 @@ std::unique_ptr<app::GameSession> make_session() {
   auto s = std::make_unique<app::GameSession>(o, eng::make_memory_store());
   s->store().set_int(keys::FirstTime, 1);
   return s;
-}
-
-// Thread CPU time: the run's own work, without the time another process held the core.
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
 void BM_LoadScene1(benchmark::State& state) {
@@ -81,11 +74,14 @@ BENCHMARK(BM_SwitchLevelFrame)->Unit(benchmark::kMillisecond);
 // The presses of the course's scripted solution (tests/scenarios/level1_solution.txt): leaps
 // at 4.2, 9.8 and 15.5 s, the hop over the sliding bar at 6.1 s and the run again at 7.0 s.
 constexpr int kPlayFrames = 30 * 60;
-void press_if_due(int frame) {
-  auto* m = PlayerMover::Instance();
-  if (!m) return;
-  if (frame == 252 || frame == 420 || frame == 588 || frame == 930) m->Button_Down();
-  if (frame == 366) m->Jump_Btn();
+void play_scene1(eng::Engine& e) {
+  for (int f = 0; f < kPlayFrames; ++f) {
+    if (auto* m = PlayerMover::Instance()) {
+      if (f == 252 || f == 420 || f == 588 || f == 930) m->Button_Down();
+      if (f == 366) m->Jump_Btn();
+    }
+    e.frame(f ? 1.0 / 60 : 0);
+  }
 }
 
 // Whole game frames (hooks, physics steps, contacts, scheduled operations) for the 30 s play.
@@ -97,10 +93,7 @@ void BM_GamePlaysScene1(benchmark::State& state) {
     eng::Engine& e = s->engine();
     e.load_scene(1);
     state.ResumeTiming();
-    for (int f = 0; f < kPlayFrames; ++f) {
-      press_if_due(f);
-      e.frame(f ? 1.0 / 60 : 0);
-    }
+    play_scene1(e);
     frames += kPlayFrames;
     state.PauseTiming();
     s.reset();
@@ -120,10 +113,7 @@ std::unique_ptr<bench::BareWorld> record_scene1() {
   eng::Engine& e = s->engine();
   e.load_scene(1);
   auto bare = std::make_unique<bench::BareWorld>(*e.scene());
-  for (int f = 0; f < kPlayFrames; ++f) {
-    press_if_due(f);
-    e.frame(f ? 1.0 / 60 : 0);
-  }
+  play_scene1(e);
   bare->stop_recording();
   return bare;
 }
@@ -140,32 +130,25 @@ BENCHMARK(BM_BareBulletScene1)->Unit(benchmark::kMillisecond);
 // The 30 s play and 30 s of the bare world in turns, in thread CPU time, with their ratio.
 void BM_GameBesideBareScene1(benchmark::State& state) {
   auto bare = record_scene1();
-  double game_s = 0, bare_s = 0;
+  bench::SideBySide times;
   for (auto _ : state) {
     state.PauseTiming();
     auto s = make_session();
     eng::Engine& e = s->engine();
     e.load_scene(1);
     state.ResumeTiming();
-    const double t0 = thread_seconds();
-    for (int f = 0; f < kPlayFrames; ++f) {
-      press_if_due(f);
-      e.frame(f ? 1.0 / 60 : 0);
-    }
-    const double t1 = thread_seconds();
+    const double t0 = bench::thread_cpu_seconds();
+    play_scene1(e);
+    const double t1 = bench::thread_cpu_seconds();
     for (int sec = 0; sec < kPlayFrames / 60; ++sec) bare->second();
-    const double t2 = thread_seconds();
-    game_s += t1 - t0;
-    bare_s += t2 - t1;
+    const double t2 = bench::thread_cpu_seconds();
+    times.game_s += t1 - t0;
+    times.bare_s += t2 - t1;
     state.PauseTiming();
     s.reset();
     state.ResumeTiming();
   }
-  const double sim_s = static_cast<double>(state.iterations()) * kPlayFrames / 60.0;
-  state.counters["game_ms_per_sim_s"] = 1e3 * game_s / sim_s;
-  state.counters["bare_ms_per_sim_s"] = 1e3 * bare_s / sim_s;
-  state.counters["game_over_bare"] = game_s / bare_s;
-  state.counters["game_sim_s_per_s"] = sim_s / game_s;
+  times.report(state, static_cast<double>(state.iterations()) * kPlayFrames / 60.0);
 }
 BENCHMARK(BM_GameBesideBareScene1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 

@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +14,7 @@
 
 #include "app/game_session.h"
 #include "bare_world.h"
+#include "bench_util.h"
 #include "core/game_manager.h"
 #include "hazards/zombie_point.h"
 #include "platform/physics/physics.h"
@@ -177,13 +176,6 @@ class ZombieCycle {
   std::vector<std::vector<std::pair<eng::ObjectRef, eng::Vec3>>> groups_;
 };
 
-// Thread CPU time: a frame's own work, without the time another process held the core.
-double thread_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
-}
-
 // One simulated second of the game; keeps the longest frame (wall and thread CPU time).
 struct FrameStats {
   double longest_wall = 0, longest_cpu = 0;
@@ -195,12 +187,10 @@ void play_second(eng::Engine& e, ZombieCycle& cycle, uint64_t& frame, FrameStats
       e.frame(1.0 / kFramesPerSecond);
       continue;
     }
-    const double c0 = thread_seconds();
-    auto t0 = std::chrono::steady_clock::now();
+    const double c0 = bench::thread_cpu_seconds(), w0 = bench::wall_seconds();
     e.frame(1.0 / kFramesPerSecond);
-    stats->longest_wall = std::max(stats->longest_wall,
-                                   std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
-    stats->longest_cpu = std::max(stats->longest_cpu, thread_seconds() - c0);
+    stats->longest_wall = std::max(stats->longest_wall, bench::wall_seconds() - w0);
+    stats->longest_cpu = std::max(stats->longest_cpu, bench::thread_cpu_seconds() - c0);
   }
 }
 
@@ -257,23 +247,19 @@ void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
   StressAssets assets;
   StressGame g(assets);
   auto bare = record_bare(assets);
-  double game_s = 0, bare_s = 0;
+  bench::SideBySide times;
   for (auto _ : state) {
     // No clock read per frame here (BM_HazardsGame has the longest frame): the two sides are
     // timed alike, a clock read before and after each simulated second.
-    const double t0 = thread_seconds();
+    const double t0 = bench::thread_cpu_seconds();
     play_second(g.e, g.cycle, g.frame);
-    const double t1 = thread_seconds();
+    const double t1 = bench::thread_cpu_seconds();
     bare->second();
-    const double t2 = thread_seconds();
-    game_s += t1 - t0;
-    bare_s += t2 - t1;
+    const double t2 = bench::thread_cpu_seconds();
+    times.game_s += t1 - t0;
+    times.bare_s += t2 - t1;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["game_ms_per_sim_s"] = 1e3 * game_s / n;
-  state.counters["bare_ms_per_sim_s"] = 1e3 * bare_s / n;
-  state.counters["game_over_bare"] = game_s / bare_s;
-  state.counters["game_sim_s_per_s"] = n / game_s;
+  times.report(state, static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_HazardsGameBesideBareBullet)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 

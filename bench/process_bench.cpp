@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bench_util.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,11 +47,6 @@ Sample run(const std::vector<std::string>& args) {
   return {std::chrono::duration<double, std::milli>(t1 - t0).count(), ru.ru_maxrss};
 }
 
-double pct(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * (v.size() - 1))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,7 +67,7 @@ int main(int argc, char** argv) {
     rss_start = std::max(rss_start, s.max_rss_kb);
   }
   std::printf("start to first frame (whole process, --until 0): median %.2f ms, p90 %.2f ms, max RSS %.1f MB\n",
-              pct(start, 0.5), pct(start, 0.9), rss_start / 1024.0);
+              bench::percentile(start, 0.5), bench::percentile(start, 0.9), rss_start / 1024.0);
 
   Sample play = run({bin, "run", "--headless", "--scene", "1", "--script", script, "--until", "120", "--seed", "1",
                      "--data-dir", data});

@@ -32,6 +32,7 @@ int main() {
 #include <vector>
 
 #include "app/game_session.h"
+#include "bench_util.h"
 #include "backend/renderer.h"
 #include "backend/ui_renderer.h"
 #include "backend/window.h"
@@ -40,22 +41,6 @@ int main() {
 namespace fs = std::filesystem;
 
 namespace {
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double now_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
 
 // One window, one game and both renderers for the whole run.
 struct Rig {
@@ -158,19 +143,19 @@ void UiPass(benchmark::State& st, const char* what) {
     e.frame(1.0 / 60);
     r.renderer->draw(e.scene(), w, h);
     glFinish();
-    double t0 = now_seconds(), c0 = thread_cpu_seconds();
+    double t0 = bench::wall_seconds(), c0 = bench::thread_cpu_seconds();
     r.ui->draw(e, w, h);
-    double c1 = thread_cpu_seconds();
+    double c1 = bench::thread_cpu_seconds();
     glFinish();
-    double t1 = now_seconds();
+    double t1 = bench::wall_seconds();
     st.SetIterationTime(t1 - t0);
     wall.push_back(t1 - t0);
     cpu.push_back(c1 - c0);
     r.window->swap();
     r.window->poll();
   }
-  st.counters["median_ms"] = median(wall) * 1e3;
-  st.counters["cpu_median_ms"] = median(cpu) * 1e3;
+  st.counters["median_ms"] = bench::median(wall) * 1e3;
+  st.counters["cpu_median_ms"] = bench::median(cpu) * 1e3;
   report(st, r.ui->stats());
 }
 
@@ -183,13 +168,13 @@ void FramePair(benchmark::State& st, const char* what) {
   std::vector<double> off, on;
   bool ui = false;
   for (auto _ : st) {
-    double t0 = now_seconds();
+    double t0 = bench::wall_seconds();
     r.frame(ui);
-    (ui ? on : off).push_back(now_seconds() - t0);
+    (ui ? on : off).push_back(bench::wall_seconds() - t0);
     ui = !ui;
   }
-  st.counters["frame_ms_ui_off"] = median(off) * 1e3;
-  st.counters["frame_ms_ui_on"] = median(on) * 1e3;
+  st.counters["frame_ms_ui_off"] = bench::median(off) * 1e3;
+  st.counters["frame_ms_ui_on"] = bench::median(on) * 1e3;
   report(st, r.ui->stats());
 }
 
@@ -205,10 +190,10 @@ void FirstFrame(benchmark::State& st) {
   for (auto _ : st) {
     st.PauseTiming();
     std::string err;
-    double t0 = now_seconds();
+    double t0 = bench::wall_seconds();
     auto fresh = backend::UiRenderer::create(r.window->gles(), err);
     glFinish();
-    create += now_seconds() - t0;
+    create += bench::wall_seconds() - t0;
     r.renderer->draw(e.scene(), w, h);
     glFinish();
     st.ResumeTiming();

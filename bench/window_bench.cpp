@@ -24,6 +24,7 @@ int main() {
 #include <vector>
 
 #include "app/game_session.h"
+#include "bench_util.h"
 #include "backend/play_controls.h"
 #include "backend/renderer.h"
 #include "backend/window.h"
@@ -31,23 +32,6 @@ int main() {
 namespace fs = std::filesystem;
 
 namespace {
-
-double thread_cpu_seconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-double wall_seconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-double percentile(std::vector<double> v, double p) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  size_t i = static_cast<size_t>(std::min<double>(static_cast<double>(v.size() - 1), p * static_cast<double>(v.size() - 1) + 0.5));
-  return v[i];
-}
 
 fs::path temp_dir(const char* what) {
   std::random_device rd;
@@ -88,14 +72,14 @@ int frame_rate(int frames) {
     }
     const double dt = 1.0 / 60.0;
     auto one = [&](bool first, std::vector<double>* logic, std::vector<double>* whole) {
-      double w0 = wall_seconds(), c0 = thread_cpu_seconds();
+      double w0 = bench::wall_seconds(), c0 = bench::thread_cpu_seconds();
       engine.frame(first ? 0.0 : dt);
-      double c1 = thread_cpu_seconds();
+      double c1 = bench::thread_cpu_seconds();
       renderer->draw(engine.scene(), window->drawable_width(), window->drawable_height());
       window->swap();
       window->poll();
       if (logic) logic->push_back(c1 - c0);
-      if (whole) whole->push_back(wall_seconds() - w0);
+      if (whole) whole->push_back(bench::wall_seconds() - w0);
     };
     // Past the count-down (game time runs at 60 frames a second whatever the real rate),
     // then the runner is held running for the measured frames.
@@ -103,21 +87,21 @@ int frame_rate(int frames) {
     for (int f = 0; f < warm; ++f) one(f == 0, nullptr, nullptr);
     engine.input().push_pointer({eng::PointerEvent::Down, 270, 600});
     std::vector<double> logic, whole;
-    double t0 = wall_seconds();
+    double t0 = bench::wall_seconds();
     int draws = 0, tris = 0;
     for (int f = 0; f < frames; ++f) {
       one(false, &logic, &whole);
       draws = std::max(draws, renderer->stats().draws);
       tris = std::max(tris, renderer->stats().triangles);
     }
-    double total = wall_seconds() - t0;
+    double total = bench::wall_seconds() - t0;
     std::printf("renderer        %s\n", window->gl_description().c_str());
     std::printf("scene 1         %d draws, %d triangles a frame at most, %dx%d pixels\n", draws, tris,
                 window->drawable_width(), window->drawable_height());
     std::printf("frame rate      %.1f frames/s over %d frames (frame p50 %.2f ms, p99 %.2f ms)\n",
-                frames / total, frames, percentile(whole, 0.5) * 1e3, percentile(whole, 0.99) * 1e3);
+                frames / total, frames, bench::percentile(whole, 0.5) * 1e3, bench::percentile(whole, 0.99) * 1e3);
     std::printf("game logic      engine.frame CPU p50 %.3f ms, p99 %.3f ms, max %.3f ms\n",
-                percentile(logic, 0.5) * 1e3, percentile(logic, 0.99) * 1e3, percentile(logic, 1.0) * 1e3);
+                bench::percentile(logic, 0.5) * 1e3, bench::percentile(logic, 0.99) * 1e3, bench::percentile(logic, 1.0) * 1e3);
   }
   std::error_code ec;
   fs::remove_all(data, ec);
@@ -147,9 +131,9 @@ int start_up(int starts) {
     fs::path data = dir / ("data" + std::to_string(i));
     std::string cmd = "'" + game.string() + "' play --scene 1 --data-dir '" + data.string() + "' --assets '" +
                       HOPRUSH_SOURCE_ASSETS + "' --script '" + (dir / "quit.txt").string() + "' >/dev/null 2>&1";
-    double t0 = wall_seconds();
+    double t0 = bench::wall_seconds();
     int rc = std::system(cmd.c_str());
-    total.push_back(wall_seconds() - t0);
+    total.push_back(bench::wall_seconds() - t0);
     if (rc != 0) {
       std::fprintf(stderr, "window_bench: the game exited with %d\n", rc);
       return 1;
@@ -170,7 +154,7 @@ int start_up(int starts) {
   }
   std::printf("start-up        first frame shown p50 %.0f ms, max %.0f ms after process start (%d starts; "
               "whole run to quit p50 %.0f ms)\n",
-              percentile(shown, 0.5), percentile(shown, 1.0), starts, percentile(total, 0.5) * 1e3);
+              bench::percentile(shown, 0.5), bench::percentile(shown, 1.0), starts, bench::percentile(total, 0.5) * 1e3);
   std::error_code ec;
   fs::remove_all(dir, ec);
   return 0;

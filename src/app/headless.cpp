@@ -9,7 +9,6 @@
 #include "app/run_summary.h"
 #include "app/script_driver.h"
 #include "core/game_manager.h"
-#include "platform/ui/ui_pointer.h"
 #include "runner/player_mover.h"
 
 namespace app {
@@ -44,10 +43,9 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
   GameSession session(common, true);
   eng::Engine& engine = session.engine();
   ScriptDriver script(opts.script, std::move(lines));
-  script.locate_ui = [&engine](const std::string& name) { return eng::locate_ui(engine, name); };
   {
     ScriptError err;
-    if (!script.check(engine.registry(), err)) {
+    if (!script.attach(engine, err)) {
       std::cerr << "hoprush: " << err.text() << "\n";
       return 2;
     }

@@ -1,6 +1,13 @@
 #include "app/script_driver.h"
 
+#include "platform/ui/ui_pointer.h"
+
 namespace app {
+
+bool ScriptDriver::attach(eng::Engine& engine, ScriptError& err) {
+  locate_ui = [&engine](const std::string& name) { return eng::locate_ui(engine, name); };
+  return check(engine.registry(), err);
+}
 
 bool ScriptDriver::check(const eng::Registry& reg, ScriptError& err) const {
   for (auto& l : lines_) {

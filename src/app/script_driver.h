@@ -18,6 +18,9 @@ class ScriptDriver {
 
   // Checks what can be checked before the run: types and operations exist, arguments fit.
   bool check(const eng::Registry& reg, ScriptError& err) const;
+  // Readies the script for `engine`: checks it against the engine's types and finds UI
+  // objects through the engine's UI. False, with `err` set, when the check fails.
+  bool attach(eng::Engine& engine, ScriptError& err);
   // Runs the lines due at `now` (unscaled seconds), before the frame runs.
   Status run_due(eng::Engine& engine, double now);
   bool finished() const { return next_ >= lines_.size(); }

@@ -12,7 +12,6 @@
 
 #include "app/game_session.h"
 #include "core/game_manager.h"
-#include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
 #include "app/script_driver.h"
 #include "backend/play_controls.h"
@@ -102,10 +101,9 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   // area runs the runner, its buttons the menus.
 
   ScriptDriver script(opts.script, std::move(lines));
-  script.locate_ui = [&engine](const std::string& name) { return eng::locate_ui(engine, name); };
   {
     ScriptError serr;
-    if (!script.check(engine.registry(), serr)) {
+    if (!script.attach(engine, serr)) {
       std::cerr << "hoprush: " << serr.text() << "\n";
       return 2;
     }

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -26,12 +27,6 @@ struct Result {
 
 class Cli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("hoprush-cli-" + std::to_string(rd()));
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string file(const std::string& name, const std::string& text) {
     fs::path p = dir / name;
@@ -63,7 +58,8 @@ class Cli : public ::testing::Test {
     return out;
   }
 
-  fs::path dir;
+  test::TempDir tmp{"cli"};
+  fs::path dir = tmp.path();
 };
 
 TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {

@@ -5,9 +5,6 @@
 #ifdef HOPRUSH_HAS_WINDOW
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
 
 #include <sys/wait.h>
 
@@ -28,6 +25,8 @@
 #include "platform/ui/image.h"
 #include "screens/ui_manager.h"
 #include "support/test_game.h"
+#include "support/picture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using backend::Bitmap;
@@ -369,45 +368,11 @@ bool have_display() {
   return d && *d;
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("hoprush-uidraw-" + std::to_string(rd()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-struct Shot {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  bool load(const fs::path& p) {
-    int n = 0;
-    unsigned char* d = stbi_load(p.c_str(), &w, &h, &n, 3);
-    if (!d) return false;
-    rgb.assign(d, d + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    stbi_image_free(d);
-    return true;
-  }
-  const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
-  // Pixels in [x0, x1) × [y0, y1) for which `f(r, g, b)` holds.
-  int count(int x0, int y0, int x1, int y1, const std::function<bool(int, int, int)>& f) const {
-    int n = 0;
-    for (int y = std::max(0, y0); y < std::min(h, y1); ++y)
-      for (int x = std::max(0, x0); x < std::min(w, x1); ++x) n += f(at(x, y)[0], at(x, y)[1], at(x, y)[2]);
-    return n;
-  }
-};
-
 // Runs `hoprush play` on `scene` with a script taking one screenshot at `when` seconds.
 struct GameRun {
   int status = -1;
   std::string err, log;
-  Shot shot;
+  test::Picture shot;
 };
 
 GameRun play(const fs::path& tmp, const std::string& assets, int scene, const std::string& size, const std::string& before,
@@ -441,9 +406,9 @@ bool whitish(int r, int g, int b) { return r > 235 && g > 235 && b > 235; }
 
 TEST(UiWindow, LevelOneShowsTheHudOverTheScene) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
-  TempDir on_dir, off_dir;
-  GameRun on = play(on_dir.path, HOPRUSH_SOURCE_ASSETS, 1, "540x960", "", 1.0);
-  GameRun off = play(off_dir.path, HOPRUSH_SOURCE_ASSETS, 1, "540x960", "", 1.0, "HOPRUSH_UI=off");
+  test::TempDir on_dir{"uidraw"}, off_dir{"uidraw"};
+  GameRun on = play(on_dir.path(), HOPRUSH_SOURCE_ASSETS, 1, "540x960", "", 1.0);
+  GameRun off = play(off_dir.path(), HOPRUSH_SOURCE_ASSETS, 1, "540x960", "", 1.0, "HOPRUSH_UI=off");
   ASSERT_EQ(on.status, 0) << on.err;
   ASSERT_EQ(off.status, 0) << off.err;
   ASSERT_EQ(on.shot.w, 540);
@@ -496,8 +461,8 @@ TEST(UiWindow, MenuShowsTheLevelButtonsOpenAndLocked) {
   for (auto& b : buttons) (b.sprite == "level_open" ? open : locked) += 1;
   ASSERT_GT(open, 0);
   ASSERT_GT(locked, 0);
-  TempDir tmp;
-  GameRun r = play(tmp.path, HOPRUSH_SOURCE_ASSETS, 0, "540x960", "0.5 call UIManager.Show_Level_SelMenu\n", 1.2);
+  test::TempDir tmp{"uidraw"};
+  GameRun r = play(tmp.path(), HOPRUSH_SOURCE_ASSETS, 0, "540x960", "0.5 call UIManager.Show_Level_SelMenu\n", 1.2);
   ASSERT_EQ(r.status, 0) << r.err;
   for (auto& b : buttons) {
     // Beside the number, on the button's face.
@@ -540,7 +505,7 @@ bool magenta(int r, int g, int b) { return r > 230 && g < 30 && b > 230; }
 bool yellow(int r, int g, int b) { return r > 220 && g > 220 && b < 60; }
 
 // The box of the yellow pixels in a region: x0, y0, x1, y1 (x1 < x0 when none).
-std::array<int, 4> yellow_box(const Shot& s, int x0, int y0, int x1, int y1) {
+std::array<int, 4> yellow_box(const test::Picture& s, int x0, int y0, int x1, int y1) {
   std::array<int, 4> b{x1, y1, x0 - 1, y0 - 1};
   for (int y = y0; y < y1; ++y)
     for (int x = x0; x < x1; ++x)
@@ -553,10 +518,10 @@ TEST(UiWindow, UnknownSpritesFillsAndLabelsDrawWhereTheLayoutSays) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
   test::FixtureAssets assets;
   assets.write("scenes/01-ui.json", kUiScene);
-  TempDir tmp;
-  GameRun r = play(tmp.path, assets.root(), 1, "540x960", "", 0.3);
+  test::TempDir tmp{"uidraw"};
+  GameRun r = play(tmp.path(), assets.root(), 1, "540x960", "", 0.3);
   ASSERT_EQ(r.status, 0) << r.err;
-  const Shot& s = r.shot;
+  const test::Picture& s = r.shot;
   ASSERT_EQ(s.w, 540);
   // Unknown: a rounded panel in the Image's colour, x 50..200, y 50..150; told once.
   EXPECT_GT(s.count(55, 55, 195, 145, magenta), 140 * 90 * 95 / 100);
@@ -592,14 +557,14 @@ TEST(UiWindow, UnknownSpritesFillsAndLabelsDrawWhereTheLayoutSays) {
 
   // A smaller window: the same layout, the labels drawn smaller (at their final size, not
   // scaled pictures: the glyphs stay as sharp).
-  TempDir tmp2;
-  GameRun small = play(tmp2.path, assets.root(), 1, "360x640", "", 0.3);
+  test::TempDir tmp2{"uidraw"};
+  GameRun small = play(tmp2.path(), assets.root(), 1, "360x640", "", 0.3);
   ASSERT_EQ(small.status, 0) << small.err;
   auto middle2 = yellow_box(small.shot, 0, 420, 360, 580);
   ASSERT_LT(middle2[0], middle2[2]);
   EXPECT_NEAR(static_cast<double>(middle[3] - middle[1]) / (middle2[3] - middle2[1]), 1.5, 0.15);
   EXPECT_NEAR(static_cast<double>(middle[2] - middle[0]) / (middle2[2] - middle2[0]), 1.5, 0.12);
-  auto blurred = [](const Shot& sh, const std::array<int, 4>& b) {
+  auto blurred = [](const test::Picture& sh, const std::array<int, 4>& b) {
     // Half-way yellows (edge pixels) per yellow pixel: blur makes many more of them.
     int edge = sh.count(b[0], b[1], b[2] + 1, b[3] + 1, [](int r_, int g_, int b_) {
       return r_ > 90 && r_ < 200 && g_ > 90 && g_ < 200 && b_ < 60;

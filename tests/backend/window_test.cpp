@@ -4,9 +4,6 @@
 #ifdef HOPRUSH_HAS_WINDOW
 #include <gtest/gtest.h>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STB_IMAGE_STATIC
-#include <stb/stb_image.h>
 
 #include <sys/wait.h>
 
@@ -28,6 +25,8 @@
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
 #include "support/test_game.h"
+#include "support/picture.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using backend::MeshKind;
@@ -164,43 +163,17 @@ TEST(ViewMatrix, InverseAndNormalMatrixUndoAndKeepRightAngles) {
 
 // --- screenshots and options --------------------------------------------------------------
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::random_device rd;
-    path = fs::temp_directory_path() / ("hoprush-window-" + std::to_string(rd()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-struct Picture {
-  int w = 0, h = 0;
-  std::vector<uint8_t> rgb;
-  bool load(const fs::path& p) {
-    int n = 0;
-    unsigned char* d = stbi_load(p.c_str(), &w, &h, &n, 3);
-    if (!d) return false;
-    rgb.assign(d, d + static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
-    stbi_image_free(d);
-    return true;
-  }
-};
-
 TEST(Screenshot, PngRoundTripsAndRelativePathsGoUnderTheDataDir) {
-  TempDir tmp;
+  test::TempDir tmp{"window"};
   EXPECT_EQ(backend::screenshot_path("a/b.png", "/data"), "/data/screenshots/a/b.png");
   EXPECT_EQ(backend::screenshot_path("/abs/c.png", "/data"), "/abs/c.png");
   std::vector<uint8_t> px;
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) px.insert(px.end(), {uint8_t(x * 50), uint8_t(y * 100), 7, 255});
   std::string err;
-  fs::path out = tmp.path / "new" / "shot.png";  // the folder does not exist yet
+  fs::path out = tmp.path() / "new" / "shot.png";  // the folder does not exist yet
   ASSERT_TRUE(backend::write_png(out.string(), px, 5, 3, err)) << err;
-  Picture pic;
+  test::Picture pic;
   ASSERT_TRUE(pic.load(out));
   ASSERT_EQ(pic.w, 5);
   ASSERT_EQ(pic.h, 3);
@@ -209,8 +182,8 @@ TEST(Screenshot, PngRoundTripsAndRelativePathsGoUnderTheDataDir) {
   EXPECT_EQ(pic.rgb[(2 * 5 + 4) * 3 + 1], 200);
 
   // A file in the way of the folder: the message names the path and why.
-  std::ofstream(tmp.path / "blocker") << "x";
-  std::string bad = (tmp.path / "blocker" / "shot.png").string();
+  std::ofstream(tmp.path() / "blocker") << "x";
+  std::string bad = (tmp.path() / "blocker" / "shot.png").string();
   EXPECT_FALSE(backend::write_png(bad, px, 5, 3, err));
   EXPECT_NE(err.find(bad), std::string::npos) << err;
   EXPECT_FALSE(backend::write_png(out.string(), px, 4, 3, err));  // size does not match the pixels
@@ -313,8 +286,8 @@ std::string common_args(const fs::path& data) {
 }
 
 TEST(GameWindow, WithoutADisplayPointsToHeadlessRuns) {
-  TempDir tmp;
-  GameRun r = run_game("play --scene 1 " + common_args(tmp.path), tmp.path,
+  test::TempDir tmp{"window"};
+  GameRun r = run_game("play --scene 1 " + common_args(tmp.path()), tmp.path(),
                    "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
   EXPECT_EQ(r.status, 2) << r.err;
   EXPECT_NE(r.err.find("hoprush run --headless"), std::string::npos) << r.err;
@@ -323,18 +296,18 @@ TEST(GameWindow, WithoutADisplayPointsToHeadlessRuns) {
 
 TEST(GameWindow, ScriptedRunShowsTheCourseAndTheRunnerMoving) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
-  TempDir tmp;
-  fs::path data = tmp.path / "data";
-  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path).status, 0);
-  fs::path script = tmp.path / "run.txt";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+  fs::path script = tmp.path() / "run.txt";
   std::ofstream(script) << "# wait out the count-down, hold, look twice\n"
                            "4.3 call PlayerMover.Button_Down\n"
                            "5.0 screenshot one.png\n"
                            "6.0 screenshot two.png\n"
                            "6.1 quit\n";
-  GameRun r = run_game("play --scene 1 --size 540x960 --script '" + script.string() + "' " + common_args(data), tmp.path);
+  GameRun r = run_game("play --scene 1 --size 540x960 --script '" + script.string() + "' " + common_args(data), tmp.path());
   ASSERT_EQ(r.status, 0) << r.err;
-  Picture a, b;
+  test::Picture a, b;
   ASSERT_TRUE(a.load(data / "screenshots" / "one.png"));
   ASSERT_TRUE(b.load(data / "screenshots" / "two.png"));
   ASSERT_EQ(a.w, 540);
@@ -362,8 +335,8 @@ TEST(GameWindow, ScriptedRunShowsTheCourseAndTheRunnerMoving) {
 
 TEST(GameWindow, BadScriptLinesStopTheRunWithTheirLineNumber) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
-  TempDir tmp;
-  fs::path data = tmp.path / "data";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
   struct Case {
     const char* script;
     const char* expect;
@@ -372,9 +345,9 @@ TEST(GameWindow, BadScriptLinesStopTheRunWithTheirLineNumber) {
       {"0.1 screenshot /proc/no/such/dir/x.png\n", "line 1: screenshot"},
   };
   for (auto& c : cases) {
-    fs::path script = tmp.path / "bad.txt";
+    fs::path script = tmp.path() / "bad.txt";
     std::ofstream(script) << c.script;
-    GameRun r = run_game("play --scene 1 --script '" + script.string() + "' " + common_args(data), tmp.path);
+    GameRun r = run_game("play --scene 1 --script '" + script.string() + "' " + common_args(data), tmp.path());
     EXPECT_EQ(r.status, 2) << c.script << r.err;
     EXPECT_NE(r.err.find(c.expect), std::string::npos) << r.err;
   }

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 using json = nlohmann::json;
@@ -59,12 +60,6 @@ struct GameRun {
 
 class Flow : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("hoprush-flow-" + std::to_string(rd()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Saves `prefs`, then runs scene `scene` headless with `script` (its text).
   GameRun play(int scene, const std::string& script, const std::map<std::string, int>& prefs = {}) {
@@ -103,7 +98,8 @@ class Flow : public ::testing::Test {
     r.err = s.str();
     return r;
   }
-  fs::path dir_;
+  test::TempDir tmp_{"flow"};
+  fs::path dir_ = tmp_.path();
 };
 
 const char* kLevelSelection = "Hub/Canvas/LevelSelectionMenu";

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -29,9 +30,8 @@ std::vector<nlohmann::json> run_trace(const std::string& args, const fs::path& d
 }
 
 TEST(Level1, AScriptedPlayerReachesTheFinish) {
-  std::random_device rd;
-  fs::path dir = fs::temp_directory_path() / ("hoprush-level1-" + std::to_string(rd()));
-  fs::create_directories(dir);
+  test::TempDir tmp{"level1"};
+  const fs::path& dir = tmp.path();
   std::string bin = HOPRUSH_BINARY;
   ASSERT_EQ(std::system((bin + " prefs set FirstTime 1 --data-dir " + (dir / "data").string()).c_str()), 0);
   std::string script = std::string(HOPRUSH_SCENARIOS) + "/level1_solution.txt";
@@ -64,7 +64,6 @@ TEST(Level1, AScriptedPlayerReachesTheFinish) {
   EXPECT_EQ(end["reason"], "quit");
   EXPECT_EQ(end["game"]["gameStart"], false);
   EXPECT_EQ(end["game"]["index"], 2);
-  fs::remove_all(dir);
 }
 
 }  // namespace

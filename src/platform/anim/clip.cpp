@@ -103,11 +103,6 @@ ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
   return c;
 }
 
-Vec3 sample(const std::vector<Clip::Key>& keys, float t) {
-  uint32_t cursor = 1;
-  return sample(keys, t, cursor);
-}
-
 Vec3 sample(const std::vector<Clip::Key>& keys, float t, uint32_t& cursor) {
   if (keys.empty()) return {};
   if (t <= keys.front().t) return keys.front().v;

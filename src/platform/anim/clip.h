@@ -34,10 +34,9 @@ using ClipRef = std::shared_ptr<const Clip>;
 // Loads (and caches) clip NAME from assets/clips; null with `err` set when missing or bad.
 ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err);
 
-// The value of a key track at time t (linear between keys, clamped at the ends).
-Vec3 sample(const std::vector<Clip::Key>& keys, float t);
-// The same, searching from `cursor` (the key where the last sample of this track ended),
-// which it moves on: a clip sampled frame after frame finds its keys without a scan.
+// The value of a key track at time t (linear between keys, clamped at the ends). The search
+// starts at `cursor` (where the last sample of this track ended; 1 to start afresh) and moves
+// it on: a clip sampled frame after frame finds its keys without a scan.
 Vec3 sample(const std::vector<Clip::Key>& keys, float t, uint32_t& cursor);
 
 }  // namespace eng

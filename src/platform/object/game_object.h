@@ -93,8 +93,6 @@ class GameObject {
   void rotate_self(const Vec3& deg) { set_local_rotation(lrot_ * Quat::euler(deg)); }
   Vec3 transform_point(const Vec3& local) const;
   Vec3 inverse_transform_point(const Vec3& world) const;
-  // Bumped whenever this object's local pose changes.
-  uint64_t pose_revision() const { return pose_rev_; }
   // Bumped whenever the world pose may have changed since it was last read: this object or
   // a parent moved, or it changed parents (physics watches it).
   uint64_t world_revision() const { return world_rev_; }
@@ -123,10 +121,7 @@ class GameObject {
  private:
   friend class Scene;
   friend class Component;
-  void touch() {
-    ++pose_rev_;
-    invalidate_world();
-  }
+  void touch() { invalidate_world(); }
   // A stale world pose implies stale ones below it, so a stale object stops the walk.
   void invalidate_world() {
     if (world_dirty_) return;
@@ -147,7 +142,6 @@ class GameObject {
   bool keep_ = false;
   mutable bool world_dirty_ = true;
   uint64_t serial_ = 0;
-  uint64_t pose_rev_ = 0;
   uint64_t world_rev_ = 0;
   Vec3 lpos_{};
   Quat lrot_{};

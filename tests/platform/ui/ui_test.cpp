@@ -14,6 +14,7 @@
 #include "platform/ui/image.h"
 #include "platform/ui/ui_pointer.h"
 #include "support/test_game.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -431,9 +432,6 @@ TEST(Bindings, AnOverrideOnATemplateCopyReplacesTheTemplatesList) {
 class ScriptedClicks : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir = fs::temp_directory_path() / ("hoprush-ui-" + std::to_string(rd()));
-    fs::create_directories(dir);
     // The button turns itself off when clicked: a second click must do nothing.
     assets.write("scenes/00-ui.json", R"({"objects":[
       {"name":"Canvas","components":[{"type":"Canvas"}],"children":[
@@ -443,7 +441,6 @@ class ScriptedClicks : public ::testing::Test {
              {"type":"Button","onClick":[{"target":"Once","type":"Button","op":"SetInteractable","arg":false}]}]}]},
         {"name":"Hidden","active":false,"components":[{"type":"RectTransform"},{"type":"Button"}]}]}]})");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   int run(const std::string& script_text, std::vector<nlohmann::json>& trace) {
     std::string script = (dir / "s.txt").string(), out = (dir / "trace.jsonl").string();
@@ -464,7 +461,8 @@ class ScriptedClicks : public ::testing::Test {
     return status;
   }
 
-  fs::path dir;
+  test::TempDir tmp{"ui"};
+  fs::path dir = tmp.path();
   test::FixtureAssets assets;
 };
 
