@@ -33,8 +33,8 @@ void PlayerMover::on_physics_step() {
 }
 
 void PlayerMover::play(const char* clip, Animation::Mode mode) {
-  if (!player) return;
-  if (auto* a = player->get_component<Animation>()) a->play(clip, mode);
+  if (!animation_ && player) animation_ = player->get_ref<Animation>();
+  if (animation_) animation_->play(clip, mode);
 }
 
 void PlayerMover::Reached_To_Distination() {

@@ -70,6 +70,7 @@ class PlayerMover : public eng::Component {
   void release();
   void play(const char* clip, eng::Animation::Mode mode);
   eng::Ref<eng::RigidBody> rigidbody;
+  eng::Ref<eng::Animation> animation_;  // the runner's, found on first use (played every frame)
   float accSpeed = 50, decSpeed = 500;
   float speed = 3;
 };

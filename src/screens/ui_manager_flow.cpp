@@ -56,15 +56,9 @@ void UIManager::Show_LevelsState() {
   }
 }
 
-void UIManager::load_now(int index) {
-  if (!engine().assets().scene_file(index)) return;  // a scene the build does not hold
-  engine().load_scene(index);
-}
-
-void UIManager::load_background(int index) {
-  if (!engine().assets().scene_file(index)) return;
-  engine().load_scene_background(index);
-}
+// A scene the build does not hold is not loaded (the engine says so in what it returns).
+void UIManager::load_now(int index) { engine().load_scene(index); }
+void UIManager::load_background(int index) { engine().load_scene_background(index); }
 
 void UIManager::Load_Level(int level) {
   int here = engine().active_build_index();

@@ -1,6 +1,7 @@
 #include "platform/scene/assets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,25 +19,33 @@ std::string LoadError::text() const {
 
 Assets::Assets(std::string root) : root_(std::move(root)) {}
 
-std::optional<std::string> Assets::scene_file(int build_index) const {
-  if (build_index < 0 || build_index > 99) return std::nullopt;
-  char prefix[8];
-  std::snprintf(prefix, sizeof prefix, "%02d-", build_index);
+const std::map<int, std::string>& Assets::scenes() const {
+  // The folder is listed once: the scenes of a build do not change while it runs.
+  if (scenes_) return *scenes_;
+  scenes_.emplace();
   std::error_code ec;
-  std::vector<std::string> found;
   for (auto& e : fs::directory_iterator(fs::path(root_) / "scenes", ec)) {
-    std::string n = e.path().filename().string();
-    if (n.rfind(prefix, 0) == 0 && e.path().extension() == ".json") found.push_back(e.path().string());
+    const std::string n = e.path().filename().string();
+    if (e.path().extension() != ".json" || n.size() < 3 || n[2] != '-' || !std::isdigit(static_cast<unsigned char>(n[0])) ||
+        !std::isdigit(static_cast<unsigned char>(n[1])))
+      continue;
+    const int index = (n[0] - '0') * 10 + (n[1] - '0');
+    // Two files for one index: the first by name wins.
+    auto [it, fresh] = scenes_->emplace(index, e.path().string());
+    if (!fresh && e.path().string() < it->second) it->second = e.path().string();
   }
-  if (found.empty()) return std::nullopt;
-  std::sort(found.begin(), found.end());
-  return found.front();
+  return *scenes_;
+}
+
+std::optional<std::string> Assets::scene_file(int build_index) const {
+  auto it = scenes().find(build_index);
+  if (it == scenes().end()) return std::nullopt;
+  return it->second;
 }
 
 std::vector<int> Assets::scene_indices() const {
   std::vector<int> out;
-  for (int i = 0; i < 100; ++i)
-    if (scene_file(i)) out.push_back(i);
+  for (auto& [index, file] : scenes()) out.push_back(index);
   return out;
 }
 

@@ -36,7 +36,10 @@ class Assets {
   void mark_template_checked(const std::string& name) { checked_.insert(name); }
 
  private:
+  // Scene files by build index, from one listing of the scenes folder.
+  const std::map<int, std::string>& scenes() const;
   std::string root_;
+  mutable std::optional<std::map<int, std::string>> scenes_;
   std::map<std::string, std::shared_ptr<const json>> json_cache_;
   std::map<std::string, TemplateRef> templates_;
   std::set<std::string> checked_;
