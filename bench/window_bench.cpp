@@ -25,7 +25,6 @@ int main() {
 
 #include "app/game_session.h"
 #include "bench_util.h"
-#include "backend/play_controls.h"
 #include "backend/renderer.h"
 #include "backend/window.h"
 

@@ -14,7 +14,6 @@
 #include "core/game_manager.h"
 #include "screens/ui_manager.h"
 #include "app/script_driver.h"
-#include "backend/play_controls.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
@@ -149,7 +148,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
           engine.input().push_pointer(ev.pointer);
           break;
         case backend::WindowEvent::Key:
-          backend::press_key(engine, ev.key);
+          engine.input().push_key(ev.key);  // Space clicks the jump button, as the hub sets it
           break;
         case backend::WindowEvent::FocusLost:
           pause_when_away(engine);

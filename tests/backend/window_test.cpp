@@ -18,7 +18,6 @@
 
 #include "backend/gl_math.h"
 #include "backend/meshes.h"
-#include "backend/play_controls.h"
 #include "platform/ui/ui_pointer.h"
 #include "backend/screenshot.h"
 #include "backend/window.h"
@@ -210,51 +209,6 @@ TEST(WindowOptions, SizeIsWidthByHeightInPixels) {
   }
 }
 
-// --- the window's touch and keys -----------------------------------------------------------
-
-TEST(PlayControls, PressHoldsTheRunReleaseStopsItSpaceJumps) {
-  test::TestGame g;
-  g.prefs().set_int("FirstTime", 1);
-  g.load(1);
-  // A touch on the play field goes through the UI's hit testing to the hub's hold area.
-  auto field = eng::locate_ui(g.engine(), "PlayField");
-  ASSERT_TRUE(field);
-  // Game time held: the runner stays where it stands while the input arrives, and the
-  // run is on as after the count-down.
-  g.engine().time().set_time_scale(0);
-  g.frame();
-  GameManager::gameStart = true;
-  auto* mover = g.component<PlayerMover>();
-  ASSERT_NE(mover, nullptr);
-  // Standing on the start platform: the press runs (and hops off the platform).
-  mover->grounded = true;
-  mover->jumping = false;
-  mover->isOnWayPoint = false;
-  g.engine().input().push_pointer({eng::PointerEvent::Down, field->first, field->second});
-  g.frame();
-  EXPECT_TRUE(mover->movePlayer);
-  g.engine().input().push_pointer({eng::PointerEvent::Up, field->first, field->second});
-  g.frame();
-  EXPECT_FALSE(mover->movePlayer);
-
-  mover->grounded = true;
-  mover->jumping = false;
-  mover->isOnWayPoint = false;
-  g.clear_events();
-  backend::press_key(g.engine(), "Space");
-  EXPECT_FALSE(mover->grounded);  // off the ground: the jump took
-  bool flipped = false;
-  for (auto& e : g.events_of("anim")) flipped |= e["clip"] == "flip1";
-  EXPECT_TRUE(flipped);
-  g.frame();
-  // A scene without a runner takes the same input without effect.
-  g.load(0);
-  g.frame();
-  EXPECT_FALSE(backend::run_player_op(g.engine(), "Button_Down"));
-  g.engine().input().push_pointer({eng::PointerEvent::Down, 1, 1});
-  g.frame();
-}
-
 // --- the real window ----------------------------------------------------------------------
 
 struct GameRun {
@@ -331,6 +285,29 @@ TEST(GameWindow, ScriptedRunShowsTheCourseAndTheRunnerMoving) {
       if (d > 30) ++changed;
     }
   EXPECT_GT(changed, 500);
+}
+
+TEST(GameWindow, EverySynthesisedSoundGoesIntoTheMixer) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  fs::path script = tmp.path() / "run.txt";
+  std::ofstream(script) << "1.5 quit\n";
+  // SDL's dummy driver: a device that plays into nothing, on any machine.
+  GameRun r = run_game("play --scene 1 --size 360x640 --script '" + script.string() + "' " + common_args(data),
+                       tmp.path(), "SDL_AUDIODRIVER=dummy");
+  ASSERT_EQ(r.status, 0) << r.err;
+  size_t recipes = 0;
+  for (auto& e : fs::directory_iterator(fs::path(HOPRUSH_SOURCE_ASSETS) / "sounds"))
+    recipes += e.path().extension() == ".json";
+  std::ifstream in(data / "hoprush.log");
+  std::string line, opened;
+  while (std::getline(in, line)) {
+    EXPECT_EQ(line.find("could not be loaded"), std::string::npos) << line;
+    if (line.find("audio: device open") != std::string::npos) opened = line;
+  }
+  ASSERT_FALSE(opened.empty()) << "the audio did not come up";
+  EXPECT_NE(opened.find(", " + std::to_string(recipes) + " sounds synthesised"), std::string::npos) << opened;
 }
 
 TEST(GameWindow, BadScriptLinesStopTheRunWithTheirLineNumber) {

@@ -1,6 +1,6 @@
 // What the hubs' controls are wired to, pressed through the frame's input step: the level
 // buttons of the main menu and their looks, the offers of the result screens and the video
-// reward each asks for, the jump button.
+// reward each asks for, the jump button and its key.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -158,6 +158,65 @@ TEST(HudControls, TheJumpButtonHopsTheRunnerOffARunway) {
   auto clicks = g.events_of("click");
   ASSERT_EQ(clicks.size(), 1u);
   EXPECT_EQ(clicks[0]["path"], "Hub/Canvas/GameOnScreen/JumpButton");
+}
+
+// The window feeds touches and keys to the frame's input step: a touch on the play field
+// reaches the hub's hold area through the UI's hit testing, Space clicks the jump button
+// while it is shown, and a scene without a runner takes the same input without effect.
+TEST(HudControls, TouchesHoldTheRunAndSpaceIsTheJumpButton) {
+  test::TestGame g;
+  g.prefs().set_int(keys::FirstTime, 1);
+  g.load(1);
+  auto field = eng::locate_ui(g.engine(), "PlayField");
+  ASSERT_TRUE(field);
+  // Game time held: the runner stays where it stands while the input arrives, and the
+  // run is on as after the count-down.
+  g.engine().time().set_time_scale(0);
+  g.frame();
+  GameManager::gameStart = true;
+  auto* mover = g.component<PlayerMover>();
+  ASSERT_NE(mover, nullptr);
+  mover->grounded = true;
+  mover->jumping = false;
+  mover->isOnWayPoint = false;
+  g.engine().input().push_pointer({eng::PointerEvent::Down, field->first, field->second});
+  g.frame();
+  EXPECT_TRUE(mover->movePlayer);
+  g.engine().input().push_pointer({eng::PointerEvent::Up, field->first, field->second});
+  g.frame();
+  EXPECT_FALSE(mover->movePlayer);
+
+  mover->grounded = true;
+  mover->jumping = false;
+  mover->isOnWayPoint = false;
+  g.clear_events();
+  g.engine().input().push_key("Space");
+  g.frame();
+  EXPECT_FALSE(mover->grounded) << "off the ground: the jump took";
+  bool flipped = false;
+  for (auto& e : g.events_of("anim")) flipped |= e["clip"] == "flip1";
+  EXPECT_TRUE(flipped);
+  auto clicks = g.events_of("click");
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0]["path"], "Hub/Canvas/GameOnScreen/JumpButton");
+
+  // The jump button hidden (as under the pause panel): Space jumps no more.
+  mover->grounded = true;
+  mover->jumping = false;
+  mover->isOnWayPoint = false;
+  g.find("Hub/Canvas/GameOnScreen/JumpButton")->set_active(false);
+  g.clear_events();
+  g.engine().input().push_key("Space");
+  g.frame();
+  EXPECT_TRUE(mover->grounded);
+  EXPECT_TRUE(g.events_of("click").empty());
+
+  g.load(0);
+  g.frame();
+  g.engine().input().push_key("Space");
+  g.engine().input().push_pointer({eng::PointerEvent::Down, 1, 1});
+  g.frame();
+  EXPECT_TRUE(g.events_of("click").empty());
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 namespace eng {
 
-void Input::process(const std::function<void(const PointerEvent&)>& dispatch) {
+void Input::process(const std::function<void(const PointerEvent&)>& dispatch,
+                    const std::function<void(const std::string&)>& key_dispatch) {
   for (const auto& e : queue_) {
     x_ = e.x;
     y_ = e.y;
@@ -16,8 +17,13 @@ void Input::process(const std::function<void(const PointerEvent&)>& dispatch) {
     if (dispatch) dispatch(e);
   }
   queue_.clear();
-  for (auto& k : key_queue_) keys_.insert(k);
-  key_queue_.clear();
+  // The queue is taken first: a binding may queue keys for the next frame.
+  std::vector<std::string> keys;
+  keys.swap(key_queue_);
+  for (auto& k : keys) {
+    keys_.insert(k);
+    if (key_dispatch) key_dispatch(k);
+  }
 }
 
 void Input::end_frame() {

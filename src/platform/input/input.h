@@ -28,8 +28,9 @@ class Input {
   bool key_pressed(const std::string& key) const { return keys_.count(key) > 0; }
 
   // The input step: hands every queued pointer event to `dispatch` (the UI's hit testing)
-  // in order, and sets the frame states.
-  void process(const std::function<void(const PointerEvent&)>& dispatch);
+  // in order, then every queued key to `key_dispatch`, and sets the frame states.
+  void process(const std::function<void(const PointerEvent&)>& dispatch,
+               const std::function<void(const std::string&)>& key_dispatch = {});
   // Clears the per-frame states.
   void end_frame();
 

@@ -3,7 +3,8 @@
 // One frame, in order:
 //  1. first-frame hooks of components that have not had one, in creation order;
 //  2. input: queued pointer events are hit-tested against the UI (buttons and hold areas run
-//     their bindings), "pointer released this frame" and key states are set;
+//     their bindings), a key clicks the shown button it is the shortcut of, "pointer
+//     released this frame" and key states are set;
 //  3. physics steps, as many as the accumulated game time holds (0.02 s each): every
 //     physics-step hook in creation order, one Bullet step, then the contact reports;
 //  4. frame hooks, in creation order, then the scene's value tweens;
@@ -72,8 +73,10 @@ class Engine {
   AudioOutput* audio() const { return audio_; }
   // Sets the audio output; sources already playing start on it (audio may come up late).
   void set_audio(AudioOutput* a);
-  // The UI's hit testing, called at the input step for each pointer event.
+  // The UI's hit testing, called at the input step for each pointer event; and its key
+  // shortcuts, called there for each key.
   std::function<void(const PointerEvent&)> ui_dispatch;
+  std::function<void(const std::string&)> ui_key_dispatch;
 
   // --- scenes ---
   Scene* scene() const { return scene_.get(); }

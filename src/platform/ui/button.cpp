@@ -44,6 +44,7 @@ void register_controls(Registry& r) {
   r.add<Button>("Button")
       .field("interactable", &Button::interactable)
       .field("onClick", &Button::onClick)
+      .field("key", &Button::key)
       .op("SetInteractable", &Button::set_interactable);
   r.add<HoldArea>("HoldArea").field("onPress", &HoldArea::onPress).field("onRelease", &HoldArea::onRelease);
 }

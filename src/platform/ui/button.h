@@ -4,6 +4,7 @@
 // comes up, wherever it is then. Both take the events of their own rect and of any UI
 // object below them in the hierarchy (an icon or a label on a button presses the button).
 #pragma once
+#include <string>
 #include <vector>
 
 #include "platform/ui/binding.h"
@@ -14,6 +15,9 @@ class Button : public Component {
  public:
   bool interactable = true;  // a button that is not still takes (and swallows) the pointer
   std::vector<Binding> onClick;
+  // A key of the window ("Space") that clicks the button, as a press on it would, while the
+  // button is shown and interactable; empty for none.
+  std::string key;
 
   // Runs onClick as a click does; the trace records it.
   void click();

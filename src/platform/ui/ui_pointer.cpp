@@ -98,9 +98,24 @@ void UiPointer::handle(const PointerEvent& e) {
   if (ctl >= 0 && (*hit.nodes)[ctl].button == b) b->click();
 }
 
+bool press_ui_key(Engine& engine, const std::string& key) {
+  if (key.empty()) return false;
+  auto canvases = shown_canvases(engine);
+  for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
+    const std::vector<UiNode>& nodes = (*c)->layout();
+    for (auto n = nodes.rbegin(); n != nodes.rend(); ++n)
+      if (n->button && n->ref && n->button->key == key && n->button->interactable) {
+        n->button->click();
+        return true;
+      }
+  }
+  return false;
+}
+
 void install_ui(Engine& engine) {
   auto pointer = std::make_shared<UiPointer>(engine);
   engine.ui_dispatch = [pointer](const PointerEvent& e) { pointer->handle(e); };
+  engine.ui_key_dispatch = [&engine](const std::string& key) { press_ui_key(engine, key); };
 }
 
 }  // namespace eng

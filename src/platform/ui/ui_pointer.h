@@ -49,7 +49,12 @@ class UiPointer {
   Ref<HoldArea> held_;
 };
 
-// Sets engine.ui_dispatch so that the frame's input step runs the UI controls.
+// A key at the input step: clicks the top-most shown, interactable button whose key it is.
+// True when one was clicked.
+bool press_ui_key(Engine& engine, const std::string& key);
+
+// Sets engine.ui_dispatch and ui_key_dispatch so that the frame's input step runs the UI
+// controls.
 void install_ui(Engine& engine);
 
 }  // namespace eng
