@@ -346,25 +346,17 @@ struct UiRenderer::Impl {
   }
 
   void gather(eng::Engine& engine, float sx, float sy) {
-    std::vector<float> kx, ky;
     for (eng::Canvas* canvas : eng::shown_canvases(engine)) {
       const float scale = canvas->scale_factor() * sx;  // GL pixels per canvas unit
-      const std::vector<eng::UiNode>& nodes = canvas->layout();
-      kx.assign(nodes.size(), 1);
-      ky.assign(nodes.size(), 1);
-      for (size_t i = 0; i < nodes.size(); ++i) {
-        const eng::UiNode& n = nodes[i];
-        if (n.parent >= 0 && n.object) {
-          const eng::Vec3& ls = n.object->local_scale();
-          kx[i] = kx[static_cast<size_t>(n.parent)] * std::fabs(ls.x);
-          ky[i] = ky[static_cast<size_t>(n.parent)] * std::fabs(ls.y);
-        }
-        if (!n.ref || kx[i] <= 1e-4f || ky[i] <= 1e-4f) continue;
+      for (const eng::UiNode& n : canvas->layout()) {
+        // An object gone since the layout was made is not drawn (nor read).
+        const float kx = n.scale.x, ky = n.scale.y;
+        if (!n.ref || kx <= 1e-4f || ky <= 1e-4f) continue;
         Rect r{n.rect.x0 * sx, n.rect.y0 * sy, n.rect.x1 * sx, n.rect.y1 * sy};
         if (r.w() <= 0 || r.h() <= 0) continue;
-        const float uw = r.w() / kx[i], uh = r.h() / ky[i];  // as painted, before the scale
-        if (n.image) add_image(*n.image, n, r, kx[i], ky[i], uw, uh, scale);
-        if (n.text) add_text(*n.text, r, kx[i], ky[i], uw, scale);
+        const float uw = r.w() / kx, uh = r.h() / ky;  // as painted, before the scale
+        if (n.image) add_image(*n.image, n, r, kx, ky, uw, uh, scale);
+        if (n.text) add_text(*n.text, r, kx, ky, uw, scale);
       }
     }
   }

@@ -1,6 +1,7 @@
 #include "platform/ui/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
@@ -101,6 +102,10 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, float ax, f
   if (nax < 0) std::swap(x0, x1);
   if (nay < 0) std::swap(y0, y1);
   n.rect = {x0, screen_h - y1, x1, screen_h - y0};  // y up → y down
+  if (parent >= 0) {
+    const Vec2& ps = nodes_[static_cast<size_t>(parent)].scale;
+    n.scale = {ps.x * std::fabs(sc.x), ps.y * std::fabs(sc.y)};
+  }
   n.ref = obj.ref();
   const int self = static_cast<int>(nodes_.size());
   nodes_.push_back(std::move(n));

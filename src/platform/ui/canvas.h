@@ -24,6 +24,7 @@ struct UiNode {
   GameObject* object = nullptr;
   UiRect rect;                  // screen pixels, origin top left, y down
   int parent = -1;              // index in the same list; -1 for the canvas object
+  Vec2 scale{1, 1};             // the size of the object's scale and its parents', below the canvas
   Image* image = nullptr;
   Text* text = nullptr;
   Button* button = nullptr;
