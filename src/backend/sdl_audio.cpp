@@ -23,6 +23,13 @@
 #include "backend/synth.h"
 
 namespace backend {
+
+struct SynthesisedSounds {
+  synth::Library lib;
+  std::map<std::string, std::vector<int16_t>> pcm;  // each sound in the device's format
+  double ms = 0;
+};
+
 namespace {
 
 constexpr int kSourceChannels = 8;
@@ -30,34 +37,6 @@ constexpr int kEffectChannels = 16;
 constexpr int kEffectGroup = 1;
 
 int mix_volume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
-
-// A WAV file in memory, for the mixer to convert when the device took another format.
-std::vector<uint8_t> wav_bytes(const std::vector<int16_t>& pcm) {
-  const uint32_t data = static_cast<uint32_t>(pcm.size() * 2);
-  std::vector<uint8_t> out(44 + data);
-  size_t at = 0;
-  auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out[at++] = static_cast<uint8_t>(v >> (8 * i));
-  };
-  auto tag = [&](const char* t) {
-    for (int i = 0; i < 4; ++i) out[at++] = static_cast<uint8_t>(t[i]);
-  };
-  tag("RIFF");
-  put(36 + data, 4);
-  tag("WAVE");
-  tag("fmt ");
-  put(16, 4);
-  put(1, 2);  // PCM
-  put(2, 2);  // stereo
-  put(synth::kSampleRate, 4);
-  put(synth::kSampleRate * 4, 4);  // bytes a second
-  put(4, 2);                       // bytes a frame
-  put(16, 2);
-  tag("data");
-  put(data, 4);
-  for (int16_t v : pcm) put(static_cast<uint16_t>(v), 2);
-  return out;
-}
 
 class SdlAudio final : public eng::AudioOutput {
  public:
@@ -68,30 +47,15 @@ class SdlAudio final : public eng::AudioOutput {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
 
-  // Turns rendered sounds into mixer chunks; a sound the mixer refuses is left out, logged.
-  void load(const synth::Library& lib) {
-    // The device normally runs in the clips' own format: then the mixer plays our samples
-    // as they are, else it converts a WAV copy of them.
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    bool as_is = Mix_QuerySpec(&freq, &format, &channels) && freq == synth::kSampleRate &&
-                 format == AUDIO_S16SYS && channels == 2;
-    pcm_.reserve(lib.sounds.size());
-    std::vector<std::future<std::vector<int16_t>>> converted;
-    for (const auto& [name, sound] : lib.sounds)
-      converted.push_back(std::async(std::launch::async, [&s = sound] { return synth::to_pcm16(s); }));
-    size_t next = 0;
-    for (const auto& [name, sound] : lib.sounds) {
-      std::vector<int16_t> pcm = converted[next++].get();
-      Mix_Chunk* c = nullptr;
-      if (as_is) {
-        pcm_.push_back(std::move(pcm));  // the chunk plays from this buffer, kept until the end
-        auto& kept = pcm_.back();
-        c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(kept.data()), static_cast<Uint32>(kept.size() * 2));
-      } else {
-        std::vector<uint8_t> bytes = wav_bytes(pcm);
-        c = Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1);
-      }
+  // Turns the sounds' samples into mixer chunks; a sound the mixer refuses is left out,
+  // logged. The device runs in the clips' own format (it was opened allowing no change), so
+  // the chunks play the samples as they are, from buffers kept until the end.
+  void load(SynthesisedSounds& sounds) {
+    pcm_.reserve(sounds.pcm.size());
+    for (auto& [name, samples] : sounds.pcm) {
+      pcm_.push_back(std::move(samples));
+      auto& kept = pcm_.back();
+      Mix_Chunk* c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(kept.data()), static_cast<Uint32>(kept.size() * 2));
       if (!c) {
         spdlog::warn("audio: sound \"{}\" could not be loaded into the mixer: {}", name, Mix_GetError());
         continue;
@@ -192,15 +156,15 @@ class SdlAudio final : public eng::AudioOutput {
 
 }  // namespace
 
-struct SynthesisedSounds {
-  synth::Library lib;
-  double ms = 0;
-};
-
 std::shared_ptr<SynthesisedSounds> synthesise_sounds(const std::string& assets_dir) {
   auto t0 = std::chrono::steady_clock::now();
   auto s = std::make_shared<SynthesisedSounds>();
   s->lib = synth::load_library(std::filesystem::path(assets_dir) / "sounds");
+  // Converted here, off the main thread, so that the audio's start costs the frame little.
+  std::vector<std::pair<std::string, std::future<std::vector<int16_t>>>> converted;
+  for (const auto& [name, sound] : s->lib.sounds)
+    converted.emplace_back(name, std::async(std::launch::async, [&sound] { return synth::to_pcm16(sound); }));
+  for (auto& [name, f] : converted) s->pcm[name] = f.get();
   s->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return s;
 }
@@ -227,9 +191,8 @@ std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSoun
   Mix_GroupChannels(kSourceChannels, kSourceChannels + kEffectChannels - 1, kEffectGroup);
 
   auto t1 = std::chrono::steady_clock::now();
-  const synth::Library& lib = sounds->lib;
-  for (const std::string& e : lib.errors) spdlog::error("audio: {}", e);
-  out->load(lib);
+  for (const std::string& e : sounds->lib.errors) spdlog::error("audio: {}", e);
+  out->load(*sounds);
   using ms = std::chrono::duration<double, std::milli>;
   spdlog::info("audio: device open in {:.0f} ms, {} sounds synthesised in {:.0f} ms, loaded in {:.0f} ms",
                ms(t1 - t0).count(), out->clip_count(), sounds->ms,

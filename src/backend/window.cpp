@@ -11,17 +11,11 @@ namespace backend {
 
 namespace {
 
-const auto kProgramStart = std::chrono::steady_clock::now();
-
 struct ContextTry {
   int profile, major, minor, samples;
 };
 
 }  // namespace
-
-double seconds_since_program_start() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - kProgramStart).count();
-}
 
 bool parse_window_size(const std::string& text, int& w, int& h, std::string& err) {
   size_t x = text.find_first_of("xX");

@@ -31,9 +31,6 @@ struct WindowEvent {
 // Parses "WxH" (e.g. "540x960"); false with `err` naming what is wrong.
 bool parse_window_size(const std::string& text, int& w, int& h, std::string& err);
 
-// Seconds since this program was loaded (before main), for the start-up time.
-double seconds_since_program_start();
-
 class Window {
  public:
   // Opens the window and its GL context. Null with `err` set when it cannot; `no_display`
