@@ -24,5 +24,7 @@ echo "installing: ${missing[*]}"
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq >/dev/null
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Wait for another apt run (a second build script, an unattended upgrade) rather than fail.
+APT_OPTS=(-o DPkg::Lock::Timeout=900)
+$SUDO apt-get "${APT_OPTS[@]}" update -qq >/dev/null
+$SUDO apt-get "${APT_OPTS[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
