@@ -22,6 +22,8 @@ GameSession::GameSession(const CommonOptions& opts, bool headless) {
   std::string err;
   if (!ensure_data_dir(data_dir_, err)) throw std::runtime_error(err);
   eng::init_logging(data_dir_ + "/hoprush.log", opts.verbose);
+  eng::Log log;
+  eng::make_dir_private(data_dir_, log);
   store_ = eng::open_sqlite_store(data_dir_ + "/prefs.sqlite3");
   start_engine(opts);
 }
@@ -39,6 +41,7 @@ void GameSession::start_engine(const CommonOptions& opts) {
   cfg.offline = opts.offline;
   cfg.clock_start = parse_clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
+  store_->set_log(&engine_->log());
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
   spdlog::info("seed {}", seed_);
@@ -54,10 +57,15 @@ void GameSession::start_engine(const CommonOptions& opts) {
 }
 
 GameSession::~GameSession() {
+  if (store_) {
+    // Quitting: the last changes go to the disk while a failure still reaches the trace.
+    store_->flush();
+    store_->on_write = nullptr;
+    store_->set_log(nullptr);
+  }
   engine_.reset();
   // The game-wide values belong to this game only.
   reset_game_statics();
-  if (store_) store_->on_write = nullptr;
 }
 
 }  // namespace app
