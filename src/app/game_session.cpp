@@ -1,7 +1,5 @@
 #include "app/game_session.h"
 
-#include <spdlog/spdlog.h>
-
 #include <stdexcept>
 
 #include "core/game_types.h"
@@ -44,7 +42,7 @@ void GameSession::start_engine(const CommonOptions& opts) {
   store_->set_log(&engine_->log());
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
-  spdlog::info("seed {}", seed_);
+  engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();
   store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {
     eng::Trace& t = e->trace();

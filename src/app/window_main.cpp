@@ -4,7 +4,7 @@
 #include <iostream>
 
 #ifdef HOPRUSH_HAS_WINDOW
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -83,10 +83,10 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   std::unique_ptr<eng::AudioOutput> audio;  // outlives the engine, whose sources may still reach it
   GameSession session(common, false);
   eng::Engine& engine = session.engine();
-  spdlog::info("window {}x{}, OpenGL {}", window->width(), window->height(), window->gl_description());
+  engine.log().info(fmt::format("window {}x{}, OpenGL {}", window->width(), window->height(), window->gl_description()));
   auto renderer = backend::Renderer::create(window->gles(), err);
   if (!renderer) {
-    spdlog::error("renderer: {}", err);
+    engine.log().error("renderer: " + err);
     std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
     return 1;
   }
@@ -107,7 +107,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
       return 2;
     }
   }
-  auto ui = backend::UiRenderer::create(window->gles(), err);  // null (and logged) when it cannot start
+  auto ui = backend::UiRenderer::create(window->gles(), err, &engine.log());  // null (and logged) when it cannot start
   auto draw = [&] {
     renderer->draw(engine.scene(), window->drawable_width(), window->drawable_height());
     if (ui) ui->draw(engine, window->drawable_width(), window->drawable_height());
@@ -120,7 +120,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     window->read_pixels(px, w, h);
     std::string file = backend::screenshot_path(path, session.data_dir());
     if (!backend::write_png(file, px, w, h, why)) return false;
-    spdlog::info("screenshot {} ({}x{})", file, w, h);
+    engine.log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
     return true;
   };
 
@@ -179,10 +179,10 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
       double shown = since_start();
       // The audio device can take a while to open (or to find there is none): it comes up
       // once the first frame is on screen, and what already plays joins in.
-      audio = backend::open_sdl_audio(sounds.get());
+      audio = backend::open_sdl_audio(sounds.get(), &engine.log());
       engine.set_audio(audio.get());
-      spdlog::info("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)", ms(shown),
-                   ms(window_ready), ms(scene_ready));
+      engine.log().info(fmt::format("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)",
+                                    ms(shown), ms(window_ready), ms(scene_ready)));
     }
   }
   engine.on_frame_start = nullptr;
