@@ -10,6 +10,7 @@
 #include "runner/player.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
+#include "shop/shop_manager.h"
 
 void register_game_types(eng::Registry& r) {
   register_game_manager(r);
@@ -22,6 +23,7 @@ void register_game_types(eng::Registry& r) {
   register_animation1(r);
   register_zombie_point(r);
   register_zombie(r);
+  register_shop(r);
 }
 
 void reset_game_statics() {
@@ -34,6 +36,8 @@ void reset_game_statics() {
   UIManager::instance = {};
   AdsCallerManager::instance = {};
   Zombie::instance = {};
+  ShopManager::instance = {};
+  ShopManager2::instance = {};
   UIManager::ShowLevleSlectionMenu = false;
   UIManager::soundOn = true;
   UIManager::vibraion_On = true;
