@@ -124,6 +124,31 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     return true;
   };
 
+  // The screenshot key's service: a window size asked for by the game, and a picture drawn
+  // afresh at a multiple of the window's size (not the window's pixels scaled up).
+  engine.device().set_resolution = [&](int w, int h, bool fullscreen) {
+    if (fullscreen) {
+      window->set_fullscreen(true);
+    } else {
+      window->set_size(w, h);
+    }
+    engine.device().screen_width = window->width();
+    engine.device().screen_height = window->height();
+  };
+  engine.device().capture_screen = [&](const std::string& name, int scale, std::string& why) {
+    std::vector<uint8_t> px;
+    const int w = engine.device().screen_width * scale, h = engine.device().screen_height * scale;
+    if (!window->render_offscreen(w, h, [&](int dw, int dh) {
+          renderer->draw(engine.scene(), dw, dh);
+          if (ui) ui->draw(engine, dw, dh);
+        }, px, why))
+      return false;
+    std::string file = backend::screenshot_path(name, session.data_dir());
+    if (!backend::write_png(file, px, w, h, why)) return false;
+    spdlog::info("screenshot {} ({}x{})", file, w, h);
+    return true;
+  };
+
   auto errors = engine.load_scene(opts.scene);
   if (!errors.empty()) {
     for (auto& e : errors) std::cerr << "hoprush: " << e.text() << "\n";
