@@ -10,6 +10,7 @@
 #include "app/script_driver.h"
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
+#include "screens/ui_manager.h"
 
 namespace app {
 
@@ -20,6 +21,7 @@ nlohmann::ordered_json game_state(eng::Engine& e) {
   eng::Scene* s = e.scene();
   if (!s) return g;
   if (s->find_component<GameManager>()) g["gameStart"] = GameManager::gameStart;
+  if (auto* u = s->find_component<UIManager>()) g["lives"] = u->lives;
   if (auto* m = s->find_component<PlayerMover>()) g["index"] = m->index;
   return g;
 }
