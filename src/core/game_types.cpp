@@ -11,6 +11,7 @@
 #include "runner/player.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
+#include "screens/widgets.h"
 
 void register_game_types(eng::Registry& r) {
   register_game_manager(r);
@@ -23,6 +24,7 @@ void register_game_types(eng::Registry& r) {
   register_animation1(r);
   register_zombie_point(r);
   register_zombie(r);
+  register_screen_widgets(r);
 }
 
 void reset_game_statics() { reset_game_wide_values(); }
