@@ -2,6 +2,7 @@
 
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
+#include "core/game_wide.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
 #include "hazards/zombie_point.h"
@@ -28,19 +29,4 @@ void register_game_types(eng::Registry& r) {
   register_shop(r);
 }
 
-void reset_game_statics() {
-  GameManager::gameStart = false;
-  GameManager::prevScore = 0;
-  GameManager::distanceMultiplayer = 4;
-  GameManager::instance = {};
-  PlayerMover::instance = {};
-  CameraScript::instance = {};
-  UIManager::instance = {};
-  AdsCallerManager::instance = {};
-  Zombie::instance = {};
-  ShopManager::instance = {};
-  ShopManager2::instance = {};
-  UIManager::ShowLevleSlectionMenu = false;
-  UIManager::soundOn = true;
-  UIManager::vibraion_On = true;
-}
+void reset_game_statics() { reset_game_wide_values(); }

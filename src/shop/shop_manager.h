@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 #include "platform/ui/image.h"
 
@@ -81,7 +82,7 @@ class ShopPanel : public eng::Component {
 
 class ShopManager : public ShopPanel {
  public:
-  static inline eng::Ref<ShopManager> instance;
+  GAME_WIDE(eng::Ref<ShopManager>, instance, {});
   static ShopManager* Instance() { return instance.get(); }
   ShopManager();
   void on_created() override { instance = self_ref(this); }
@@ -94,7 +95,7 @@ class ShopManager : public ShopPanel {
 
 class ShopManager2 : public ShopPanel {
  public:
-  static inline eng::Ref<ShopManager2> instance;
+  GAME_WIDE(eng::Ref<ShopManager2>, instance, {});
   static ShopManager2* Instance() { return instance.get(); }
   ShopManager2();
   void on_created() override { instance = self_ref(this); }
