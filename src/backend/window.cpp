@@ -173,6 +173,10 @@ std::vector<WindowEvent> Window::poll() {
           WindowEvent w;
           w.kind = WindowEvent::FocusLost;
           out.push_back(w);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          WindowEvent w;
+          w.kind = WindowEvent::FocusGained;
+          out.push_back(w);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:

@@ -22,7 +22,7 @@ struct WindowConfig {
 
 // What the window reports from one poll, in the order it happened.
 struct WindowEvent {
-  enum Kind { Quit, Pointer, Key, Resized, FocusLost } kind = Quit;
+  enum Kind { Quit, Pointer, Key, Resized, FocusLost, FocusGained } kind = Quit;
   eng::PointerEvent pointer{eng::PointerEvent::Move, 0, 0};  // Pointer: window pixels, origin top left
   std::string key;                                          // Key: "Space", "Escape", "G", ...
   int width = 0, height = 0;                                // Resized: the new window size

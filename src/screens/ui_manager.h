@@ -107,6 +107,9 @@ class UIManager : public eng::Component {
   void ExitBtn();
   void Update_Cash_OnVadio(int _Casss);
   void Pause_Btn();
+  // The window or page lost (or regained) focus: leaving during a run pauses it as the pause
+  // button does; coming back leaves the pause menu up for the player to resume.
+  void Focus_Changed(bool has_focus);
   void Resume_Btn();
   void Pause_Btn_Clicked();
   void Exit_Game();

@@ -3,8 +3,9 @@
 // One frame, in order:
 //  1. first-frame hooks of components that have not had one, in creation order;
 //  2. input: queued pointer events are hit-tested against the UI (buttons and hold areas run
-//     their bindings), a key clicks the shown button it is the shortcut of, "pointer
-//     released this frame" and key states are set;
+//     their bindings), a key clicks the shown button it is the shortcut of, a change of the
+//     window's focus reaches the game (losing it pauses a run), "pointer released this
+//     frame" and key states are set;
 //  3. physics steps, as many as the accumulated game time holds (0.02 s each): every
 //     physics-step hook in creation order, one Bullet step, then the contact reports (trigger
 //     enter and exit, collision enter), then the UI world's 2D trigger step: the shown 2D
@@ -81,6 +82,8 @@ class Engine {
   // shortcuts, called there for each key.
   std::function<void(const PointerEvent&)> ui_dispatch;
   std::function<void(const std::string&)> ui_key_dispatch;
+  // The game's answer to the window (or page) losing or regaining focus, at the input step.
+  std::function<void(bool has_focus)> focus_dispatch;
 
   // --- scenes ---
   Scene* scene() const { return scene_.get(); }
