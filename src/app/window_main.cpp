@@ -113,6 +113,30 @@ class WindowGame {
       spdlog::info("screenshot {} ({}x{})", file, w, h);
       return true;
     };
+    // The screenshot key's service: a window size asked for by the game, and a picture drawn
+    // afresh at a multiple of the window's size (not the window's pixels scaled up).
+    engine.device().set_resolution = [this](int w, int h, bool fullscreen) {
+      if (fullscreen)
+        window_->set_fullscreen(true);
+      else
+        window_->set_size(w, h);
+      loop_.engine().device().screen_width = window_->width();
+      loop_.engine().device().screen_height = window_->height();
+    };
+    engine.device().capture_screen = [this](const std::string& name, int scale, std::string& why) {
+      auto& dev = loop_.engine().device();
+      const int w = dev.screen_width * scale, h = dev.screen_height * scale;
+      std::vector<uint8_t> px;
+      auto paint = [this](int dw, int dh) {
+        renderer_->draw(loop_.engine().scene(), dw, dh);
+        if (ui_) ui_->draw(loop_.engine(), dw, dh);
+      };
+      if (!window_->render_offscreen(w, h, paint, px, why)) return false;
+      std::string file = backend::screenshot_path(name, loop_.session().data_dir());
+      if (!backend::write_png(file, px, w, h, why)) return false;
+      spdlog::info("screenshot {} ({}x{})", file, w, h);
+      return true;
+    };
     if (!loop_.load_first_scene()) return fail(loop_.status());
     scene_ready_ = since_start();
     start_ = clock::now();

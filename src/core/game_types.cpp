@@ -10,6 +10,7 @@
 #include "runner/player.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
+#include "screens/widgets.h"
 
 void register_game_types(eng::Registry& r) {
   register_game_manager(r);
@@ -22,6 +23,7 @@ void register_game_types(eng::Registry& r) {
   register_animation1(r);
   register_zombie_point(r);
   register_zombie(r);
+  register_screen_widgets(r);
 }
 
 void reset_game_statics() {

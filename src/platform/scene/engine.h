@@ -46,6 +46,12 @@ class AudioOutput;
 struct DeviceServices {
   std::function<void(const std::string&)> open_link;  // opens a web address
   std::function<void()> quit;
+  // Asks for a screen size in pixels (a window size on the desktop); unset where there is
+  // no screen. The size the screen then has is in screen_width and screen_height.
+  std::function<void(int w, int h, bool fullscreen)> set_resolution;
+  // Renders what the screen shows at `scale` times its size in each direction into the file
+  // `name` under DATA_DIR/screenshots/; false with `why` when it cannot (no screen headless).
+  std::function<bool(const std::string& name, int scale, std::string& why)> capture_screen;
   int screen_width = 1080, screen_height = 1920;
 };
 
