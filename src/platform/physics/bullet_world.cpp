@@ -370,7 +370,14 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     ci.m_restitution = 0;
     auto body = std::make_unique<btRigidBody>(ci);
     body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (!dynamic) {
+      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      // A body moved by game code jumps to its new pose before each step, and Bullet gives it
+      // the velocity of that jump. Contacts still apart would be solved ahead of time with it:
+      // the other body is shoved clear before the two ever touch, and no touch is reported.
+      // Only touching points are solved, so the push comes on the step the touch is reported.
+      body->setContactProcessingThreshold(kTouchDistance);
+    }
     // No sleeping: a resting runner must keep reporting the same contacts.
     body->forceActivationState(DISABLE_DEACTIVATION);
     body->setUserIndex(e.slot);
