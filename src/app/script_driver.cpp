@@ -65,6 +65,10 @@ bool ScriptDriver::run_line(eng::Engine& engine, const ScriptLine& l) {
     status_ = Status::Quit;
     return true;
   }
+  if (l.command == "focus") {
+    engine.input().push_focus(l.arg == "gained");
+    return true;
+  }
   if (l.command == "key") {
     engine.input().push_key(l.arg);
     return true;

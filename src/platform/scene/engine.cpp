@@ -96,7 +96,7 @@ void Engine::frame(double unscaled_dt) {
   Scene* s = scene_.get();
   if (s) {
     s->run_first_frames();                                 // 1
-    input_.process(ui_dispatch, ui_key_dispatch);                           // 2
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2
     for (int n = time_.take_physics_steps(); n > 0; --n) {  // 3
       time_.set_in_physics(true);
       s->run_physics_hooks();
@@ -110,7 +110,7 @@ void Engine::frame(double unscaled_dt) {
     s->run_after_frame_hooks();  // 6
     s->flush_destroyed();        // 7
   } else {
-    input_.process(ui_dispatch, ui_key_dispatch);
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);
   }
   if (pending_) {
     if (pending_frames_ > 0) --pending_frames_;
