@@ -4,6 +4,7 @@
 
 #include "core/game_types.h"
 #include "platform/ui/ui_pointer.h"
+#include "screens/ui_manager.h"
 
 namespace app {
 
@@ -42,6 +43,10 @@ void GameSession::start_engine(const CommonOptions& opts) {
   store_->set_log(&engine_->log());
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
+  engine_->focus_dispatch = [store = store_.get()](bool has_focus) {
+    if (!has_focus) store->sync_soon();  // the player may not come back: on disk now
+    if (auto* ui = UIManager::Instance()) ui->Focus_Changed(has_focus);
+  };
   engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();
   store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {

@@ -173,6 +173,10 @@ std::vector<WindowEvent> Window::poll() {
           WindowEvent w;
           w.kind = WindowEvent::FocusLost;
           out.push_back(w);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+          WindowEvent w;
+          w.kind = WindowEvent::FocusGained;
+          out.push_back(w);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -234,6 +238,11 @@ void Window::set_fullscreen(bool on) {
 
 bool Window::fullscreen() const { return impl_->fullscreen; }
 
+void Window::set_size(int w, int h) {
+  if (impl_->fullscreen) set_fullscreen(false);
+  SDL_SetWindowSize(impl_->win, w, h);
+}
+
 int Window::width() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(impl_->win, &w, &h);
@@ -284,6 +293,47 @@ void Window::read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const {
   for (int y = 0; y < h; ++y)
     std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+}
+
+bool Window::render_offscreen(int w, int h, const std::function<void(int, int)>& draw, std::vector<uint8_t>& rgba,
+                              std::string& err) const {
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  if (w <= 0 || h <= 0 || w > max_size || h > max_size) {
+    err = "an offscreen picture of " + std::to_string(w) + "x" + std::to_string(h) + " is beyond this GL's limit of " +
+          std::to_string(max_size);
+    return false;
+  }
+  GLuint fbo = 0, rb[2] = {0, 0};
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(2, rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok) {
+    draw(w, h);
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  } else {
+    err = "the offscreen framebuffer is incomplete";
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteRenderbuffers(2, rb);
+  glDeleteFramebuffers(1, &fbo);
+  return ok;
 }
 
 void Window::open_url(const std::string& url) const { SDL_OpenURL(url.c_str()); }

@@ -103,6 +103,8 @@ TEST_P(HubLayout, ControlsArePressableLabelsOnScreenAndPicturesLetPressesThrough
   ui->Show_Only_Menu(v.screen);
   for (const char* p : v.show) g.find(std::string("Hub/Canvas/") + p)->set_active(true);
   for (const char* p : v.hide) g.find(std::string("Hub/Canvas/") + p)->set_active(false);
+  // Result and pause screens slide in from an edge: look once they have arrived.
+  for (int i = 0; i < 45; ++i) g.frame();
   eng::GameObject* top_obj = g.find(std::string("Hub/Canvas/") + v.top);
   ASSERT_TRUE(top_obj);
 
