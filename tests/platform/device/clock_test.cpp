@@ -33,7 +33,9 @@ TEST(Calendar, ParsesRealDatesAndRefusesTheOthers) {
   for (const Case& c : cases) {
     auto t = DateTime::parse_iso(c.text);
     EXPECT_EQ(t.has_value(), c.ok) << c.text;
-    if (t) EXPECT_EQ(t->iso(), c.text);
+    if (t) {
+      EXPECT_EQ(t->iso(), c.text);
+    }
   }
 }
 
