@@ -1,11 +1,12 @@
 // The ad manager: survives scene loads; holds the pending reward of the next rewarded video
 // and pays it when a video has been watched.
 #pragma once
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 
 class AdsCallerManager : public eng::Component {
  public:
-  static inline eng::Ref<AdsCallerManager> instance;
+  GAME_WIDE(eng::Ref<AdsCallerManager>, instance, {});
   static AdsCallerManager* Instance() { return instance.get(); }
 
   // The pending reward of the next rewarded video (each offer sets one, clears the others).

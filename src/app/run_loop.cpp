@@ -5,6 +5,7 @@
 #include "app/run_summary.h"
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
+#include "screens/ui_manager.h"
 
 namespace app {
 
@@ -15,6 +16,7 @@ nlohmann::ordered_json game_state(eng::Engine& e) {
   eng::Scene* s = e.scene();
   if (!s) return g;
   if (s->find_component<GameManager>()) g["gameStart"] = GameManager::gameStart;
+  if (auto* u = s->find_component<UIManager>()) g["lives"] = u->lives;
   if (auto* m = s->find_component<PlayerMover>()) g["index"] = m->index;
   return g;
 }

@@ -2,6 +2,7 @@
 
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
+#include "core/game_wide.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
 #include "hazards/zombie_point.h"
@@ -26,17 +27,4 @@ void register_game_types(eng::Registry& r) {
   register_screen_widgets(r);
 }
 
-void reset_game_statics() {
-  GameManager::gameStart = false;
-  GameManager::prevScore = 0;
-  GameManager::distanceMultiplayer = 4;
-  GameManager::instance = {};
-  PlayerMover::instance = {};
-  CameraScript::instance = {};
-  UIManager::instance = {};
-  AdsCallerManager::instance = {};
-  Zombie::instance = {};
-  UIManager::ShowLevleSlectionMenu = false;
-  UIManager::soundOn = true;
-  UIManager::vibraion_On = true;
-}
+void reset_game_statics() { reset_game_wide_values(); }

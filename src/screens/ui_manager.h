@@ -4,19 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
 class UIManager : public eng::Component {
  public:
-  static inline eng::Ref<UIManager> instance;
+  GAME_WIDE(eng::Ref<UIManager>, instance, {});
   static UIManager* Instance() { return instance.get(); }
 
   // Game-wide switches: set when the program starts, never saved.
-  static inline bool ShowLevleSlectionMenu = false;
-  static inline bool soundOn = true;
-  static inline bool vibraion_On = true;
+  GAME_WIDE(bool, ShowLevleSlectionMenu, false);
+  GAME_WIDE(bool, soundOn, true);
+  GAME_WIDE(bool, vibraion_On, true);
 
   // --- flow (scene data) ---
   std::vector<eng::ObjectRef> allScreens;

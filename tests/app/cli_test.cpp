@@ -120,6 +120,7 @@ TEST_F(Cli, HeadlessRunFollowsTheScriptAndTracesTheRun) {
   EXPECT_EQ(end["reason"], "quit");
   EXPECT_EQ(end["scene"], 1);
   EXPECT_EQ(end["game"]["gameStart"], true);
+  EXPECT_EQ(end["game"]["lives"], 3);
   EXPECT_DOUBLE_EQ(end["t"].get<double>(), 5.0);
   // The same seed and script give the same run.
   Result again = run("run --headless --scene 1 --seed 3 --script " + script + " --trace -");
