@@ -14,6 +14,7 @@
 #include "core/game_manager.h"
 #include "screens/ui_manager.h"
 #include "app/script_driver.h"
+#include "backend/ad_overlay.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
@@ -145,7 +146,8 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
           quit = true;
           break;
         case backend::WindowEvent::Pointer:
-          engine.input().push_pointer(ev.pointer);
+          // A shown ad (or a banner under the finger) takes the pointer from the game.
+          if (!backend::ad_overlay_pointer(engine, ev.pointer)) engine.input().push_pointer(ev.pointer);
           break;
         case backend::WindowEvent::Key:
           engine.input().push_key(ev.key);  // Space clicks the jump button, as the hub sets it

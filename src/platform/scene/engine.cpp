@@ -1,5 +1,7 @@
 #include "platform/scene/engine.h"
 
+#include <spdlog/spdlog.h>
+
 #include "platform/anim/animation.h"
 #include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
@@ -10,15 +12,40 @@
 
 namespace eng {
 
+std::optional<RuntimePlatform> parse_runtime_platform(const std::string& t) {
+  if (t == "android") return RuntimePlatform::Android;
+  if (t == "ios") return RuntimePlatform::IPhonePlayer;
+  if (t == "other") return RuntimePlatform::Other;
+  return std::nullopt;
+}
+
+namespace {
+
+ads::SimulationConfig ad_config(const EngineConfig& cfg) {
+  ads::SimulationConfig c;
+  c.outcome = cfg.ad_outcome;
+  c.second_supported = cfg.platform != RuntimePlatform::Other;
+  return c;
+}
+
+}  // namespace
+
 Engine::Engine(EngineConfig cfg, PreferenceStore& store)
     : cfg_(std::move(cfg)),
       assets_(cfg_.assets_dir),
       trace_(time_),
       log_(&trace_),
       random_(cfg_.seed),
-      network_(cfg_.offline),
+      network_(cfg_.offline, cfg_.force_online),
       clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
-      store_(store) {
+      store_(store),
+      ads_(ad_config(cfg_), network_, trace_, [](std::string_view network, std::string_view line) {
+        spdlog::info("{} ad network: {}", network, line);
+      }) {
+  device_.platform = cfg_.platform;
+  ads_.on_screen_changed = [this](bool shown) {
+    if (audio_) audio_->hold_all(shown);
+  };
   time_.on_time_scale = [this](float s) {
     if (trace_.on()) trace_.emit("time_scale", {{"value", s}});
   };
@@ -37,6 +64,7 @@ Engine::~Engine() {
 
 void Engine::set_audio(AudioOutput* a) {
   audio_ = a;
+  if (a && ads_.on_screen()) a->hold_all(true);
   if (!a || !scene_) return;
   for (auto& o : scene_->objects())
     if (o->active_in_hierarchy())
@@ -92,7 +120,9 @@ void Engine::switch_to_pending() {
 void Engine::frame(double unscaled_dt) {
   in_frame_ = true;
   time_.begin_frame(unscaled_dt);
+  ads_.set_now(time_.unscaled_time());
   if (on_frame_start) on_frame_start();
+  ads_.deliver(time_.unscaled_time());                     // 0
   Scene* s = scene_.get();
   if (s) {
     s->run_first_frames();                                 // 1

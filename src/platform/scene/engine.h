@@ -1,6 +1,9 @@
 // The engine: every service the game reaches, the active scene, and the frame in its order.
 //
 // One frame, in order:
+//  0. outside events: what the simulated ad networks have to report (loads done, an ad
+//     opened, closed, rewarded, a show's result) is raised here, in the order it arose, and
+//     nowhere else; their handlers run on this thread like every other hook;
 //  1. first-frame hooks of components that have not had one, in creation order;
 //  2. input: queued pointer events are hit-tested against the UI (buttons and hold areas run
 //     their bindings), a key clicks the shown button it is the shortcut of, "pointer
@@ -21,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ads/simulated_networks.h"
 #include "platform/device/clock.h"
 #include "platform/device/network.h"
 #include "platform/device/random.h"
@@ -37,8 +41,14 @@ namespace eng {
 
 class AudioOutput;
 
+// The mobile platform the game believes it runs on (the desktop build stands in for a phone).
+enum class RuntimePlatform { Android, IPhonePlayer, Other };
+// "android", "ios", "other"; nullopt for anything else.
+std::optional<RuntimePlatform> parse_runtime_platform(const std::string& text);
+
 // Platform services that differ between the window and headless runs.
 struct DeviceServices {
+  RuntimePlatform platform = RuntimePlatform::Android;
   std::function<void(const std::string&)> open_link;  // opens a web address
   std::function<void()> quit;
   int screen_width = 1080, screen_height = 1920;
@@ -48,7 +58,10 @@ struct EngineConfig {
   std::string assets_dir;
   uint64_t seed = 1;
   bool offline = false;
+  bool force_online = false;  // tests: the device always reports a network
   std::optional<DateTime> clock_start;
+  RuntimePlatform platform = RuntimePlatform::Android;
+  ads::AdOutcome ad_outcome = ads::AdOutcome::Finish;  // how every shown ad ends
 };
 
 class Engine {
@@ -70,6 +83,11 @@ class Engine {
   PreferenceStore& prefs() { return store_; }
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
   DeviceServices& device() { return device_; }
+  // The two ad networks (simulated on this machine).
+  ads::PrimaryAdNetwork& primary_ads() { return ads_.primary(); }
+  ads::SecondAdNetwork& second_ads() { return ads_.second(); }
+  // The simulation behind them: what is on screen, the player's close (the window draws it).
+  ads::AdSimulation& ad_simulation() { return ads_; }
   AudioOutput* audio() const { return audio_; }
   // Sets the audio output; sources already playing start on it (audio may come up late).
   void set_audio(AudioOutput* a);
@@ -115,6 +133,7 @@ class Engine {
   WallClock clock_;
   PreferenceStore& store_;
   DeviceServices device_;
+  ads::AdSimulation ads_;  // after the services it reads; outlives the scenes
   AudioOutput* audio_ = nullptr;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Scene> pending_;
