@@ -78,7 +78,8 @@ AdOverlay ad_overlay(eng::Engine& engine) {
   out.covers_screen = true;
   const float cx = w / 2, cy = h / 2;
   out.pieces.push_back(box(cx, cy, w, h, "panel_plain", kDim, 0.97f));
-  out.pieces.push_back(box(cx, cy, 900 * u, 1080 * u, "panel_rounded", kPanel));
+  out.card = box(cx, cy, 900 * u, 1080 * u, "panel_rounded", kPanel);
+  out.pieces.push_back(out.card);
   out.pieces.push_back(label(cx, cy - 410 * u, 800 * u, 130 * u, "Test ad", 104 * u, kInk));
   out.pieces.push_back(label(cx, cy - 290 * u, 800 * u, 80 * u, kind_name(ad->kind), 58 * u, kInk));
   out.pieces.push_back(label(cx, cy - 215 * u, 800 * u, 60 * u, network_name(ad->network), 44 * u, kMuted));
@@ -99,7 +100,10 @@ AdOverlay ad_overlay(eng::Engine& engine) {
 bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e) {
   AdOverlay o = ad_overlay(engine);
   if (o.covers_screen) {
-    if (e.kind == eng::PointerEvent::Up && inside(o.close, e.x, e.y)) engine.ad_simulation().close_on_screen();
+    if (e.kind == eng::PointerEvent::Up) {
+      if (inside(o.close, e.x, e.y)) engine.ad_simulation().close_on_screen();
+      else if (inside(o.card, e.x, e.y)) engine.ad_simulation().tap_on_screen();
+    }
     return true;
   }
   for (const auto& b : o.banners)

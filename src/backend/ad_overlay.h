@@ -28,7 +28,8 @@ struct OverlayPiece {
 struct AdOverlay {
   std::vector<OverlayPiece> pieces;  // in drawing order
   bool covers_screen = false;        // a full-screen ad is shown
-  OverlayPiece close;                // its close button (when covers_screen)
+  OverlayPiece card;                 // the ad itself (when covers_screen): a tap opens it
+  OverlayPiece close;                // its close button
   std::vector<OverlayPiece> banners; // the banner strips, top down
 };
 
@@ -36,7 +37,7 @@ struct AdOverlay {
 AdOverlay ad_overlay(eng::Engine& engine);
 
 // The pointer while the ads are shown: true when the event is theirs (a full-screen ad takes
-// every event, a release on its close button closes it; a banner takes the events on its
+// every event, a release on its close button closes it, one on the ad opens it; a banner takes the events on its
 // strip, a release there taps it). False: the game's.
 bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e);
 

@@ -66,6 +66,7 @@ struct AdSimulation::Impl {
   std::optional<OnScreenAd> screen;
   uint64_t screen_token = 0;
   std::function<void(bool closed_early)> screen_end;
+  std::function<void()> screen_tap;  // the player taps the ad itself
   std::map<uint64_t, ShownBanner> banners;  // by owner, in creation order
   std::map<uint64_t, SimBanner*> banner_views;
   std::unique_ptr<PrimaryAdNetwork> primary;
@@ -101,11 +102,12 @@ struct AdSimulation::Impl {
   }
 
   // Puts a full-screen ad up; `end` runs when it goes (true: closed before its count-down ended).
-  bool begin_screen(OnScreenAd ad, std::function<void(bool)> end) {
+  bool begin_screen(OnScreenAd ad, std::function<void(bool)> end, std::function<void()> tap = nullptr) {
     if (screen) return false;
     ad.shown_at = now();
     screen = std::move(ad);
     screen_end = std::move(end);
+    screen_tap = std::move(tap);
     uint64_t token = ++screen_token;
     log(screen->network == "primary" ? kPrimary : kSecond,
         "showing test " + screen->kind + " " + screen->placement);
@@ -128,6 +130,7 @@ struct AdSimulation::Impl {
     screen.reset();
     auto end = std::move(screen_end);
     screen_end = nullptr;
+    screen_tap = nullptr;
     if (sim.on_screen_changed) sim.on_screen_changed(false);
     if (end) end(early);
   }
@@ -254,7 +257,7 @@ class SimInterstitial final : public InterstitialAd {
     loaded_ = false;  // an interstitial is shown once
     // The show is under way: its events reach the handlers attached now, even when the
     // object is destroyed meanwhile.
-    AdEvent<> opening = OnAdOpening, closed = OnAdClosed;
+    AdEvent<> opening = OnAdOpening, closed = OnAdClosed, leaving = OnAdLeavingApplication;
     if (im_.cfg().outcome == AdOutcome::Fail) {
       im_.log(kPrimary, "interstitial " + unit_ + " failed to play");
       im_.post(0, 0, [opening, closed] {
@@ -265,7 +268,9 @@ class SimInterstitial final : public InterstitialAd {
     }
     OnScreenAd ad{kPrimary, "interstitial", unit_, true, 0, im_.cfg().interstitial_seconds};
     AdSimulation::Impl* im = &im_;  // this ad may be destroyed before the show ends
-    if (!im_.begin_screen(ad, [im, closed](bool) { im->post(0, 0, [closed] { closed.raise(); }); })) {
+    auto end = [im, closed](bool) { im->post(0, 0, [closed] { closed.raise(); }); };
+    auto tap = [im, leaving] { im->post(0, 0, [leaving] { leaving.raise(); }); };
+    if (!im_.begin_screen(ad, end, tap)) {
       im_.log(kPrimary, "another ad is on screen: interstitial " + unit_ + " not shown");
       return;
     }
@@ -332,7 +337,7 @@ class SimRewardedVideo final : public RewardBasedVideoAd {
         if (watched) OnAdRewarded.raise(this, Reward{"Reward", 1.0});
         OnAdClosed.raise();
       });
-    });
+    }, [this] { im_.post(0, id_, [this] { OnAdLeavingApplication.raise(); }); });
     if (!up) {
       im_.log(kPrimary, "another ad is on screen: rewarded video " + unit_ + " not shown");
       loaded_ = true;
@@ -566,6 +571,10 @@ void AdSimulation::close_on_screen() {
   uint64_t token = impl_->screen_token;
   // Handled at the next outside-events point, as every event of the networks is.
   impl_->post(0, 0, [this, token] { impl_->end_screen(token, seconds_left() > 1e-9); });
+}
+
+void AdSimulation::tap_on_screen() {
+  if (impl_->screen && impl_->screen_tap) impl_->screen_tap();
 }
 
 std::vector<ShownBanner> AdSimulation::banners() const {

@@ -84,6 +84,8 @@ class AdSimulation {
   double seconds_left() const;  // of the ad on screen
   // The player closes the ad on screen (a video closed before its end is skipped).
   void close_on_screen();
+  // The player taps the ad itself (the advertiser's page opens outside the game).
+  void tap_on_screen();
   std::vector<ShownBanner> banners() const;
   // The player taps the primary network's banner (it opens, leaves the game, comes back).
   void tap_banner();
