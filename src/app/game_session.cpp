@@ -6,6 +6,7 @@
 
 #include "core/game_types.h"
 #include "platform/ui/ui_pointer.h"
+#include "screens/ui_manager.h"
 
 namespace app {
 
@@ -52,6 +53,9 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
+  engine_->focus_dispatch = [](bool has_focus) {
+    if (auto* ui = UIManager::Instance()) ui->Focus_Changed(has_focus);
+  };
   spdlog::info("seed {}", seed_);
   eng::Engine* e = engine_.get();
   store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {

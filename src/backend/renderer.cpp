@@ -386,7 +386,12 @@ void Renderer::draw(const eng::Scene* scene, int width, int height) {
   Impl& r = *impl_;
   stats_ = {};
   r.gather(scene, width, height);
+  // The shadow pass has a framebuffer of its own: the frame goes back to the caller's target
+  // (the window, or an offscreen picture for a screenshot).
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   r.shadow_pass();
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
   glViewport(0, 0, width, height);
   glClearColor(r.f.cam.fogColor.x, r.f.cam.fogColor.y, r.f.cam.fogColor.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

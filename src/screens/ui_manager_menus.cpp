@@ -53,6 +53,11 @@ void UIManager::Pause_Btn() {
   if (auto* ads = AdsCallerManager::Instance(scene())) ads->PauseAdCall();
 }
 
+void UIManager::Focus_Changed(bool has_focus) {
+  if (has_focus || !GameManager::gameStart || engine().time().time_scale() == 0) return;
+  Pause_Btn();
+}
+
 void UIManager::Resume_Btn() {
   Play_BackGround();
   engine().time().set_time_scale(1);

@@ -72,6 +72,7 @@ TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {
   std::string bad_op = file("op.txt", "0.5 call PlayerMover.Fly\n");
   std::string bad_arg = file("arg.txt", "0.5 call UIManager.Play_ComeDown two\n");
   std::string no_ui = file("ui.txt", "0.5 click PlayButton\n");
+  std::string bad_focus = file("focus.txt", "0.5 focus away\n");
   std::string broken_scene = file("07-broken.json", "{\"objects\": [{\"name\": 3}]}");
   for (const Case& c : std::vector<Case>{
            {"run --headless --bogus", "--bogus"},
@@ -79,6 +80,7 @@ TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {
            {"run --headless --script " + bad_cmd, "cmd.txt: line 1: unknown command \"dance\""},
            {"run --headless --script " + bad_op, "op.txt: line 1: PlayerMover has no operation \"Fly\""},
            {"run --headless --script " + bad_arg, "arg.txt: line 1: UIManager.Play_ComeDown takes an int"},
+           {"run --headless --script " + bad_focus, "focus.txt: line 1: focus takes lost or gained"},
            {"run --headless --scene 1 --script " + no_ui, "ui.txt: line 1: no UI object named \"PlayButton\""},
            {"run --headless --script /nonexistent/s.txt", "s.txt: line 0: cannot be read"},
            {"run --headless --scene 42", "no scene with build index 42"},
@@ -119,6 +121,7 @@ TEST_F(Cli, HeadlessRunFollowsTheScriptAndTracesTheRun) {
   EXPECT_EQ(end["reason"], "quit");
   EXPECT_EQ(end["scene"], 1);
   EXPECT_EQ(end["game"]["gameStart"], true);
+  EXPECT_EQ(end["game"]["lives"], 3);
   EXPECT_DOUBLE_EQ(end["t"].get<double>(), 5.0);
   // The same seed and script give the same run.
   Result again = run("run --headless --scene 1 --seed 3 --script " + script + " --trace -");
@@ -213,6 +216,13 @@ TEST_F(Cli, HelpListsTheCommands) {
   EXPECT_EQ(r.status, 0);
   for (const char* word : {"play", "run", "prefs", "check", "--data-dir", "--seed"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
+  // The script commands are told where scripts are taken.
+  for (const char* cmd : {"run --help", "play --help"}) {
+    Result h = run(cmd);
+    EXPECT_EQ(h.status, 0) << cmd;
+    for (const char* word : {"click NAME", "call TYPE.OPERATION", "focus lost", "focus gained", "quit"})
+      EXPECT_NE(h.out.find(word), std::string::npos) << cmd << ": " << word << "\n" << h.out;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_world.h"
 #include "platform/scene/scene_builder.h"
 
 namespace eng {
@@ -122,16 +123,17 @@ void Engine::frame(double unscaled_dt) {
   time_.begin_frame(unscaled_dt);
   ads_.set_now(time_.unscaled_time());
   if (on_frame_start) on_frame_start();
-  ads_.deliver(time_.unscaled_time());                     // 0
   Scene* s = scene_.get();
   if (s) {
     s->run_first_frames();                                 // 1
-    input_.process(ui_dispatch, ui_key_dispatch);                           // 2
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2
+    ads_.deliver(time_.unscaled_time());                   // 2: the outside events
     for (int n = time_.take_physics_steps(); n > 0; --n) {  // 3
       time_.set_in_physics(true);
       s->run_physics_hooks();
       s->physics().step(static_cast<float>(Time::kPhysicsStep));
       s->physics().dispatch_contacts();
+      s->ui().step_triggers();  // 3: the UI world's 2D trigger reports
       time_.set_in_physics(false);
     }
     s->run_frame_hooks();        // 4
@@ -140,7 +142,8 @@ void Engine::frame(double unscaled_dt) {
     s->run_after_frame_hooks();  // 6
     s->flush_destroyed();        // 7
   } else {
-    input_.process(ui_dispatch, ui_key_dispatch);
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);
+    ads_.deliver(time_.unscaled_time());
   }
   if (pending_) {
     if (pending_frames_ > 0) --pending_frames_;

@@ -1,15 +1,19 @@
 // The engine: every service the game reaches, the active scene, and the frame in its order.
 //
 // One frame, in order:
-//  0. outside events: what the simulated ad networks have to report (loads done, an ad
-//     opened, closed, rewarded, a show's result) is raised here, in the order it arose, and
-//     nowhere else; their handlers run on this thread like every other hook;
 //  1. first-frame hooks of components that have not had one, in creation order;
 //  2. input: queued pointer events are hit-tested against the UI (buttons and hold areas run
-//     their bindings), a key clicks the shown button it is the shortcut of, "pointer
-//     released this frame" and key states are set;
+//     their bindings), a key clicks the shown button it is the shortcut of, a change of the
+//     window's focus reaches the game (losing it pauses a run), "pointer released this
+//     frame" and key states are set; then the outside events: what the ad networks have to
+//     report (a load done or failed, an ad opened, closed or rewarded, a show's result) is
+//     raised here, in the order it arose, and nowhere else, on this thread;
 //  3. physics steps, as many as the accumulated game time holds (0.02 s each): every
-//     physics-step hook in creation order, one Bullet step, then the contact reports;
+//     physics-step hook in creation order, one Bullet step, then the contact reports (trigger
+//     enter and exit, collision enter), then the UI world's 2D trigger step: the shown 2D
+//     colliders are placed from the layout as it stands (turns made by last frame's hooks
+//     included) and the pairs that began or stopped overlapping report enter and exit, pairs
+//     in the order their colliders were created;
 //  4. frame hooks, in creation order, then the scene's value tweens;
 //  5. scheduled operations and routine resumptions that are due, by due time, then by the
 //     order of scheduling;
@@ -51,6 +55,12 @@ struct DeviceServices {
   RuntimePlatform platform = RuntimePlatform::Android;
   std::function<void(const std::string&)> open_link;  // opens a web address
   std::function<void()> quit;
+  // Asks for a screen size in pixels (a window size on the desktop); unset where there is
+  // no screen. The size the screen then has is in screen_width and screen_height.
+  std::function<void(int w, int h, bool fullscreen)> set_resolution;
+  // Renders what the screen shows at `scale` times its size in each direction into the file
+  // `name` under DATA_DIR/screenshots/; false with `why` when it cannot (no screen headless).
+  std::function<bool(const std::string& name, int scale, std::string& why)> capture_screen;
   int screen_width = 1080, screen_height = 1920;
 };
 
@@ -95,6 +105,8 @@ class Engine {
   // shortcuts, called there for each key.
   std::function<void(const PointerEvent&)> ui_dispatch;
   std::function<void(const std::string&)> ui_key_dispatch;
+  // The game's answer to the window (or page) losing or regaining focus, at the input step.
+  std::function<void(bool has_focus)> focus_dispatch;
 
   // --- scenes ---
   Scene* scene() const { return scene_.get(); }

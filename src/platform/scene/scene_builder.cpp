@@ -5,6 +5,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
+#include "platform/scene/template_params.h"
 
 namespace eng {
 
@@ -153,7 +154,7 @@ class Builder : public LoadContext {
     }
     static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
                                             "position", "rotation", "scale", "components", "children",
-                                            "template"};
+                                            "template", "params"};
     for (auto& [k, v] : j.items())
       if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
 
@@ -176,6 +177,19 @@ class Builder : public LoadContext {
         else errors_.push_back(err);
         return nullptr;
       }
+      // The template's body with this copy's parameters worked in.
+      const json* body = &t->data;
+      json with_params;
+      if (template_has_params(t->data) || j.contains("params")) {
+        std::vector<ParamError> perrs;
+        with_params = apply_template_params(t->data, j.contains("params") ? &j["params"] : nullptr, perrs);
+        for (auto& e : perrs) {
+          if (e.in_template) errors_.push_back({t->file, e.path, e.message});
+          else error(path + "/params" + e.path, e.message);
+        }
+        if (!perrs.empty()) return nullptr;
+        body = &with_params;
+      }
       // The template's body, in its own file and id scope.
       auto inner = std::make_unique<Scope>();
       inner->parent = scope_;
@@ -184,7 +198,7 @@ class Builder : public LoadContext {
       scope_ = inner.get();
       file_ = t->file;
       ++copy_depth_;
-      obj = build_object(t->data, "", parent);
+      obj = build_object(*body, "", parent);
       --copy_depth_;
       scope_ = saved_scope;
       file_ = saved_file;
@@ -192,6 +206,7 @@ class Builder : public LoadContext {
       scope_->copy_scopes[obj] = inner.get();
       scopes_.push_back(std::move(inner));
     } else {
+      if (j.contains("params")) error(path + "/params", "parameters are given to a template copy only (no \"template\" here)");
       if (!j.contains("name") || !j["name"].is_string()) {
         error(path + "/name", "missing: every object needs a name (a text)");
         return nullptr;

@@ -1,0 +1,140 @@
+// Template parameters: course pieces are templates whose copies set a few values ("length",
+// "color"...) that the template's body uses in several places, directly or worked out.
+#include <gtest/gtest.h>
+
+#include "platform/physics/physics.h"
+#include "platform/render/render.h"
+#include "platform/scene/engine.h"
+#include "platform/scene/template_params.h"
+#include "support/test_game.h"
+
+namespace {
+
+struct ExprCase {
+  const char* text;
+  double value;       // when `problem` is empty
+  const char* problem;
+};
+
+TEST(TemplateParams, ExpressionsWorkOutOrNameTheirFault) {
+  const eng::json values = {{"length", 16}, {"width", 3.0}, {"color", {1, 0, 0}}, {"label", "x"}};
+  const ExprCase cases[] = {
+      {"$length", 16, ""},
+      {"$length * 0.275", 4.4, ""},
+      {"$width * -0.5 - 0.06", -1.56, ""},
+      {"$length - 2 * $width", 10, ""},          // * before -
+      {"($length - 2) * $width", 42, ""},        // parentheses first
+      {"$length / 4 / 2", 2, ""},                // left to right
+      {"-(-$width)", 3, ""},
+      {"$length +", 0, "ends too soon"},
+      {"$lenght * 2", 0, "no parameter named \"lenght\""},
+      {"$color * 2", 0, "not a number"},
+      {"$label", 0, "not a number"},
+      {"$length / ($width - 3)", 0, "division by zero"},
+      {"($length * 2", 0, "not closed"},
+      {"$length 2", 0, "unexpected"},
+      {"$ * 2", 0, "without a parameter name"},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    std::string err;
+    bool ok = eng::eval_param_expression(c.text, values, v, err);
+    if (std::string(c.problem).empty()) {
+      EXPECT_TRUE(ok) << c.text << ": " << err;
+      EXPECT_NEAR(v, c.value, 1e-9) << c.text;
+    } else {
+      EXPECT_FALSE(ok) << c.text << " gave " << v;
+      EXPECT_NE(err.find(c.problem), std::string::npos) << c.text << ": " << err;
+    }
+  }
+}
+
+// A piece whose length sets its collider, its picture and where its children stand, and
+// which passes a parameter on to a template it copies itself.
+void write_piece_templates(test::FixtureAssets& a) {
+  a.write("templates/plank.json", R"({
+    "params": {"length": 4, "color": [0.5, 0.5, 0.5]},
+    "name": "Plank", "tag": "Floor",
+    "components": [
+      {"type": "BoxCollider", "size": ["$length", 1, 3]},
+      {"type": "MeshRenderer", "mesh": "box", "size": ["$length", 1, 3], "color": "$color"}],
+    "children": [
+      {"name": "End", "position": ["$length * 0.5", 0, 0]},
+      {"template": "knob", "name": "Knob", "params": {"height": "$length + 1"}}]})");
+  a.write("templates/knob.json", R"({
+    "params": {"height": 1},
+    "name": "Knob", "position": [0, "$height", 0]})");
+}
+
+TEST(TemplateParams, CopiesTakeTheirOwnValuesOrTheDefaults) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("scenes/01-x.json", R"({"objects":[
+    {"template":"plank","name":"Short"},
+    {"template":"plank","name":"Long","params":{"length":10,"color":[1,0,0]}},
+    {"template":"plank","name":"Set","params":{"length":6},"components":[{"type":"MeshRenderer","color":[0,0,1]}]}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  struct Want {
+    const char* name;
+    float length;
+    eng::Vec3 color;
+  };
+  const Want wants[] = {{"Short", 4, {0.5f, 0.5f, 0.5f}}, {"Long", 10, {1, 0, 0}}, {"Set", 6, {0, 0, 1}}};
+  for (const auto& w : wants) {
+    eng::GameObject* o = g.find(w.name);
+    ASSERT_TRUE(o) << w.name;
+    EXPECT_EQ(o->tag(), "Floor");
+    EXPECT_FLOAT_EQ(o->get_component<eng::BoxCollider>()->size.x, w.length) << w.name;
+    auto* mr = o->get_component<eng::MeshRenderer>();
+    EXPECT_FLOAT_EQ(mr->size.x, w.length) << w.name;
+    EXPECT_FLOAT_EQ(mr->color.x, w.color.x) << w.name;
+    EXPECT_FLOAT_EQ(mr->color.z, w.color.z) << w.name;
+    EXPECT_FLOAT_EQ(o->find_child("End")->local_position().x, w.length / 2) << w.name;
+    EXPECT_FLOAT_EQ(o->find_child("Knob")->local_position().y, w.length + 1) << w.name << ": nested copy";
+  }
+}
+
+struct BadParams {
+  const char* name;
+  const char* scene;
+  const char* where;    // the file and JSON path the message names
+  const char* problem;
+};
+
+class BrokenParams : public ::testing::TestWithParam<BadParams> {};
+
+TEST_P(BrokenParams, AreRefusedNamingFileAndPath) {
+  const BadParams& c = GetParam();
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("templates/broken.json", R"({"params":{"length":4},"name":"B","position":["$length * $depth",0,0]})");
+  a.write("scenes/01-x.json", c.scene);
+  test::TestGame g(a.root());
+  auto errors = g.engine().load_scene(1);
+  ASSERT_FALSE(errors.empty());
+  std::string all;
+  for (auto& e : errors) all += e.text() + "\n";
+  EXPECT_NE(all.find(c.where), std::string::npos) << all;
+  EXPECT_NE(all.find(c.problem), std::string::npos) << all;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokenParams,
+    ::testing::Values(
+        BadParams{"misspelt_parameter", R"({"objects":[{"template":"plank","params":{"lenght":3}}]})",
+                  "01-x.json: /objects/0/params/lenght", "unknown parameter \"lenght\" (expected one of"},
+        BadParams{"not_an_object", R"({"objects":[{"template":"plank","params":[3]}]})", "01-x.json: /objects/0/params",
+                  "expected an object"},
+        BadParams{"params_without_template", R"({"objects":[{"name":"A","params":{"length":3}}]})",
+                  "01-x.json: /objects/0/params", "template copy only"},
+        BadParams{"unknown_parameter_of_another_template", R"({"objects":[{"template":"knob","params":{"colour":1}}]})",
+                  "/objects/0/params/colour", "unknown parameter"},
+        BadParams{"list_where_a_number_is_worked_out",
+                  R"({"objects":[{"template":"plank","params":{"length":[1,2]}}]})", "plank.json: /children/0/position/0",
+                  "not a number"},
+        BadParams{"undeclared_name_in_template", R"({"objects":[{"template":"broken"}]})",
+                  "broken.json: /position/0", "no parameter named \"depth\""}),
+    [](const ::testing::TestParamInfo<BadParams>& i) { return std::string(i.param.name); });
+
+}  // namespace
