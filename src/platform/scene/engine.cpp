@@ -39,10 +39,12 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
       random_(cfg_.seed),
       network_(cfg_.offline, cfg_.force_online),
       clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
+      time_text_(LocaleTimeText::from_environment()),
       store_(store),
       ads_(ad_config(cfg_), network_, trace_, [](std::string_view network, std::string_view line) {
         spdlog::info("{} ad network: {}", network, line);
       }) {
+  if (!time_text_.error().empty()) log_.warning("wall clock: " + time_text_.error());
   device_.platform = cfg_.platform;
   ads_.on_screen_changed = [this](bool shown) {
     if (audio_) audio_->hold_all(shown);

@@ -92,6 +92,8 @@ class Engine {
   const Network& network() const { return network_; }
   PreferenceStore& prefs() { return store_; }
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
+  // The process locale's date-time texts (LC_ALL / LC_TIME / LANG), for saved times.
+  const LocaleTimeText& time_text() const { return time_text_; }
   DeviceServices& device() { return device_; }
   // The two ad networks (simulated on this machine).
   ads::PrimaryAdNetwork& primary_ads() { return ads_.primary(); }
@@ -143,6 +145,7 @@ class Engine {
   Random random_;
   Network network_;
   WallClock clock_;
+  LocaleTimeText time_text_;
   PreferenceStore& store_;
   DeviceServices device_;
   ads::AdSimulation ads_;  // after the services it reads; outlives the scenes
