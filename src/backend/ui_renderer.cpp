@@ -165,6 +165,10 @@ struct Item {
   int align = 0;                 // Text: TextAnchor as a number
   Rect rect{};
   float kx = 1, ky = 1;          // the objects' scale (the bitmaps are painted unscaled)
+  // The object's turn about its rect's centre (cos, sin on screen, y down); quads are laid
+  // out unturned and their corners turned.
+  float rc = 1, rs = 0;
+  bool turned = false;
   uint8_t color[4]{};
   float fill = 1, fill_mode = 0;
   bool drawable = true;
@@ -355,8 +359,15 @@ struct UiRenderer::Impl {
         Rect r{n.rect.x0 * sx, n.rect.y0 * sy, n.rect.x1 * sx, n.rect.y1 * sy};
         if (r.w() <= 0 || r.h() <= 0) continue;
         const float uw = r.w() / kx, uh = r.h() / ky;  // as painted, before the scale
+        const size_t first = items.size();
         if (n.image) add_image(*n.image, n, r, kx, ky, uw, uh, scale);
         if (n.text) add_text(*n.text, r, kx, ky, uw, scale);
+        if (n.turned())
+          for (size_t k = first; k < items.size(); ++k) {
+            items[k].rc = n.rot_c;
+            items[k].rs = n.rot_s;
+            items[k].turned = true;
+          }
       }
     }
   }
@@ -431,6 +442,7 @@ struct UiRenderer::Impl {
     q.y0 = y0;
     q.x1 = x1;
     q.y1 = y1;
+    // The fill's place in the rect is taken before the turn, so it turns with the picture.
     auto vx = [&](float x, float y, float u, float v) {
       return Vertex{x, y, u * inv, v * inv, c[0], c[1], c[2], c[3], (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill,
                     it.fill_mode};
@@ -439,6 +451,20 @@ struct UiRenderer::Impl {
     q.v[1] = vx(x1, y0, u1, v0);
     q.v[2] = vx(x0, y1, u0, v1);
     q.v[3] = vx(x1, y1, u1, v1);
+    if (it.turned) {
+      const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+      q.x0 = q.y0 = 1e30f;
+      q.x1 = q.y1 = -1e30f;
+      for (Vertex& p : q.v) {
+        const float dx = p.x - cx, dy = p.y - cy;
+        p.x = cx + it.rc * dx - it.rs * dy;
+        p.y = cy + it.rs * dx + it.rc * dy;
+        q.x0 = std::min(q.x0, p.x);
+        q.y0 = std::min(q.y0, p.y);
+        q.x1 = std::max(q.x1, p.x);
+        q.y1 = std::max(q.y1, p.y);
+      }
+    }
     quads.push_back(q);
   }
 
@@ -485,7 +511,8 @@ struct UiRenderer::Impl {
   void emit(const Item& it) {
     if (!it.drawable) return;
     const Rect& r = it.rect;
-    const bool snap = near_one(it.kx) && near_one(it.ky);  // one texel to one pixel: keep it sharp
+    // One texel to one pixel: keep it sharp (a turned picture has no pixel grid to keep).
+    const bool snap = near_one(it.kx) && near_one(it.ky) && !it.turned;
     if (it.label) {
       const Bitmap& b = *it.label;
       const Slot& s = it.label_slot->slot;

@@ -75,6 +75,12 @@ const OpInfo* TypeInfo::find_op(std::string_view n) const {
   return it == ops.end() ? nullptr : &it->second;
 }
 
+const OpInfo* TypeInfo::find_op(std::string_view n, bool with_arg) const {
+  const OpInfo* o = find_op(n);
+  if (o && with_arg && o->arg == ArgKind::None && o->with_arg) return o->with_arg.get();
+  return o;
+}
+
 std::unique_ptr<Component> TypeInfo::create() const {
   auto c = make();
   c->type_ = this;

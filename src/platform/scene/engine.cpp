@@ -6,6 +6,7 @@
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_world.h"
 #include "platform/scene/scene_builder.h"
 
 namespace eng {
@@ -102,6 +103,7 @@ void Engine::frame(double unscaled_dt) {
       s->run_physics_hooks();
       s->physics().step(static_cast<float>(Time::kPhysicsStep));
       s->physics().dispatch_contacts();
+      s->ui().step_triggers();  // 3: the UI world's 2D trigger reports
       time_.set_in_physics(false);
     }
     s->run_frame_hooks();        // 4

@@ -7,7 +7,11 @@
 //     window's focus reaches the game (losing it pauses a run), "pointer released this
 //     frame" and key states are set;
 //  3. physics steps, as many as the accumulated game time holds (0.02 s each): every
-//     physics-step hook in creation order, one Bullet step, then the contact reports;
+//     physics-step hook in creation order, one Bullet step, then the contact reports (trigger
+//     enter and exit, collision enter), then the UI world's 2D trigger step: the shown 2D
+//     colliders are placed from the layout as it stands (turns made by last frame's hooks
+//     included) and the pairs that began or stopped overlapping report enter and exit, pairs
+//     in the order their colliders were created;
 //  4. frame hooks, in creation order, then the scene's value tweens;
 //  5. scheduled operations and routine resumptions that are due, by due time, then by the
 //     order of scheduling;

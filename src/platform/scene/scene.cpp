@@ -7,12 +7,15 @@
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_builder.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_world.h"
 
 namespace eng {
 
 Scene::Scene(Engine& engine, int build_index, std::string name)
     : engine_(engine), build_index_(build_index), name_(std::move(name)), scheduler_(engine.time()) {
   physics_ = std::make_unique<PhysicsWorld>(*this);
+  ui_ = std::make_unique<UiWorld>(*this);
 }
 
 Scene::~Scene() {
@@ -25,6 +28,7 @@ Scene::~Scene() {
   roots_.clear();
   objects_.clear();
   physics_.reset();
+  ui_.reset();
 }
 
 uint64_t Scene::next_serial() { return ++engine_.serial_; }
@@ -42,6 +46,7 @@ GameObject* Scene::create_object(const std::string& name, GameObject* parent) {
 void Scene::register_component(Component* c) {
   if (!c->type_) c->type_ = engine_.registry().find(typeid(*c));
   comps_.push_back(c);
+  if (auto* canvas = dynamic_cast<Canvas*>(c)) ui_->add_canvas(canvas);
   const unsigned hooks = c->type_ ? c->type_->hooks : kAllHooks;
   if (hooks & kHookPhysicsStep) physics_hooks_.push_back(c);
   if (hooks & kHookFrame) frame_hooks_.push_back(c);
@@ -247,6 +252,7 @@ void Scene::hand_over_kept(Scene& next) {
   next.comps_.insert(next.comps_.begin(), kept_comps.begin(), kept_comps.end());
   next.rebuild_hook_lists();
   for (auto* o : kept_roots) next.physics_->attach(*o);
+  ui_->hand_over(*next.ui_);
 }
 
 GameObject* Scene::find_with_tag(const std::string& tag) const {

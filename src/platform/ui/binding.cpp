@@ -87,7 +87,7 @@ void FieldCodec<Binding>::read(const json& j, Binding& out, LoadContext& ctx, co
     if (!o) return;
     const TypeInfo* t = o->scene().engine().registry().find(type);
     if (!t) return ctx.error(path + "/type", "unknown component type \"" + type + "\"");
-    const OpInfo* info = t->find_op(op);
+    const OpInfo* info = t->find_op(op, arg && !arg->is_null());
     if (!info) return ctx.error(path + "/op", type + " has no operation \"" + op + "\" (" + op_list(*t) + ")");
     std::string why;
     Arg a;
