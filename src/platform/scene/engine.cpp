@@ -19,7 +19,9 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
       random_(cfg_.seed),
       network_(cfg_.offline),
       clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
+      time_text_(LocaleTimeText::from_environment()),
       store_(store) {
+  if (!time_text_.error().empty()) log_.warning("wall clock: " + time_text_.error());
   time_.on_time_scale = [this](float s) {
     if (trace_.on()) trace_.emit("time_scale", {{"value", s}});
   };

@@ -80,6 +80,8 @@ class Engine {
   const Network& network() const { return network_; }
   PreferenceStore& prefs() { return store_; }
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
+  // The process locale's date-time texts (LC_ALL / LC_TIME / LANG), for saved times.
+  const LocaleTimeText& time_text() const { return time_text_; }
   DeviceServices& device() { return device_; }
   AudioOutput* audio() const { return audio_; }
   // Sets the audio output; sources already playing start on it (audio may come up late).
@@ -126,6 +128,7 @@ class Engine {
   Random random_;
   Network network_;
   WallClock clock_;
+  LocaleTimeText time_text_;
   PreferenceStore& store_;
   DeviceServices device_;
   AudioOutput* audio_ = nullptr;
