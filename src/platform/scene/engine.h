@@ -17,6 +17,8 @@
 //     order of scheduling;
 //  6. after-frame hooks (the camera);
 //  7. destruction of objects marked for it; the switch to a scene whose load has finished;
+//     the commit of the frame's saved changes (one transaction; its disk sync runs off the
+//     frame);
 //  8. render (window only, done by the caller after frame()).
 // Frame time = unscaled frame time × time scale; with scale 0 no physics step runs and no
 // game-time delay advances.
