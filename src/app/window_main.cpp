@@ -129,7 +129,7 @@ class WindowGame {
       const int w = dev.screen_width * scale, h = dev.screen_height * scale;
       std::vector<uint8_t> px;
       auto paint = [this](int dw, int dh) {
-        renderer_->draw(loop_.engine().scene(), dw, dh);
+        renderer_->draw(loop_.engine().scene(), dw, dh, true);
         if (ui_) ui_->draw(loop_.engine(), dw, dh);
       };
       if (!window_->render_offscreen(w, h, paint, px, why)) return false;
