@@ -21,6 +21,9 @@ void add_common(CLI::App* app, app::CommonOptions& o) {
       ->type_name("YYYY-MM-DDTHH:MM:SS");
   app->add_option("--ads", o.ads, "Outcome of every simulated ad video")
       ->check(CLI::IsMember({"finish", "skip", "fail", "none"}));
+  app->add_option("--platform", o.platform,
+                  "The runtime platform the game sees (ad identifiers, store page); default android")
+      ->check(CLI::IsMember({"android", "ios", "other"}));
   app->add_flag("-v,--verbose", o.verbose, "Show information lines of the log on stderr");
 }
 
@@ -46,6 +49,16 @@ int main(int argc, char** argv) {
   play->add_option("--script", win.script, "Drive the window with a script (times in real seconds)")
       ->type_name("FILE");
 
+  const std::string script_help =
+      "Scripts: one TIME COMMAND [ARGS] per line, TIME in seconds since the start, # starts a comment.\n"
+      "  down NAME | up [NAME] | click NAME    press, release or click the UI object NAME\n"
+      "  key KEY                              a key press (Space, Escape, ...)\n"
+      "  call TYPE.OPERATION [ARG]            run an operation of the scene's TYPE component\n"
+      "  focus lost | focus gained            the window loses or regains focus (a run pauses)\n"
+      "  screenshot PATH                      write what the window shows (window only)\n"
+      "  quit                                 end the run";
+  play->footer(script_help);
+
   app::HeadlessOptions hl;
   bool headless = false;
   auto* run = cli.add_subcommand("run", "Run the game without a window, as fast as the machine allows");
@@ -57,6 +70,7 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS");
   run->add_option("--trace", hl.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
   run->add_flag("--summary", hl.summary, "Print a readable account of the run");
+  run->footer(script_help);
 
   std::vector<std::string> prefs_args;
   auto* prefs = cli.add_subcommand("prefs", "Read and edit the saved progress");

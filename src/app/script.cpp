@@ -28,7 +28,8 @@ static std::string trim(const std::string& s) {
 
 bool parse_script_text(const std::string& file, const std::string& text, std::vector<ScriptLine>& out,
                        ScriptError& err) {
-  static const std::set<std::string> commands{"down", "up", "click", "key", "call", "screenshot", "quit"};
+  static const std::set<std::string> commands{"down",       "up",    "click", "key",
+                                                  "call",       "focus", "screenshot", "quit"};
   std::istringstream in(text);
   std::string raw;
   int n = 0;
@@ -49,7 +50,7 @@ bool parse_script_text(const std::string& file, const std::string& text, std::ve
       return fail("the time \"" + time_s + "\" is not a number of seconds");
     if (cmd.empty()) return fail("a command is missing after the time");
     if (!commands.count(cmd))
-      return fail("unknown command \"" + cmd + "\" (expected down, up, click, key, call, screenshot or quit)");
+      return fail("unknown command \"" + cmd + "\" (expected down, up, click, key, call, focus, screenshot or quit)");
     std::string rest;
     std::getline(ls, rest);
     rest = trim(rest);
@@ -60,6 +61,9 @@ bool parse_script_text(const std::string& file, const std::string& text, std::ve
     sl.text = trim(line.substr(time_s.size()));
     if (cmd == "quit") {
       if (!rest.empty()) return fail("quit takes no argument");
+    } else if (cmd == "focus") {
+      if (rest != "lost" && rest != "gained") return fail("focus takes lost or gained");
+      sl.arg = rest;
     } else if (cmd == "up") {
       sl.arg = rest;
     } else if (cmd == "call") {

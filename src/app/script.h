@@ -9,8 +9,8 @@ namespace app {
 struct ScriptLine {
   int line = 0;          // 1-based line number in the file
   double time = 0;       // unscaled seconds since the run started
-  std::string command;   // down, up, click, key, call, screenshot, quit
-  std::string arg;       // NAME, KEY, TYPE.OPERATION, PATH (may be empty)
+  std::string command;   // down, up, click, key, call, focus, screenshot, quit
+  std::string arg;       // NAME, KEY, TYPE.OPERATION, lost|gained, PATH (may be empty)
   std::string call_arg;  // the argument of a call, as written
   std::string text;      // the line as written, without the time
 };

@@ -4,21 +4,22 @@
 #include <iostream>
 
 #ifdef HOPRUSH_HAS_WINDOW
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-#include "app/game_session.h"
-#include "core/game_manager.h"
-#include "screens/ui_manager.h"
-#include "app/script_driver.h"
+#include "app/run_loop.h"
+#include "backend/ad_overlay.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
 #include "backend/ui_renderer.h"
 #include "backend/window.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #endif
 
 namespace app {
@@ -34,124 +35,135 @@ namespace {
 
 double ms(double seconds) { return seconds * 1000.0; }
 
-}  // namespace
-
-// Leaving the window during a run pauses the game as the pause button does.
-static void pause_when_away(eng::Engine& engine) {
-  if (!GameManager::gameStart || engine.time().time_scale() == 0) return;
-  if (auto* ui = UIManager::Instance()) ui->Pause_Btn();
-}
-
-int run_window(const CommonOptions& common, const WindowOptions& opts) {
-  auto since_start = [&opts] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - opts.process_start).count();
-  };
-  backend::WindowConfig cfg;
-  cfg.fullscreen = opts.fullscreen;
-  if (!opts.size.empty()) {
-    std::string err;
-    if (!backend::parse_window_size(opts.size, cfg.width, cfg.height, err)) {
-      std::cerr << "hoprush: " << err << "\n";
-      return 2;
-    }
-  }
-  std::vector<ScriptLine> lines;
-  if (!opts.script.empty()) {
-    ScriptError err;
-    if (!parse_script(opts.script, lines, err)) {
-      std::cerr << "hoprush: " << err.text() << "\n";
-      return 2;
-    }
-  }
-
-  std::string err;
-  bool no_display = false;
-  // The sounds are synthesised while the window and its GL context come up.
-  std::string assets_dir = common.assets_dir.empty() ? eng::default_assets_dir(nullptr) : common.assets_dir;
-  auto sounds = std::async(std::launch::async, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
-  auto window = backend::Window::open(cfg, err, no_display);
-  if (!window) {
-    if (no_display)
-      std::cerr << "hoprush play: no display to open the game window on (" << err
-                << "); use hoprush run --headless\n";
-    else
-      std::cerr << "hoprush play: the game window cannot be opened: " << err << "; use hoprush run --headless\n";
-    return 2;
-  }
-  double window_ready = since_start();
-
-  std::unique_ptr<eng::AudioOutput> audio;  // outlives the engine, whose sources may still reach it
-  GameSession session(common, false);
-  eng::Engine& engine = session.engine();
-  spdlog::info("window {}x{}, OpenGL {}", window->width(), window->height(), window->gl_description());
-  auto renderer = backend::Renderer::create(window->gles(), err);
-  if (!renderer) {
-    spdlog::error("renderer: {}", err);
-    std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
-    return 1;
-  }
-
-  bool quit = false;
-  engine.device().screen_width = window->width();
-  engine.device().screen_height = window->height();
-  engine.device().quit = [&quit] { quit = true; };
-  engine.device().open_link = [w = window.get()](const std::string& url) { w->open_url(url); };
-  // Pointer events reach the UI's hit testing (installed with the session): the hub's hold
-  // area runs the runner, its buttons the menus.
-
-  ScriptDriver script(opts.script, std::move(lines));
-  {
-    ScriptError serr;
-    if (!script.attach(engine, serr)) {
-      std::cerr << "hoprush: " << serr.text() << "\n";
-      return 2;
-    }
-  }
-  auto ui = backend::UiRenderer::create(window->gles(), err);  // null (and logged) when it cannot start
-  auto draw = [&] {
-    renderer->draw(engine.scene(), window->drawable_width(), window->drawable_height());
-    if (ui) ui->draw(engine, window->drawable_width(), window->drawable_height());
-  };
-  script.screenshot = [&](const std::string& path, std::string& why) {
-    // What the window shows now: the state the last frame left.
-    draw();
-    std::vector<uint8_t> px;
-    int w = 0, h = 0;
-    window->read_pixels(px, w, h);
-    std::string file = backend::screenshot_path(path, session.data_dir());
-    if (!backend::write_png(file, px, w, h, why)) return false;
-    spdlog::info("screenshot {} ({}x{})", file, w, h);
-    return true;
-  };
-
-  auto errors = engine.load_scene(opts.scene);
-  if (!errors.empty()) {
-    for (auto& e : errors) std::cerr << "hoprush: " << e.text() << "\n";
-    return 2;
-  }
-  double scene_ready = since_start();
-
+// The game in its window: the shared run loop plus what only a window has (drawing, the
+// window's events, the wall-clock frame time, audio). tick() is one frame, so a blocking
+// loop and the browser's per-frame callback drive it alike.
+class WindowGame {
+ public:
   using clock = std::chrono::steady_clock;
-  const auto start = clock::now();
-  double now = 0, last = 0;
-  ScriptDriver::Status st = ScriptDriver::Status::Running;
-  engine.on_frame_start = [&] { st = script.run_due(engine, now); };
-  int status = 0;
-  for (uint64_t frame = 0; !quit; ++frame) {
-    auto frame_start = clock::now();
-    for (auto& ev : window->poll()) {
+
+  WindowGame(const WindowOptions& opts, RunOptions ro) : opts_(opts), loop_(std::move(ro)) {}
+  WindowGame(const WindowGame&) = delete;
+  WindowGame& operator=(const WindowGame&) = delete;
+  ~WindowGame() {
+    if (started_) {
+      loop_.engine().ui_dispatch = nullptr;
+      loop_.engine().set_audio(nullptr);
+    }
+  }
+
+  double since_start() const {
+    return std::chrono::duration<double>(clock::now() - opts_.process_start).count();
+  }
+
+  // Everything up to the first frame; false with the exit status in status().
+  bool start(const CommonOptions& common) {
+    backend::WindowConfig cfg;
+    cfg.fullscreen = opts_.fullscreen;
+    if (!opts_.size.empty()) {
+      std::string err;
+      if (!backend::parse_window_size(opts_.size, cfg.width, cfg.height, err)) {
+        std::cerr << "hoprush: " << err << "\n";
+        return fail(2);
+      }
+    }
+    if (!loop_.prepare()) return fail(loop_.status());
+
+    std::string err;
+    bool no_display = false;
+    // The sounds are synthesised while the window and its GL context come up.
+    std::string assets_dir = common.assets_dir.empty() ? eng::default_assets_dir(nullptr) : common.assets_dir;
+#ifdef __EMSCRIPTEN__
+    sounds_ = std::async(std::launch::deferred, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
+#else
+    sounds_ = std::async(std::launch::async, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
+#endif
+    window_ = backend::Window::open(cfg, err, no_display);
+    if (!window_) {
+      if (no_display)
+        std::cerr << "hoprush play: no display to open the game window on (" << err
+                  << "); use hoprush run --headless\n";
+      else
+        std::cerr << "hoprush play: the game window cannot be opened: " << err << "; use hoprush run --headless\n";
+      return fail(2);
+    }
+    window_ready_ = since_start();
+
+    if (!loop_.open(common, false)) return fail(loop_.status());
+    eng::Engine& engine = loop_.engine();
+    started_ = true;
+    engine.log().info(fmt::format("window {}x{}, OpenGL {}", window_->width(), window_->height(), window_->gl_description()));
+    renderer_ = backend::Renderer::create(window_->gles(), err);
+    if (!renderer_) {
+      engine.log().error("renderer: " + err);
+      std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
+      return fail(1);
+    }
+    engine.device().screen_width = window_->width();
+    engine.device().screen_height = window_->height();
+    engine.device().open_link = [w = window_.get()](const std::string& url) { w->open_url(url); };
+    ui_ = backend::UiRenderer::create(window_->gles(), err, &engine.log());  // null (and logged) when it cannot start
+    loop_.script().screenshot = [this](const std::string& path, std::string& why) {
+      // What the window shows now: the state the last frame left.
+      draw();
+      std::vector<uint8_t> px;
+      int w = 0, h = 0;
+      window_->read_pixels(px, w, h);
+      std::string file = backend::screenshot_path(path, loop_.session().data_dir());
+      if (!backend::write_png(file, px, w, h, why)) return false;
+      loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
+      return true;
+    };
+    // The screenshot key's service: a window size asked for by the game, and a picture drawn
+    // afresh at a multiple of the window's size (not the window's pixels scaled up).
+    engine.device().set_resolution = [this](int w, int h, bool fullscreen) {
+      if (fullscreen)
+        window_->set_fullscreen(true);
+      else
+        window_->set_size(w, h);
+      loop_.engine().device().screen_width = window_->width();
+      loop_.engine().device().screen_height = window_->height();
+    };
+    engine.device().capture_screen = [this](const std::string& name, int scale, std::string& why) {
+      auto& dev = loop_.engine().device();
+      const int w = dev.screen_width * scale, h = dev.screen_height * scale;
+      std::vector<uint8_t> px;
+      auto paint = [this](int dw, int dh) {
+        renderer_->draw(loop_.engine().scene(), dw, dh, true);
+        if (ui_) ui_->draw(loop_.engine(), dw, dh);
+      };
+      if (!window_->render_offscreen(w, h, paint, px, why)) return false;
+      std::string file = backend::screenshot_path(name, loop_.session().data_dir());
+      if (!backend::write_png(file, px, w, h, why)) return false;
+      loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
+      return true;
+    };
+    if (!loop_.load_first_scene()) return fail(loop_.status());
+    scene_ready_ = since_start();
+    start_ = clock::now();
+    return true;
+  }
+
+  // One frame: the window's events, the game's frame, drawing. False once the run is over.
+  bool tick() {
+    eng::Engine& engine = loop_.engine();
+    for (auto& ev : window_->poll()) {
       switch (ev.kind) {
         case backend::WindowEvent::Quit:
-          quit = true;
+          loop_.quit();
           break;
         case backend::WindowEvent::Pointer:
-          engine.input().push_pointer(ev.pointer);
+          // A shown ad (or a banner under the finger) takes the pointer from the game.
+          if (!backend::ad_overlay_pointer(engine, ev.pointer)) engine.input().push_pointer(ev.pointer);
           break;
         case backend::WindowEvent::Key:
           engine.input().push_key(ev.key);  // Space clicks the jump button, as the hub sets it
           break;
         case backend::WindowEvent::FocusLost:
-          pause_when_away(engine);
+          engine.input().push_focus(false);
+          break;
+        case backend::WindowEvent::FocusGained:
+          engine.input().push_focus(true);
           break;
         case backend::WindowEvent::Resized:
           engine.device().screen_width = ev.width;
@@ -159,44 +171,94 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
           break;
       }
     }
-    if (quit) break;
-    now = frame == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start).count();
-    // A stall (a dragged window, a slow disk) must not fling the runner across the course.
-    double dt = frame == 0 ? 0.0 : std::clamp(now - last, 0.0, 0.1);
-    last = now;
-    engine.frame(dt);
-    if (st == ScriptDriver::Status::Error) {
-      std::cerr << "hoprush: " << script.error().text() << "\n";
-      status = 2;
-      break;
-    }
-    if (st == ScriptDriver::Status::Quit) break;
+    if (!loop_.running()) return false;
+    double now = frame_ == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start_).count();
+    // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
+    // the course.
+    double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
+    last_ = now;
+    if (!loop_.frame(now, dt)) return false;
     draw();
-    window->swap();
-    // Where the driver ignores vsync, a frame cap keeps the loop from spinning a core.
-    std::this_thread::sleep_until(frame_start + std::chrono::milliseconds(4));
-    if (frame == 0) {
+    window_->swap();
+    if (frame_ == 0) {
       double shown = since_start();
       // The audio device can take a while to open (or to find there is none): it comes up
       // once the first frame is on screen, and what already plays joins in.
-      audio = backend::open_sdl_audio(sounds.get());
-      engine.set_audio(audio.get());
-      spdlog::info("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)", ms(shown),
-                   ms(window_ready), ms(scene_ready));
+      audio_ = backend::open_sdl_audio(sounds_.get(), &engine.log());
+      engine.set_audio(audio_.get());
+      engine.log().info(fmt::format("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)",
+                                    ms(shown), ms(window_ready_), ms(scene_ready_)));
     }
+    ++frame_;
+    return true;
   }
-  engine.on_frame_start = nullptr;
-  engine.ui_dispatch = nullptr;
-  engine.set_audio(nullptr);
-  return status;
+
+  int finish() { return loop_.finish(); }
+  int status() const { return status_; }
+
+ private:
+  bool fail(int status) {
+    status_ = status;
+    return false;
+  }
+  void draw() {
+    renderer_->draw(loop_.engine().scene(), window_->drawable_width(), window_->drawable_height());
+    if (ui_) ui_->draw(loop_.engine(), window_->drawable_width(), window_->drawable_height());
+  }
+
+  WindowOptions opts_;
+  std::unique_ptr<eng::AudioOutput> audio_;  // outlives the engine, whose sources may still reach it
+  RunLoop loop_;
+  std::future<std::shared_ptr<backend::SynthesisedSounds>> sounds_;
+  std::unique_ptr<backend::Window> window_;
+  std::unique_ptr<backend::Renderer> renderer_;
+  std::unique_ptr<backend::UiRenderer> ui_;
+  bool started_ = false;
+  int status_ = 0;
+  uint64_t frame_ = 0;
+  clock::time_point start_;
+  double last_ = 0, window_ready_ = 0, scene_ready_ = 0;
+};
+
+}  // namespace
+
+int run_window(const CommonOptions& common, const WindowOptions& opts) {
+  RunOptions ro;
+  ro.scene = opts.scene;
+  ro.script = opts.script;
+#ifdef __EMSCRIPTEN__
+  // The browser calls one frame per display refresh; the game lives as long as the page.
+  static WindowGame* game = nullptr;
+  game = new WindowGame(opts, ro);
+  if (!game->start(common)) return game->status();
+  emscripten_set_main_loop([] {
+    if (!game->tick()) {
+      emscripten_cancel_main_loop();
+      game->finish();
+    }
+  }, 0, false);
+  return 0;
+#else
+  WindowGame game(opts, ro);
+  if (!game.start(common)) return game.status();
+  for (;;) {
+    auto frame_start = WindowGame::clock::now();
+    if (!game.tick()) break;
+    // Where the driver ignores vsync, a frame cap keeps the loop from spinning a core.
+    std::this_thread::sleep_until(frame_start + std::chrono::milliseconds(4));
+  }
+  return game.finish();
+#endif
 }
 
 #endif
 
 }  // namespace app
 
+#ifndef __EMSCRIPTEN__
 // The entry the hoprush executable looks up when it loads this module.
 extern "C" __attribute__((visibility("default"))) int hoprush_run_window(const app::CommonOptions* common,
                                                                           const app::WindowOptions* opts) {
   return app::run_window(*common, *opts);
 }
+#endif

@@ -4,6 +4,7 @@
 // environment asks for OpenGL ES alone (the phones' path, tried on a desktop).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ struct WindowConfig {
 
 // What the window reports from one poll, in the order it happened.
 struct WindowEvent {
-  enum Kind { Quit, Pointer, Key, Resized, FocusLost } kind = Quit;
+  enum Kind { Quit, Pointer, Key, Resized, FocusLost, FocusGained } kind = Quit;
   eng::PointerEvent pointer{eng::PointerEvent::Move, 0, 0};  // Pointer: window pixels, origin top left
   std::string key;                                          // Key: "Space", "Escape", "G", ...
   int width = 0, height = 0;                                // Resized: the new window size
@@ -45,6 +46,8 @@ class Window {
   void swap();
   void set_fullscreen(bool on);
   bool fullscreen() const;
+  // Asks for a window of w × h pixels (leaving full screen first).
+  void set_size(int w, int h);
 
   int width() const;             // window size, the pointer's coordinates
   int height() const;
@@ -55,6 +58,10 @@ class Window {
 
   // The back buffer as RGBA rows from the top (call after drawing, before swap).
   void read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
+  // Draws with `draw(w, h)` into an offscreen target of w × h pixels and reads it back as
+  // RGBA rows from the top; false with `err` when the GL cannot make such a target.
+  bool render_offscreen(int w, int h, const std::function<void(int, int)>& draw, std::vector<uint8_t>& rgba,
+                        std::string& err) const;
   // Opens a web address in the system's browser.
   void open_url(const std::string& url) const;
 

@@ -4,19 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
 class UIManager : public eng::Component {
  public:
-  static inline eng::Ref<UIManager> instance;
+  GAME_WIDE(eng::Ref<UIManager>, instance, {});
   static UIManager* Instance() { return instance.get(); }
 
   // Game-wide switches: set when the program starts, never saved.
-  static inline bool ShowLevleSlectionMenu = false;
-  static inline bool soundOn = true;
-  static inline bool vibraion_On = true;
+  GAME_WIDE(bool, ShowLevleSlectionMenu, false);
+  GAME_WIDE(bool, soundOn, true);
+  GAME_WIDE(bool, vibraion_On, true);
 
   // --- flow (scene data) ---
   std::vector<eng::ObjectRef> allScreens;
@@ -60,6 +61,13 @@ class UIManager : public eng::Component {
   std::string sound_OnState, sound_OffState;
   eng::Ref<eng::Image> vibButton;
   std::string vib_OnState, vib_OffState;
+
+  // --- selection (the shop's two panels) ---
+  std::vector<std::string> animTextureSprites;
+  std::vector<eng::Ref<eng::Image>> animTextureBtns;
+  eng::ObjectRef animationMenu;
+  eng::ObjectRef textureMenu;
+  std::vector<eng::Ref<eng::Text>> cars_text;
 
   // --- currency ---
   std::vector<eng::Ref<eng::Text>> totalCashTxt;
@@ -109,6 +117,9 @@ class UIManager : public eng::Component {
   void ExitBtn();
   void Update_Cash_OnVadio(int _Casss);
   void Pause_Btn();
+  // The window or page lost (or regained) focus: leaving during a run pauses it as the pause
+  // button does; coming back leaves the pause menu up for the player to resume.
+  void Focus_Changed(bool has_focus);
   void Resume_Btn();
   void Pause_Btn_Clicked();
   void Exit_Game();
@@ -136,6 +147,14 @@ class UIManager : public eng::Component {
   void Play_Completed();
   void Vib_Btn();
   void Vibraion_State();
+
+  // --- selection ---
+  void Show_Animttion_Menu();
+  void Show_Texture_Menu();
+  void show_PlayerSelectionMenu();
+  void Show_Car_SelectioMenu();
+  void Unlock_All_ColorsAndAnimations();
+  void Update_Cars_Text(int cars);
 
   // --- currency ---
   void Update_ON();
@@ -172,3 +191,5 @@ class UIManager : public eng::Component {
 int saturating_add(int a, int b);
 
 void register_ui_manager(eng::Registry& r);
+// The selection menus' fields and operations, in the hub's table.
+void describe_ui_manager_selection(eng::TypeBuilder<UIManager>& b);

@@ -330,5 +330,33 @@ TEST(GameWindow, BadScriptLinesStopTheRunWithTheirLineNumber) {
   }
 }
 
+TEST(GameWindow, TheKeyGSavesNumberedScreenshotsAtTwiceThePhoneSize) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+  fs::path script = tmp.path() / "keys.txt";
+  std::ofstream(script) << "1.0 key G\n1.5 key G\n2.0 screenshot window.png\n2.1 quit\n";
+  GameRun r = run_game("play --scene 1 --size 540x960 --script '" + script.string() + "' " + common_args(data), tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  test::Picture first, second, window;
+  // The window became 640 × 1136; each press drew it afresh at twice that size.
+  ASSERT_TRUE(first.load(data / "screenshots" / "ScreenShot-640X1136-0.png"));
+  ASSERT_TRUE(second.load(data / "screenshots" / "ScreenShot-640X1136-1.png"));
+  ASSERT_TRUE(window.load(data / "screenshots" / "window.png"));
+  EXPECT_EQ(first.w, 1280);
+  EXPECT_EQ(first.h, 2272);
+  EXPECT_EQ(window.w, 640);
+  EXPECT_EQ(window.h, 1136);
+  EXPECT_FALSE(fs::exists(data / "screenshots" / "ScreenShot-640X1136-2.png"));
+  // Drawn at the larger size, not scaled up: neighbouring pixels differ along the hard edges
+  // of labels and shapes, where a 2× copy repeats every pixel in 2 × 2 blocks.
+  int odd = 0;
+  for (int y = 0; y + 1 < second.h; y += 2)
+    for (int x = 0; x + 1 < second.w; x += 2)
+      if (std::abs(second.at(x, y)[0] - second.at(x + 1, y)[0]) > 24) ++odd;
+  EXPECT_GT(odd, 200);
+}
+
 }  // namespace
 #endif

@@ -293,6 +293,57 @@ TEST_F(Flow, ThePauseToggleFlipsTimeAndItsIconOnly) {
   for (auto& e : r.all("sound", {{"source", "Music"}})) EXPECT_EQ(e["op"], "play") << e.dump();
 }
 
+// Losing the window's (or page's) focus reaches the game as input, at the input step of the
+// frame the script line runs in.
+struct FocusCase {
+  const char* name;
+  const char* script;
+  bool pauses;        // the pause menu comes up at the first "focus lost"
+};
+
+void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.name; }
+
+class Focus : public Flow, public ::testing::WithParamInterface<FocusCase> {};
+
+TEST_P(Focus, LosingFocusDuringARunPausesItOnce) {
+  const FocusCase& c = GetParam();
+  GameRun r = play(2, c.script, {{"FirstTime", 1}});
+  ASSERT_EQ(r.status, 0) << r.err;
+  json lost = r.first("input", {{"command", "focus lost"}});
+  ASSERT_FALSE(lost.is_null());
+  auto pauses = r.all("active", shown(kPause));
+  if (!c.pauses) {
+    EXPECT_TRUE(pauses.empty()) << pauses.front().dump();
+    EXPECT_EQ(r.ev.back()["time_scale"], 1.0);
+    return;
+  }
+  ASSERT_EQ(pauses.size(), 1u) << "one pause, however often focus goes";
+  EXPECT_EQ(pauses[0]["f"], lost["f"]);
+  EXPECT_EQ(r.frame_of("time_scale", {{"value", 0.0}}), lost["f"]);
+  EXPECT_EQ(r.frame_of("sound", {{"source", "Music"}, {"op", "pause"}}), lost["f"]);
+  // Coming back leaves the pause menu for the player.
+  EXPECT_EQ(r.ev.back()["time_scale"], 0.0);
+  EXPECT_TRUE(r.first("active", hidden(kPause)).is_null());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Focus,
+    ::testing::Values(FocusCase{"during_the_run", "6 focus lost\n6.5 focus gained\n7 quit\n", true},
+                      FocusCase{"lost_twice", "5.5 focus lost\n6 focus lost\n6.5 focus gained\n7 quit\n", true},
+                      FocusCase{"gained_first", "5 focus gained\n5.5 focus lost\n6 quit\n", true},
+                      FocusCase{"during_the_count_down", "1.5 focus lost\n2 focus gained\n3 quit\n", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Flow, ExitGameEndsAHeadlessRunAsItClosesTheWindow) {
+  GameRun r = play(0, "0.5 call UIManager.Exit_Game\n9 quit\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  json exit = r.first("input", {{"command", "call UIManager.Exit_Game"}});
+  ASSERT_FALSE(exit.is_null());
+  ASSERT_EQ(r.ev.back()["ev"], "end");
+  EXPECT_EQ(r.ev.back()["reason"], "quit");
+  EXPECT_EQ(r.ev.back()["f"], exit["f"]) << "no frame runs after the one that exits";
+}
+
 struct LeaveCase {
   const char* name;
   const char* script;

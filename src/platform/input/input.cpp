@@ -3,7 +3,8 @@
 namespace eng {
 
 void Input::process(const std::function<void(const PointerEvent&)>& dispatch,
-                    const std::function<void(const std::string&)>& key_dispatch) {
+                    const std::function<void(const std::string&)>& key_dispatch,
+                    const std::function<void(bool)>& focus_dispatch) {
   for (const auto& e : queue_) {
     x_ = e.x;
     y_ = e.y;
@@ -23,6 +24,13 @@ void Input::process(const std::function<void(const PointerEvent&)>& dispatch,
   for (auto& k : keys) {
     keys_.insert(k);
     if (key_dispatch) key_dispatch(k);
+  }
+  std::vector<bool> focus;
+  focus.swap(focus_queue_);
+  for (bool f : focus) {
+    if (f == focus_) continue;
+    focus_ = f;
+    if (focus_dispatch) focus_dispatch(f);
   }
 }
 

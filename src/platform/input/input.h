@@ -1,5 +1,5 @@
-// Pointer (mouse or first finger) and keys, fed as events by the window or the script and
-// turned into per-frame states at the input step of the frame.
+// Pointer (mouse or first finger), keys and the window's focus, fed as events by the window,
+// the page or the script and turned into per-frame states at the input step of the frame.
 #pragma once
 #include <functional>
 #include <set>
@@ -18,6 +18,8 @@ class Input {
   // --- fed by the window backend or the script, any time before the frame's input step ---
   void push_pointer(PointerEvent e) { queue_.push_back(e); }
   void push_key(const std::string& key) { key_queue_.push_back(key); }
+  // The game's window (or page) lost or regained the player's attention.
+  void push_focus(bool has_focus) { focus_queue_.push_back(has_focus); }
 
   // --- frame states, valid from the input step to the end of the frame ---
   bool pointer_pressed_this_frame() const { return pressed_; }
@@ -26,17 +28,22 @@ class Input {
   float pointer_x() const { return x_; }
   float pointer_y() const { return y_; }
   bool key_pressed(const std::string& key) const { return keys_.count(key) > 0; }
+  bool has_focus() const { return focus_; }
 
   // The input step: hands every queued pointer event to `dispatch` (the UI's hit testing)
-  // in order, then every queued key to `key_dispatch`, and sets the frame states.
+  // in order, then every queued key to `key_dispatch`, then every change of focus (a repeat
+  // of the current state is dropped) to `focus_dispatch`, and sets the frame states.
   void process(const std::function<void(const PointerEvent&)>& dispatch,
-               const std::function<void(const std::string&)>& key_dispatch = {});
+               const std::function<void(const std::string&)>& key_dispatch = {},
+               const std::function<void(bool)>& focus_dispatch = {});
   // Clears the per-frame states.
   void end_frame();
 
  private:
   std::vector<PointerEvent> queue_;
   std::vector<std::string> key_queue_;
+  std::vector<bool> focus_queue_;
+  bool focus_ = true;
   std::set<std::string> keys_;
   bool pressed_ = false, released_ = false, held_ = false;
   float x_ = 0, y_ = 0;

@@ -1,0 +1,150 @@
+#include "app/run_loop.h"
+
+#include <iostream>
+
+#include "app/run_summary.h"
+#include "core/game_manager.h"
+#include "runner/player_mover.h"
+#include "screens/ui_manager.h"
+
+namespace app {
+
+namespace {
+
+nlohmann::ordered_json game_state(eng::Engine& e) {
+  nlohmann::ordered_json g = nlohmann::ordered_json::object();
+  eng::Scene* s = e.scene();
+  if (!s) return g;
+  if (s->find_component<GameManager>()) g["gameStart"] = GameManager::gameStart;
+  if (auto* u = s->find_component<UIManager>()) g["lives"] = u->lives;
+  if (auto* m = s->find_component<PlayerMover>()) g["index"] = m->index;
+  return g;
+}
+
+}  // namespace
+
+RunLoop::~RunLoop() {
+  if (session_) {
+    eng::Engine& e = session_->engine();
+    e.on_frame_start = nullptr;
+    e.device().quit = nullptr;
+    e.trace().listener = nullptr;
+    e.trace().flush();
+  }
+  script_.reset();
+  session_.reset();
+}
+
+bool RunLoop::prepare() {
+  if (!opts_.script.empty()) {
+    ScriptError err;
+    if (!parse_script(opts_.script, lines_, err)) {
+      std::cerr << "hoprush: " << err.text() << "\n";
+      status_ = 2;
+      return false;
+    }
+  }
+  if (opts_.until && *opts_.until < 0) {
+    std::cerr << "hoprush: --until must not be negative\n";
+    status_ = 2;
+    return false;
+  }
+  if (opts_.until) until_ = *opts_.until;
+  else if (lines_.empty() && opts_.default_until) until_ = *opts_.default_until;
+  return true;
+}
+
+bool RunLoop::open(const CommonOptions& common, bool headless) {
+  return open(std::make_unique<GameSession>(common, headless));
+}
+
+bool RunLoop::open(std::unique_ptr<GameSession> session) {
+  session_ = std::move(session);
+  eng::Engine& engine = session_->engine();
+  script_ = std::make_unique<ScriptDriver>(opts_.script, std::move(lines_));
+  {
+    ScriptError err;
+    if (!script_->attach(engine, err)) {
+      std::cerr << "hoprush: " << err.text() << "\n";
+      status_ = 2;
+      return false;
+    }
+  }
+  if (opts_.trace == "-") {
+    engine.trace().open(stdout, false);
+  } else if (!opts_.trace.empty()) {
+    trace_file_ = std::fopen(opts_.trace.c_str(), "w");
+    if (!trace_file_) {
+      std::cerr << "hoprush: --trace " << opts_.trace << ": cannot be written\n";
+      status_ = 2;
+      return false;
+    }
+    engine.trace().open(trace_file_, true);  // the trace closes it
+  }
+  if (opts_.summary) {
+    engine.trace().listener = [](const nlohmann::ordered_json& ev) {
+      std::string line = summary_line(ev);
+      if (!line.empty()) std::cout << line << "\n";
+    };
+  }
+  // Exit_Game ends the run wherever it runs: the window closes, a headless run stops.
+  engine.device().quit = [this] { end("quit"); };
+  engine.on_frame_start = [this] { st_ = script_->run_due(session_->engine(), now_); };
+  return true;
+}
+
+bool RunLoop::load_first_scene() {
+  auto errors = session_->engine().load_scene(opts_.scene);
+  if (!errors.empty()) {
+    for (auto& e : errors) std::cerr << "hoprush: " << e.text() << "\n";
+    status_ = 2;
+    return false;
+  }
+  return true;
+}
+
+bool RunLoop::frame(double now, double dt) {
+  if (!running()) return false;
+  if (now > until_ + 1e-9) {
+    end("until");
+    return false;
+  }
+  now_ = now;
+  try {
+    session_->engine().frame(dt);
+  } catch (const std::exception& e) {
+    // The game's own code failed (a hook, an operation, a routine): the run ends here,
+    // with what the store already holds kept.
+    std::cerr << "hoprush: internal failure: " << e.what() << "\n";
+    session_->engine().log().error(std::string("internal failure: ") + e.what());
+    status_ = 1;
+    end("error");
+    return false;
+  }
+  if (st_ == ScriptDriver::Status::Error) {
+    std::cerr << "hoprush: " << script_->error().text() << "\n";
+    status_ = 2;
+    end("error");
+  } else if (st_ == ScriptDriver::Status::Quit) {
+    end("quit");
+  } else if (opts_.end_with_script && !opts_.until && !script_->empty() && st_ == ScriptDriver::Status::Done) {
+    end("script");
+  }
+  return running();
+}
+
+int RunLoop::finish() {
+  if (finished_ || !session_) return status_;
+  finished_ = true;
+  eng::Engine& engine = session_->engine();
+  engine.on_frame_start = nullptr;
+  if (engine.trace().on())
+    engine.trace().emit("end", {{"reason", reason_},
+                                {"scene", engine.active_build_index()},
+                                {"time_scale", engine.time().time_scale()},
+                                {"game", game_state(engine)}});
+  engine.trace().flush();
+  return status_;
+}
+
+}  // namespace app

@@ -1,0 +1,88 @@
+// One run of the game, the same for the headless program, the window and the browser page:
+// the script, the first scene, the trace, the status lines and how the run ends. A caller
+// feeds its platform's events (pointer, keys, focus) into engine().input() and calls frame()
+// once per frame with that frame's time; the window adds only drawing, its events and its
+// clock, so the browser's per-frame callback drives the same loop one frame at a time.
+#pragma once
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/game_session.h"
+#include "app/options.h"
+#include "app/script.h"
+#include "app/script_driver.h"
+
+namespace app {
+
+struct RunOptions {
+  int scene = 0;
+  std::string script;
+  std::optional<double> until;  // end the run at this unscaled time
+  std::string trace;            // file, "-" for stdout, empty for none
+  bool summary = false;         // print a readable account of the run on stdout
+  // Headless: without --until the run ends once the script's last line has run.
+  bool end_with_script = false;
+  // Without --until and without a script, the run ends at this time (headless: 600 s).
+  std::optional<double> default_until;
+};
+
+class RunLoop {
+ public:
+  // How the run ended: "" while it runs, else "quit", "script", "until" or "error".
+  explicit RunLoop(RunOptions opts) : opts_(std::move(opts)) {}
+  ~RunLoop();
+  RunLoop(const RunLoop&) = delete;
+  RunLoop& operator=(const RunLoop&) = delete;
+
+  // Reads the script and checks the options, before anything is opened. False (the message
+  // on stderr, exit status 2) on bad input.
+  bool prepare();
+  // Opens the game (data dir, log, store, engine), attaches the script and opens the trace.
+  // False with status() set and the message on stderr.
+  bool open(const CommonOptions& common, bool headless);
+  // The same on a session of the caller's (tests).
+  bool open(std::unique_ptr<GameSession> session);
+  // Loads the first scene; false with status() set and the errors on stderr.
+  bool load_first_scene();
+  // open() and load_first_scene().
+  bool begin(const CommonOptions& common, bool headless) { return open(common, headless) && load_first_scene(); }
+
+  // Runs one frame at unscaled run time `now` that lasted `dt` seconds (0 for the first).
+  // False once the run has ended (a quit line, Exit_Game, the script's end, --until, a script
+  // error); nothing more runs then.
+  bool frame(double now, double dt);
+  // The platform's own end of the run (the window closed).
+  void quit() { end("quit"); }
+  // Writes the trace's end event and flushes it; returns the exit status (0, or 2 after a
+  // script error). Called once.
+  int finish();
+
+  bool running() const { return reason_.empty(); }
+  const std::string& reason() const { return reason_; }
+  int status() const { return status_; }
+  eng::Engine& engine() { return session_->engine(); }
+  GameSession& session() { return *session_; }
+  ScriptDriver& script() { return *script_; }
+
+ private:
+  bool attach();
+  void end(const std::string& why) {
+    if (reason_.empty()) reason_ = why;
+  }
+  RunOptions opts_;
+  std::vector<ScriptLine> lines_;
+  std::unique_ptr<GameSession> session_;
+  std::unique_ptr<ScriptDriver> script_;
+  std::FILE* trace_file_ = nullptr;
+  double until_ = 1e300;
+  double now_ = 0;
+  ScriptDriver::Status st_ = ScriptDriver::Status::Running;
+  std::string reason_;
+  int status_ = 0;
+  bool finished_ = false;
+};
+
+}  // namespace app
