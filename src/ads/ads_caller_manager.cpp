@@ -2,6 +2,7 @@
 
 #include "platform/scene/engine.h"
 #include "screens/ui_manager.h"
+#include "spinner/spinner.h"
 
 void AdsCallerManager::on_created() {
   // One manager for the whole run: a later copy (the next scene's) gives way to the first.
@@ -29,7 +30,7 @@ void AdsCallerManager::Reward_Player() {
   } else if (doubleDiamons) {
     if (ui) ui->Double_Diamond();
   } else if (getLife) {
-    // The lucky wheel's spin arrives with the wheel.
+    if (Spinner* s = Spinner::Instance()) s->Video_Watched();
   }
 }
 
