@@ -1,7 +1,5 @@
 #include "app/game_session.h"
 
-#include <spdlog/spdlog.h>
-
 #include <stdexcept>
 
 #include "core/game_types.h"
@@ -23,6 +21,8 @@ GameSession::GameSession(const CommonOptions& opts, bool headless) {
   std::string err;
   if (!ensure_data_dir(data_dir_, err)) throw std::runtime_error(err);
   eng::init_logging(data_dir_ + "/hoprush.log", opts.verbose);
+  eng::Log log;
+  eng::make_dir_private(data_dir_, log);
   store_ = eng::open_sqlite_store(data_dir_ + "/prefs.sqlite3");
   start_engine(opts);
 }
@@ -40,12 +40,14 @@ void GameSession::start_engine(const CommonOptions& opts) {
   cfg.offline = opts.offline;
   cfg.clock_start = parse_clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
+  store_->set_log(&engine_->log());
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
-  engine_->focus_dispatch = [](bool has_focus) {
+  engine_->focus_dispatch = [store = store_.get()](bool has_focus) {
+    if (!has_focus) store->sync_soon();  // the player may not come back: on disk now
     if (auto* ui = UIManager::Instance()) ui->Focus_Changed(has_focus);
   };
-  spdlog::info("seed {}", seed_);
+  engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();
   store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {
     eng::Trace& t = e->trace();
@@ -58,10 +60,15 @@ void GameSession::start_engine(const CommonOptions& opts) {
 }
 
 GameSession::~GameSession() {
+  if (store_) {
+    // Quitting: the last changes go to the disk while a failure still reaches the trace.
+    store_->flush();
+    store_->on_write = nullptr;
+    store_->set_log(nullptr);
+  }
   engine_.reset();
   // The game-wide values belong to this game only.
   reset_game_statics();
-  if (store_) store_->on_write = nullptr;
 }
 
 }  // namespace app

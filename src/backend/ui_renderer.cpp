@@ -1,7 +1,7 @@
 #include "backend/ui_renderer.h"
 
 #include <epoxy/gl.h>
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -181,6 +181,8 @@ bool near_one(float k) { return std::fabs(k - 1) < 1e-3f; }
 }  // namespace
 
 struct UiRenderer::Impl {
+  eng::Log own_log;
+  eng::Log* log = &own_log;  // the engine's while drawing
   bool gles = false;
   GLuint progs[kPrograms] = {};
   GLint u_screen[kPrograms] = {-1, -1, -1}, u_atlas[kPrograms] = {-1, -1, -1};
@@ -254,7 +256,7 @@ struct UiRenderer::Impl {
 
     std::string ferr;
     font = Font::open(ferr);
-    if (!font) spdlog::error("UI: {}; labels are left out", ferr);
+    if (!font) log->error(fmt::format("UI: {}; labels are left out", ferr));
     text = TextCache(font.get());
     glyphs = [this](const std::string& s, int px, int outline, GlyphMasks& out) {
       return font && font->masks(s, px, outline, 0, 1, out);
@@ -308,7 +310,7 @@ struct UiRenderer::Impl {
       x.drawable = slot_of(x).generation == generation;
       if (!x.drawable && !too_big_logged) {
         too_big_logged = true;
-        spdlog::warn("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size);
+        log->warning(fmt::format("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size));
       }
     }
   }
@@ -381,7 +383,7 @@ struct UiRenderer::Impl {
     std::optional<SpriteStyle> style = sprite_style(name);
     if (!style) {
       if (unknown_logged.insert(name).second)
-        spdlog::info("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path());
+        log->info(fmt::format("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path()));
       name = kFallbackSprite;
       style = sprite_style(name);
     }
@@ -626,11 +628,12 @@ UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 }
 UiRenderer::~UiRenderer() = default;
 
-std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
+std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err, eng::Log* log) {
   auto impl = std::make_unique<Impl>();
+  if (log) impl->log = log;
   impl->gles = gles;
   if (!impl->init(err)) {
-    spdlog::error("UI renderer: {}; the UI is not drawn", err);
+    impl->log->error(fmt::format("UI renderer: {}; the UI is not drawn", err));
     return nullptr;
   }
   return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(impl)));
@@ -638,6 +641,7 @@ std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
 
 void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   Impl& r = *impl_;
+  r.log = &engine.log();
   r.stats = &stats_;
   stats_.quads = stats_.draw_calls = stats_.uploads = 0;
   ++r.frame;

@@ -160,6 +160,7 @@ void UIManager::Level_Completed() {
   completedOnce = true;
   Update_Diamond();
   Update_Cash();
+  engine().prefs().sync_soon(true);  // the rewards are on disk soon, with a backup of them
   invoke("Show_Completed_AfterTime", 10);
   Update_ON();
   Play_Completed();

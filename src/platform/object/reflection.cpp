@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 namespace eng {
 
 const char* arg_kind_name(ArgKind k) {
@@ -46,6 +48,19 @@ bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
       out = text;
       return true;
   }
+  return false;
+}
+
+bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path) {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!check_range(j[i], r, ctx, path + "/" + std::to_string(i))) return false;
+    return true;
+  }
+  if (!j.is_number()) return true;
+  double v = j.get<double>();
+  if (v >= r.lo && v <= r.hi) return true;
+  ctx.error(path, j.dump() + fmt::format(" is out of range ({} to {})", r.lo, r.hi));
   return false;
 }
 

@@ -19,9 +19,12 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
       random_(cfg_.seed),
       network_(cfg_.offline),
       clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
+      time_text_(LocaleTimeText::from_environment()),
       store_(store) {
+  if (!time_text_.error().empty()) log_.warning("wall clock: " + time_text_.error());
   time_.on_time_scale = [this](float s) {
     if (trace_.on()) trace_.emit("time_scale", {{"value", s}});
+    if (s == 0) store_.sync_soon();  // a pause: the player may leave the game now
   };
   register_physics_types(registry_);
   register_audio_types(registry_);
@@ -86,6 +89,7 @@ void Engine::switch_to_pending() {
   }
   scene_ = std::move(next);
   if (trace_.on()) trace_.emit("scene", {{"index", scene_->build_index()}});
+  store_.sync_soon();
   scene_->go_live();
   if (on_scene_active) on_scene_active(*scene_);
 }
@@ -119,6 +123,7 @@ void Engine::frame(double unscaled_dt) {
     else switch_to_pending();
   }
   input_.end_frame();
+  store_.end_frame();  // 7: the frame's saved changes, as one transaction
   in_frame_ = false;
 }
 

@@ -17,6 +17,8 @@
 //     order of scheduling;
 //  6. after-frame hooks (the camera);
 //  7. destruction of objects marked for it; the switch to a scene whose load has finished;
+//     the commit of the frame's saved changes (one transaction; its disk sync runs off the
+//     frame);
 //  8. render (window only, done by the caller after frame()).
 // Frame time = unscaled frame time × time scale; with scale 0 no physics step runs and no
 // game-time delay advances.
@@ -80,6 +82,8 @@ class Engine {
   const Network& network() const { return network_; }
   PreferenceStore& prefs() { return store_; }
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
+  // The process locale's date-time texts (LC_ALL / LC_TIME / LANG), for saved times.
+  const LocaleTimeText& time_text() const { return time_text_; }
   DeviceServices& device() { return device_; }
   AudioOutput* audio() const { return audio_; }
   // Sets the audio output; sources already playing start on it (audio may come up late).
@@ -126,6 +130,7 @@ class Engine {
   Random random_;
   Network network_;
   WallClock clock_;
+  LocaleTimeText time_text_;
   PreferenceStore& store_;
   DeviceServices device_;
   AudioOutput* audio_ = nullptr;
