@@ -26,6 +26,8 @@ using eng::Vec3;
 namespace {
 
 constexpr int kShadowSize = 2048;
+// Pixels of the scene a software GL draws at most before stretching it (a 540×960 phone's).
+constexpr double kSoftwarePixelBudget = 540.0 * 960.0;
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
@@ -101,6 +103,7 @@ struct Frame {
     eng::MeshRenderer* mr;
     GpuMesh* mesh;
     bool two_sided;
+    float depth = 0;  // distance from the eye, for the draw order
   };
   std::vector<Item> items;
 };
@@ -115,6 +118,28 @@ const eng::GameObject* find_camera_object(const eng::Scene& scene) {
 
 struct Renderer::Impl {
   bool gles = false;
+  bool software_gl = false;  // Mesa's llvmpipe and the like: the cheap shadow filter
+  // The smaller picture a software GL draws a large screen's scene into.
+  GLuint scaled_fbo = 0, scaled_rb[2] = {0, 0};
+  int scaled_w = 0, scaled_h = 0;
+
+  void ensure_scaled_target(int w, int h) {
+    if (scaled_fbo && w == scaled_w && h == scaled_h) return;
+    if (!scaled_fbo) {
+      glGenFramebuffers(1, &scaled_fbo);
+      glGenRenderbuffers(2, scaled_rb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_rb[1]);
+    scaled_w = w;
+    scaled_h = h;
+  }
   GLuint lit = 0, depth = 0, sky = 0, particle = 0;
   Uniforms u_lit, u_depth, u_sky, u_particle;
   std::unordered_map<std::string, GpuMesh> meshes;
@@ -134,15 +159,27 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteFramebuffers(1, &shadow_fbo);
     glDeleteTextures(1, &shadow_tex);
+    if (scaled_fbo) {
+      glDeleteFramebuffers(1, &scaled_fbo);
+      glDeleteRenderbuffers(2, scaled_rb);
+    }
     for (GLuint p : {lit, depth, sky, particle})
       if (p) glDeleteProgram(p);
   }
 
   bool init(std::string& err) {
+    // On a software GL every shadow lookup is paid per pixel on the CPU, where it was most of
+    // the frame: there the shadows take one filtered lookup instead of four.
+    const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer_name = gl_renderer ? gl_renderer : "";
+    software_gl = renderer_name.find("llvmpipe") != std::string::npos ||
+                  renderer_name.find("softpipe") != std::string::npos ||
+                  renderer_name.find("SwiftShader") != std::string::npos;
+    const std::string defines = software_gl ? "#define SHADOW_TAPS 1\n" : "#define SHADOW_TAPS 4\n";
     for (auto [prog, src, uni] : {std::tuple{&lit, &lit_program(), &u_lit}, std::tuple{&depth, &depth_program(), &u_depth},
                                   std::tuple{&sky, &sky_program(), &u_sky},
                                   std::tuple{&particle, &particle_program(), &u_particle}}) {
-      *prog = compile_program(*src, gles, err);
+      *prog = compile_program(*src, gles, err, src == &lit_program() ? defines : std::string());
       if (!*prog) return false;
       *uni = Uniforms(*prog);
     }
@@ -236,6 +273,13 @@ struct Renderer::Impl {
                          std::max(f.cam.farClip, f.cam.nearClip + 1));
     f.viewproj = f.proj * f.view;
     f.light_vp = light_matrix();
+    // Nearest first, so that the depth test rejects what is hidden before it is shaded; the
+    // planes (the sea, the ground) go last, as their centres say little about their nearness.
+    for (auto& it : f.items) {
+      Vec3 c{it.model.m[12], it.model.m[13], it.model.m[14]};
+      it.depth = it.two_sided ? 1e30f : (c - f.eye).length();
+    }
+    std::stable_sort(f.items.begin(), f.items.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
   }
 
   // The sun's view: an orthographic box of ±shadowDistance around where the camera looks,
@@ -275,8 +319,11 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  // After the models: the sky lies at the far plane, so the depth test leaves it only the
+  // pixels that no model covers (each is shaded once).
   void sky_pass() {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(sky);
     set(u_sky["u_inv_viewproj"], inverse(f.viewproj));
@@ -382,7 +429,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::string& err) {
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
-void Renderer::draw(const eng::Scene* scene, int width, int height) {
+void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) {
   Impl& r = *impl_;
   stats_ = {};
   r.gather(scene, width, height);
@@ -391,16 +438,36 @@ void Renderer::draw(const eng::Scene* scene, int width, int height) {
   GLint target = 0;
   glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   r.shadow_pass();
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
-  glViewport(0, 0, width, height);
+  // A software GL shades every pixel on the CPU: on a large screen the scene is drawn at a
+  // phone's pixel count and stretched, and the UI (drawn after) stays sharp at full size.
+  int w = width, h = height;
+  const double pixels = static_cast<double>(width) * height;
+  const bool reduced = !exact && r.software_gl && pixels > kSoftwarePixelBudget * 1.3;
+  if (reduced) {
+    const double k = std::sqrt(kSoftwarePixelBudget / pixels);
+    w = std::max(1, static_cast<int>(width * k));
+    h = std::max(1, static_cast<int>(height * k));
+    r.ensure_scaled_target(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.scaled_fbo);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  }
+  glViewport(0, 0, w, h);
   glClearColor(r.f.cam.fogColor.x, r.f.cam.fogColor.y, r.f.cam.fogColor.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDepthFunc(GL_LEQUAL);
-  r.sky_pass();
   r.model_pass(stats_);
+  r.sky_pass();
   r.particle_pass(scene, stats_);
   glBindVertexArray(0);
   glUseProgram(0);
+  if (reduced) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaled_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+  }
 }
 
 }  // namespace backend

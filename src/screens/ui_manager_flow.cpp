@@ -172,7 +172,7 @@ void UIManager::Show_Completed_AfterTime() {
   if (CompletedRewards.size() > 0 && CompletedRewards[0]) CompletedRewards[0]->set_active(full);
   if (CompletedRewards.size() > 1 && CompletedRewards[1]) CompletedRewards[1]->set_active(!full);
   Show_Only_Menu("LevelCompleted");
-  if (auto* ads = AdsCallerManager::Instance()) ads->LevelCompleteAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelCompleteAdCall();
 }
 
 void UIManager::Game_Over() {
@@ -190,7 +190,7 @@ void UIManager::Game_Over() {
 }
 
 void UIManager::After_Time() {
-  if (auto* ads = AdsCallerManager::Instance()) ads->LevelFailedAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelFailedAdCall();
   Show_Only_Menu("GameOverMenu");
 }
 
