@@ -9,6 +9,8 @@
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
+class Spinner;
+
 class UIManager : public eng::Component {
  public:
   GAME_WIDE(eng::Ref<UIManager>, instance, {});
@@ -41,6 +43,7 @@ class UIManager : public eng::Component {
 
   // --- menus ---
   std::vector<eng::ObjectRef> objectFalseBeforeLuckySpinner;
+  eng::Ref<Spinner> aSpinner;
   eng::ObjectRef tutorialScreen;
   eng::ObjectRef popUpMenu;
   eng::ObjectRef adConfirmationMenu;
@@ -106,6 +109,7 @@ class UIManager : public eng::Component {
   void Show_ShopMenu();
   void show_ExitScreen();
   void Show_LuckySpinner();
+  void Spin_Btn();
   void HideNo_ADS();
   void No_ADS_Btn();
   void GetCrystal_Btn();

@@ -101,7 +101,9 @@ eng::Routine UIManager::Load_After_Time(float timeDelay) {
   } else {
     // Without the saved choice, the play control opens the next level to play: the first
     // one not completed, the last level once all are.
-    const int last_level = std::max(1, std::min(kLastLevel, engine().scene_count() - 1));
+    int last_level = 1;
+    for (int i : engine().assets().scene_indices())
+      if (i <= kLastLevel) last_level = std::max(last_level, i);
     s = std::clamp(prefs.get_int(keys::CompletedLeves, keys::fallback::CompletedLeves) + 1, 1, last_level);
   }
   load_now(s);

@@ -41,7 +41,9 @@ TEST_P(LevelLabel, NamesTheLevelAndPlayOpensTheNextOne) {
   g.frame();
   g.component<UIManager>()->Play_Btn_Click();
   g.run_until(0.5);
-  const int last_level = std::min(12, g.engine().scene_count() - 1);
+  int last_level = 1;  // the highest level the build holds (the shop's scene comes after them)
+  for (int i : g.engine().assets().scene_indices())
+    if (i <= 12) last_level = std::max(last_level, i);
   EXPECT_EQ(g.engine().active_build_index(), c.play_opens < 0 ? last_level : c.play_opens);
 }
 
