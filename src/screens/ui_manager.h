@@ -26,6 +26,8 @@ class UIManager : public eng::Component {
   std::vector<eng::ObjectRef> levelBtns;
   std::vector<std::string> unlockSpretes;
   std::string lockSpretes;
+  // Marks on the level buttons: element i is shown once level i + 1 has been completed.
+  std::vector<eng::ObjectRef> levelDoneMarks;
   std::vector<eng::Ref<eng::Text>> levelNoTxt;
   std::vector<eng::Ref<eng::Text>> livesText;
   eng::ObjectRef getLifePanel;

@@ -9,6 +9,7 @@ void register_ui_manager(eng::Registry& r) {
       .field("levelBtns", &U::levelBtns)
       .field("unlockSpretes", &U::unlockSpretes)
       .field("lockSpretes", &U::lockSpretes)
+      .field("levelDoneMarks", &U::levelDoneMarks)
       .field("levelNoTxt", &U::levelNoTxt)
       .field("livesText", &U::livesText)
       .field("getLifePanel", &U::getLifePanel)
