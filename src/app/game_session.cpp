@@ -18,8 +18,7 @@ std::optional<eng::DateTime> parse_clock_option(const std::string& text) {
 
 GameSession::GameSession(const CommonOptions& opts, bool headless) {
   data_dir_ = opts.data_dir.empty() ? default_data_dir() : opts.data_dir;
-  std::string err;
-  if (!ensure_data_dir(data_dir_, err)) throw std::runtime_error(err);
+  prepare_data_dir(data_dir_);
   eng::init_logging(data_dir_ + "/hoprush.log", opts.verbose);
   eng::Log log;
   eng::make_dir_private(data_dir_, log);
