@@ -96,6 +96,9 @@ class GameObject {
   // Bumped whenever the world pose may have changed since it was last read: this object or
   // a parent moved, or it changed parents (physics watches it).
   uint64_t world_revision() const { return world_rev_; }
+  // Set by the physics world while the object is in it: a move of the object or a parent
+  // tells the world, which then looks at this object alone instead of every body each step.
+  void set_physics_watch(bool w) { physics_watch_ = w; }
 
   // --- components ---
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -127,9 +130,11 @@ class GameObject {
     if (world_dirty_) return;
     world_dirty_ = true;
     ++world_rev_;
+    if (physics_watch_) tell_physics_moved();
     for (GameObject* c : children_) c->invalidate_world();
   }
   void refresh_world() const;
+  void tell_physics_moved();
   void refresh_active(bool parent_active);
 
   // What every frame reads comes first, together: flags, hierarchy, poses.
@@ -141,6 +146,7 @@ class GameObject {
   bool destroy_marked_ = false;
   bool keep_ = false;
   mutable bool world_dirty_ = true;
+  bool physics_watch_ = false;
   uint64_t serial_ = 0;
   uint64_t world_rev_ = 0;
   Vec3 lpos_{};

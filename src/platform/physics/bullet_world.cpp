@@ -245,6 +245,8 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
     st->move_rot.reset();
   }
   for (auto& c : e.colliders) c.comp->state()->world = nullptr;
+  if (GameObject* o = e.obj.get()) o->set_physics_watch(false);
+  e.queued = false;
   slots[e.slot] = nullptr;
   free_slots.push_back(e.slot);
   // Its pairs end without an exit report: the object left, nothing was exited.
@@ -260,6 +262,13 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
   e.slot = -1;
   ++dead_count;
   dynamic_dirty = true;
+}
+
+void PhysicsWorld::Impl::note_moved(GameObject& o) {
+  Entry* e = find(o.serial());
+  if (!e || e->queued) return;
+  e->queued = true;
+  moved.push_back(e->serial);
 }
 
 void PhysicsWorld::Impl::refresh(uint64_t serial) {
@@ -311,6 +320,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   e.component_count = comps.size();
   dynamic_dirty = true;
   if (!e.rb && e.colliders.empty()) return false;
+  o.set_physics_watch(true);
 
   e.pos = o.position();
   e.rot = o.rotation();
@@ -573,7 +583,20 @@ void PhysicsWorld::Impl::step(float dt) {
                   entries.end());
     dead_count = 0;
   }
-  for (auto& e : entries) {
+  if (dynamic_dirty) make_lists();
+  // The bodies and whatever moved, in serial order as the whole list was walked before: a
+  // static collider that did not move has nothing to push. (Hidden, destroyed and departed
+  // objects leave through their components' hooks; the checks below are for those in view.)
+  todo.clear();
+  for (Entry* e : bodies) todo.push_back(e->serial);
+  todo.insert(todo.end(), moved.begin(), moved.end());
+  moved.clear();
+  std::sort(todo.begin(), todo.end());
+  todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
+  for (uint64_t serial : todo) {
+    Entry* e = find(serial);
+    if (!e) continue;
+    e->queued = false;
     GameObject* o = e->obj.get();
     if (!o || o->destroyed() || !o->active_in_hierarchy()) {
       leaving.push_back(e->serial);
@@ -593,14 +616,20 @@ void PhysicsWorld::Impl::step(float dt) {
   trigger_touches.clear();
   world->stepSimulation(dt, 0);  // one step of dt: no sub-steps, no interpolation
 
-  if (dynamic_dirty) {
-    dynamic.clear();
-    for (auto& e : entries)
-      if (!e->dead && e->mode == Mode::Dynamic) dynamic.push_back(e.get());
-    dynamic_dirty = false;
-  }
+  if (dynamic_dirty) make_lists();
   for (Entry* e : dynamic) pull(*e);
   collect();
+}
+
+void PhysicsWorld::Impl::make_lists() {
+  dynamic.clear();
+  bodies.clear();
+  for (auto& e : entries) {
+    if (e->dead) continue;
+    if (e->mode == Mode::Dynamic) dynamic.push_back(e.get());
+    if (e->rb) bodies.push_back(e.get());
+  }
+  dynamic_dirty = false;
 }
 
 // --- contacts --------------------------------------------------------------------------
