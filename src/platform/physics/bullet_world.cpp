@@ -71,9 +71,32 @@ void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDis
   if (d.needsCollision(a, b)) static_cast<TriggerDispatcher&>(d).impl->test_trigger_pair(*a, *b);
 }
 
-// Whether two convex shapes overlap or touch: GJK on their inner shapes, the margins taken
-// off the distance it finds; inner shapes that meet overlap by more than the margins.
+// A sphere (center, radius) against a box (its pose and half extents): the distance from the
+// center to the nearest point of the box.
+bool sphere_box_overlap(const btVector3& center, btScalar radius, const btTransform& box, const btVector3& half) {
+  const btVector3 local = box.invXform(center);
+  const btVector3 nearest(btClamped(local.x(), -half.x(), half.x()), btClamped(local.y(), -half.y(), half.y()),
+                          btClamped(local.z(), -half.z(), half.z()));
+  const btScalar reach = radius + kTouchDistance;
+  return (local - nearest).length2() <= reach * reach;
+}
+
+// Whether two convex shapes overlap or touch: spheres and boxes (most triggers) exactly,
+// the others by GJK on their inner shapes with the margins taken off the distance it finds
+// (inner shapes that meet overlap by more than the margins).
 bool convex_overlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+  const int ka = a.getShapeType(), kb = b.getShapeType();
+  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE) {
+    const btScalar reach = static_cast<const btSphereShape&>(a).getRadius() +
+                           static_cast<const btSphereShape&>(b).getRadius() + kTouchDistance;
+    return (ta.getOrigin() - tb.getOrigin()).length2() <= reach * reach;
+  }
+  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
+    return sphere_box_overlap(ta.getOrigin(), static_cast<const btSphereShape&>(a).getRadius(), tb,
+                              static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
+  if (ka == BOX_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE)
+    return sphere_box_overlap(tb.getOrigin(), static_cast<const btSphereShape&>(b).getRadius(), ta,
+                              static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin());
   btGjkEpaSolver2::sResults r;
   btVector3 guess = tb.getOrigin() - ta.getOrigin();
   if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
@@ -245,7 +268,8 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
     st->move_rot.reset();
   }
   for (auto& c : e.colliders) c.comp->state()->world = nullptr;
-  if (GameObject* o = e.obj.get()) o->set_physics_watch(false);
+  if (GameObject* o = e.obj.get())
+    if (o->physics_slot() == e.slot) o->set_physics_slot(-1);
   e.queued = false;
   slots[e.slot] = nullptr;
   free_slots.push_back(e.slot);
@@ -265,8 +289,11 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
 }
 
 void PhysicsWorld::Impl::note_moved(GameObject& o) {
-  Entry* e = find(o.serial());
-  if (!e || e->queued) return;
+  const int slot = o.physics_slot();
+  if (slot < 0 || slot >= static_cast<int>(slots.size())) return;
+  Entry* e = slots[static_cast<size_t>(slot)];
+  // Bodies are looked at every step anyway.
+  if (!e || e->serial != o.serial() || e->rb || e->queued) return;
   e->queued = true;
   moved.push_back(e->serial);
 }
@@ -320,7 +347,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   e.component_count = comps.size();
   dynamic_dirty = true;
   if (!e.rb && e.colliders.empty()) return false;
-  o.set_physics_watch(true);
+  o.set_physics_slot(e.slot);
 
   e.pos = o.position();
   e.rot = o.rotation();
@@ -588,15 +615,20 @@ void PhysicsWorld::Impl::step(float dt) {
   // static collider that did not move has nothing to push. (Hidden, destroyed and departed
   // objects leave through their components' hooks; the checks below are for those in view.)
   todo.clear();
-  for (Entry* e : bodies) todo.push_back(e->serial);
-  todo.insert(todo.end(), moved.begin(), moved.end());
+  std::sort(moved.begin(), moved.end());  // static colliders only: few
+  for (size_t i = 0, j = 0; i < bodies.size() || j < moved.size();) {
+    Entry* e = nullptr;
+    if (j == moved.size() || (i < bodies.size() && bodies[i]->serial < moved[j])) {
+      e = bodies[i++];
+    } else {
+      e = find(moved[j++]);
+      if (!e) continue;
+      e->queued = false;
+    }
+    todo.push_back(e);
+  }
   moved.clear();
-  std::sort(todo.begin(), todo.end());
-  todo.erase(std::unique(todo.begin(), todo.end()), todo.end());
-  for (uint64_t serial : todo) {
-    Entry* e = find(serial);
-    if (!e) continue;
-    e->queued = false;
+  for (Entry* e : todo) {
     GameObject* o = e->obj.get();
     if (!o || o->destroyed() || !o->active_in_hierarchy()) {
       leaving.push_back(e->serial);

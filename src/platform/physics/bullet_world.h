@@ -127,8 +127,8 @@ struct PhysicsWorld::Impl {
   std::vector<Entry*> dynamic;                  // the dynamic entries, for the write-back
   std::vector<Entry*> bodies;                   // entries with a body: looked at every step
   bool dynamic_dirty = false;                   // the two lists above need making again
-  std::vector<uint64_t> moved;                  // objects moved since the last step
-  std::vector<uint64_t> todo;                   // what the coming step looks at
+  std::vector<uint64_t> moved;                  // static colliders moved since the last step
+  std::vector<Entry*> todo;                     // what the coming step looks at
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
   std::vector<Touch> touching;  // sorted by (sa, sb, ca, cb)

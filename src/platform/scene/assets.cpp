@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/anim/clip.h"
+
 namespace fs = std::filesystem;
 
 namespace eng {
@@ -17,7 +19,8 @@ std::string LoadError::text() const {
   return s + ": " + message;
 }
 
-Assets::Assets(std::string root) : root_(std::move(root)) {}
+Assets::Assets(std::string root) : root_(std::move(root)), clips_(std::make_unique<ClipLibrary>()) {}
+Assets::~Assets() = default;
 
 const std::map<int, std::string>& Assets::scenes() const {
   // The folder is listed once: the scenes of a build do not change while it runs.
