@@ -110,7 +110,17 @@ bool RunLoop::frame(double now, double dt) {
     return false;
   }
   now_ = now;
-  session_->engine().frame(dt);
+  try {
+    session_->engine().frame(dt);
+  } catch (const std::exception& e) {
+    // The game's own code failed (a hook, an operation, a routine): the run ends here,
+    // with what the store already holds kept.
+    std::cerr << "hoprush: internal failure: " << e.what() << "\n";
+    session_->engine().log().error(std::string("internal failure: ") + e.what());
+    status_ = 1;
+    end("error");
+    return false;
+  }
   if (st_ == ScriptDriver::Status::Error) {
     std::cerr << "hoprush: " << script_->error().text() << "\n";
     status_ = 2;

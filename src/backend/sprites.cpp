@@ -507,6 +507,47 @@ const std::map<std::string, Entry, std::less<>>& catalogue() {
          p.fill(hand, kWhite);
          p.fill(ripple, kWhite);
        }}},
+      {"tab_active", {sliced(40, 8, true), nullptr, kOrange}},
+      {"tab_idle", {sliced(40, 8, true), nullptr, Rgba{0.60f, 0.65f, 0.76f, 1}}},
+      {"page_dot", {picture(true), [](Painter& p, const GlyphSource&) {
+         p.icon([](V2 q) { return circle(q, {0.5f, 0.5f}, 0.36f); });
+       }}},
+      {"page_dot_off", {picture(true), [](Painter& p, const GlyphSource&) {
+         p.fill([](V2 q) { return circle(q, {0.5f, 0.5f}, 0.34f); }, Rgba{1, 1, 1, 0.45f});
+       }}},
+      {"icon_dance", {picture(), [](Painter& p, const GlyphSource&) {
+         // Two beamed notes.
+         auto head = [](V2 q, V2 c) { V2 d = q - c; V2 r{d.x * 0.8f + d.y * 0.6f, -d.x * 0.6f + d.y * 0.8f};
+                                      return len(V2{r.x / 1.3f, r.y}) - 0.085f; };
+         p.icon([&](V2 q) {
+           float d = std::min(head(q, {0.30f, 0.72f}), head(q, {0.66f, 0.64f}));
+           d = std::min(d, box(q, {0.385f, 0.47f}, {0.028f, 0.25f}, 0.01f));
+           d = std::min(d, box(q, {0.745f, 0.39f}, {0.028f, 0.25f}, 0.01f));
+           d = std::min(d, polygon(q, {{0.357f, 0.20f}, {0.773f, 0.12f}, {0.773f, 0.23f}, {0.357f, 0.31f}}));
+           return d;
+         });
+       }}},
+      {"icon_shop", {picture(), [](Painter& p, const GlyphSource&) {
+         // A shopping bag with its handle.
+         p.icon([](V2 q) { return std::min(box(q, {0.5f, 0.62f}, {0.27f, 0.23f}, 0.05f),
+                                           arc(q, {0.5f, 0.38f}, 0.14f, 0.06f, 180, 180)); });
+         p.erase([](V2 q) { return std::min(circle(q, {0.38f, 0.52f}, 0.035f), circle(q, {0.62f, 0.52f}, 0.035f)); });
+       }}},
+      {"icon_shirt", {picture(), [](Painter& p, const GlyphSource&) {
+         p.icon([](V2 q) { return polygon(q, {{0.30f, 0.18f}, {0.42f, 0.18f}, {0.5f, 0.26f}, {0.58f, 0.18f}, {0.70f, 0.18f},
+                                              {0.90f, 0.36f}, {0.80f, 0.48f}, {0.72f, 0.42f}, {0.72f, 0.84f}, {0.28f, 0.84f},
+                                              {0.28f, 0.42f}, {0.20f, 0.48f}, {0.10f, 0.36f}}) - 0.02f; });
+       }}},
+      {"swatch_shirt", {picture(), [](Painter& p, const GlyphSource&) {
+         // White, to be tinted by the image's colour: a shirt with an ink edge and a soft fold.
+         auto shirt = [](V2 q) { return polygon(q, {{0.30f, 0.16f}, {0.42f, 0.16f}, {0.5f, 0.25f}, {0.58f, 0.16f}, {0.70f, 0.16f},
+                                                    {0.92f, 0.36f}, {0.81f, 0.49f}, {0.73f, 0.43f}, {0.73f, 0.86f}, {0.27f, 0.86f},
+                                                    {0.27f, 0.43f}, {0.19f, 0.49f}, {0.08f, 0.36f}}) - 0.015f; };
+         p.fill([&](V2 q) { return shirt(q - V2{0, 0.03f}); }, kIconShadow, 0.03f);
+         p.fill(shirt, Rgba{0.55f, 0.55f, 0.58f, 1});
+         p.fill([&](V2 q) { return shirt(q) + 0.03f; }, VGrad{kWhite, Rgba{0.86f, 0.86f, 0.88f, 1}, 0.2f, 0.86f});
+         p.fill([](V2 q) { return arc(q, {0.5f, 0.16f}, 0.085f, 0.03f, 0, 180); }, Rgba{0.62f, 0.62f, 0.66f, 1});
+       }}},
       {"offer_double_diamonds", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{0.56f, 0.38f, 0.96f, 1}, diamond_icon, true, "x2", g); }}},
       {"offer_double_cash", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{0.26f, 0.72f, 0.40f, 1}, coin_icon, true, "x2", g); }}},
       {"offer_extra_life", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{1.0f, 0.45f, 0.52f, 1}, heart_icon, false, "+1", g); }}},

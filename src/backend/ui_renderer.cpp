@@ -1,7 +1,7 @@
 #include "backend/ui_renderer.h"
 
 #include <epoxy/gl.h>
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "backend/shaders.h"
 #include "backend/sprites.h"
+#include "backend/ad_overlay.h"
 #include "backend/text_cache.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/canvas.h"
@@ -181,6 +182,8 @@ bool near_one(float k) { return std::fabs(k - 1) < 1e-3f; }
 }  // namespace
 
 struct UiRenderer::Impl {
+  eng::Log own_log;
+  eng::Log* log = &own_log;  // the engine's while drawing
   bool gles = false;
   GLuint progs[kPrograms] = {};
   GLint u_screen[kPrograms] = {-1, -1, -1}, u_atlas[kPrograms] = {-1, -1, -1};
@@ -254,7 +257,7 @@ struct UiRenderer::Impl {
 
     std::string ferr;
     font = Font::open(ferr);
-    if (!font) spdlog::error("UI: {}; labels are left out", ferr);
+    if (!font) log->error(fmt::format("UI: {}; labels are left out", ferr));
     text = TextCache(font.get());
     glyphs = [this](const std::string& s, int px, int outline, GlyphMasks& out) {
       return font && font->masks(s, px, outline, 0, 1, out);
@@ -308,7 +311,7 @@ struct UiRenderer::Impl {
       x.drawable = slot_of(x).generation == generation;
       if (!x.drawable && !too_big_logged) {
         too_big_logged = true;
-        spdlog::warn("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size);
+        log->warning(fmt::format("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size));
       }
     }
   }
@@ -372,6 +375,36 @@ struct UiRenderer::Impl {
     }
   }
 
+  // The ads on screen, over the game's UI (backend/ad_overlay.h), in the same sprites and font.
+  void gather_ads(eng::Engine& engine, float sx, float sy) {
+    AdOverlay o = ad_overlay(engine);
+    if (o.pieces.empty()) return;
+    const auto& dev = engine.device();
+    // Canvas units of a 1080-wide layout per screen pixel, as the hub's canvas scales.
+    const float unit = std::min(static_cast<float>(dev.screen_width) / 1080.0f, static_cast<float>(dev.screen_height) / 1920.0f);
+    eng::UiNode none;
+    for (const OverlayPiece& p : o.pieces) {
+      Rect r{p.x0 * sx, p.y0 * sy, p.x1 * sx, p.y1 * sy};
+      if (r.w() <= 0 || r.h() <= 0) continue;
+      const float scale = sx;  // GL pixels per screen pixel
+      if (!p.sprite.empty()) {
+        eng::Image img;
+        img.sprite = p.sprite;
+        img.color = p.color;
+        img.alpha = p.alpha;
+        add_image(img, none, r, 1, 1, r.w(), r.h(), scale * unit);
+      } else if (!p.text.empty()) {
+        eng::Text t;
+        t.text = p.text;
+        t.fontSize = p.font_px / std::max(unit, 1e-3f);
+        t.color = p.color;
+        t.alignment = eng::TextAnchor::MiddleCenter;
+        t.wrap = false;
+        add_text(t, r, 1, 1, r.w(), scale * unit);
+      }
+    }
+  }
+
   void add_image(const eng::Image& img, const eng::UiNode& n, const Rect& r, float kx, float ky, float uw, float uh,
                  float scale) {
     const float a = std::clamp(img.alpha, 0.0f, 1.0f);
@@ -381,7 +414,7 @@ struct UiRenderer::Impl {
     std::optional<SpriteStyle> style = sprite_style(name);
     if (!style) {
       if (unknown_logged.insert(name).second)
-        spdlog::info("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path());
+        log->info(fmt::format("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path()));
       name = kFallbackSprite;
       style = sprite_style(name);
     }
@@ -626,11 +659,12 @@ UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 }
 UiRenderer::~UiRenderer() = default;
 
-std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
+std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err, eng::Log* log) {
   auto impl = std::make_unique<Impl>();
+  if (log) impl->log = log;
   impl->gles = gles;
   if (!impl->init(err)) {
-    spdlog::error("UI renderer: {}; the UI is not drawn", err);
+    impl->log->error(fmt::format("UI renderer: {}; the UI is not drawn", err));
     return nullptr;
   }
   return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(impl)));
@@ -638,6 +672,7 @@ std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
 
 void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   Impl& r = *impl_;
+  r.log = &engine.log();
   r.stats = &stats_;
   stats_.quads = stats_.draw_calls = stats_.uploads = 0;
   ++r.frame;
@@ -651,6 +686,7 @@ void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, r.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   r.gather(engine, sx, sy);
+  r.gather_ads(engine, sx, sy);
   for (const Item& it : r.items) r.emit(it);
   r.batch();
   r.submit(width, height);

@@ -43,6 +43,7 @@ struct Window::Impl {
   SDL_GLContext ctx = nullptr;
   bool gles = false;
   bool fullscreen = false;
+  SDL_Rect windowed{0, 0, 0, 0};  // place and size to return to from full screen
   SDL_FingerID finger = 0;
   bool finger_down = false;
 
@@ -117,7 +118,6 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, t.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, t.samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->win = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
                                  cfg.height, flags);
     if (!impl->win) {
@@ -137,7 +137,6 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     err = "no OpenGL 3.3 or OpenGL ES 3.0 context could be made: " + why;
     return nullptr;
   }
-  impl->fullscreen = cfg.fullscreen;
   // Late swaps tear rather than halve the frame rate where adaptive sync exists.
   if (cfg.vsync) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -145,7 +144,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetSwapInterval(0);
   }
   if (!impl->gles) glEnable(GL_MULTISAMPLE);
-  return std::unique_ptr<Window>(new Window(std::move(impl)));
+  std::unique_ptr<Window> window(new Window(std::move(impl)));
+  if (cfg.fullscreen) window->set_fullscreen(true);
+  return window;
 }
 
 std::vector<WindowEvent> Window::poll() {
@@ -233,7 +234,28 @@ std::vector<WindowEvent> Window::poll() {
 void Window::swap() { SDL_GL_SwapWindow(impl_->win); }
 
 void Window::set_fullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(impl_->win, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) impl_->fullscreen = on;
+  // Full screen is a borderless window the size of its display, placed over it: that needs no
+  // window manager (the window system's own full-screen state does nothing without one), and
+  // a window manager treats such a window as full screen too. Off again, the window gets its
+  // place, size and border back.
+  if (on == impl_->fullscreen) return;
+  SDL_Window* w = impl_->win;
+  if (on) {
+    int display = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_GetWindowPosition(w, &impl_->windowed.x, &impl_->windowed.y);
+    SDL_GetWindowSize(w, &impl_->windowed.w, &impl_->windowed.h);
+    SDL_SetWindowBordered(w, SDL_FALSE);
+    SDL_SetWindowPosition(w, bounds.x, bounds.y);
+    SDL_SetWindowSize(w, bounds.w, bounds.h);
+    SDL_RaiseWindow(w);
+  } else {
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    SDL_SetWindowSize(w, impl_->windowed.w, impl_->windowed.h);
+    SDL_SetWindowPosition(w, impl_->windowed.x, impl_->windowed.y);
+  }
+  impl_->fullscreen = on;
 }
 
 bool Window::fullscreen() const { return impl_->fullscreen; }

@@ -12,6 +12,7 @@
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
 #include "screens/widgets.h"
+#include "shop/shop_manager.h"
 
 void register_game_types(eng::Registry& r) {
   register_game_manager(r);
@@ -25,6 +26,7 @@ void register_game_types(eng::Registry& r) {
   register_zombie_point(r);
   register_zombie(r);
   register_screen_widgets(r);
+  register_shop(r);
 }
 
 void reset_game_statics() { reset_game_wide_values(); }

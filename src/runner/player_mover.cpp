@@ -34,7 +34,14 @@ void PlayerMover::on_physics_step() {
 
 void PlayerMover::play(const char* clip, Animation::Mode mode) {
   if (!animation_ && player) animation_ = player->get_ref<Animation>();
-  if (animation_) animation_->play(clip, mode);
+  if (!animation_) return;
+  // Once the level is completed the runner dances for good: a late landing's run (or an
+  // idle) must not cut the dance short.
+  if (UIManager* ui = UIManager::Instance(); ui && ui->completed_once()) {
+    for (const std::string& on : animation_->playing())
+      if (on.rfind("dance", 0) == 0) return;
+  }
+  animation_->play(clip, mode);
 }
 
 void PlayerMover::Reached_To_Distination() {

@@ -60,6 +60,13 @@ class UIManager : public eng::Component {
   eng::Ref<eng::Image> vibButton;
   std::string vib_OnState, vib_OffState;
 
+  // --- selection (the shop's two panels) ---
+  std::vector<std::string> animTextureSprites;
+  std::vector<eng::Ref<eng::Image>> animTextureBtns;
+  eng::ObjectRef animationMenu;
+  eng::ObjectRef textureMenu;
+  std::vector<eng::Ref<eng::Text>> cars_text;
+
   // --- currency ---
   std::vector<eng::Ref<eng::Text>> totalCashTxt;
   std::vector<eng::Ref<eng::Text>> diamondsTxts;
@@ -139,6 +146,14 @@ class UIManager : public eng::Component {
   void Vib_Btn();
   void Vibraion_State();
 
+  // --- selection ---
+  void Show_Animttion_Menu();
+  void Show_Texture_Menu();
+  void show_PlayerSelectionMenu();
+  void Show_Car_SelectioMenu();
+  void Unlock_All_ColorsAndAnimations();
+  void Update_Cars_Text(int cars);
+
   // --- currency ---
   void Update_ON();
   void Update_Cash();
@@ -174,3 +189,5 @@ class UIManager : public eng::Component {
 int saturating_add(int a, int b);
 
 void register_ui_manager(eng::Registry& r);
+// The selection menus' fields and operations, in the hub's table.
+void describe_ui_manager_selection(eng::TypeBuilder<UIManager>& b);

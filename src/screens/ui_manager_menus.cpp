@@ -40,7 +40,7 @@ void UIManager::Hide_Buy_AllCars() { show_position(5, false); }
 void UIManager::ExitBtn() {
   show_position(6, true);
   show_position(3, false);
-  if (auto* ads = AdsCallerManager::Instance()) ads->LoadAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LoadAdCall();
 }
 
 void UIManager::Update_Cash_OnVadio(int) { show_position(7, false); }
@@ -50,7 +50,7 @@ void UIManager::Pause_Btn() {
   Update_ON();
   engine().time().set_time_scale(0);
   Show_Only_Menu("PauseMenu");
-  if (auto* ads = AdsCallerManager::Instance()) ads->PauseAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->PauseAdCall();
 }
 
 void UIManager::Focus_Changed(bool has_focus) {
@@ -68,7 +68,7 @@ void UIManager::Pause_Btn_Clicked() {
   if (pauseBtn && pauseBtn->sprite == pauseIcon) {
     engine().time().set_time_scale(0);
     pauseBtn->set_sprite(playIcon);
-    if (auto* ads = AdsCallerManager::Instance()) ads->PauseAdCall();
+    if (auto* ads = AdsCallerManager::Instance(scene())) ads->PauseAdCall();
   } else {
     if (pauseBtn) pauseBtn->set_sprite(pauseIcon);
     engine().time().set_time_scale(1);

@@ -129,4 +129,5 @@ void register_ui_manager(eng::Registry& r) {
       .op("Double_Cash", &U::Double_Cash)
       .op("Disable_Rewards", &U::Disable_Rewards)
       .op("Reward", &U::Reward);
+  describe_ui_manager_selection(b);
 }

@@ -9,6 +9,7 @@
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
+#include "platform/object/fault.h"
 #include "platform/object/game_object.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -745,9 +746,11 @@ void PhysicsWorld::Impl::dispatch() {
       Contact c{o, oc};
       Component* target = comps[i].get();
       switch (kind) {
-        case Kind::TriggerEnter: target->on_trigger_enter(c); break;
-        case Kind::TriggerExit: target->on_trigger_exit(c); break;
-        case Kind::CollisionEnter: target->on_collision_enter(c); break;
+        case Kind::TriggerEnter: guarded(*target, "on_trigger_enter", [&] { target->on_trigger_enter(c); }); break;
+        case Kind::TriggerExit: guarded(*target, "on_trigger_exit", [&] { target->on_trigger_exit(c); }); break;
+        case Kind::CollisionEnter:
+          guarded(*target, "on_collision_enter", [&] { target->on_collision_enter(c); });
+          break;
       }
     }
   };
