@@ -28,6 +28,7 @@ class BareWorld {
       : config_(pool_info()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
     world_.setGravity({0, -9.81f, 0});
     world_.setForceUpdateAllAabbs(false);
+    broadphase_.m_deferedcollide = true;  // as the game's world finds its pairs
     bodies_.reserve(scene.objects().size());
     for (auto& up : scene.objects()) add(*up);
     if (!scene.engine().registry().find("BareWorldRecorder"))

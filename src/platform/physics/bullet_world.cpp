@@ -82,6 +82,36 @@ bool sphere_box_overlap(const btVector3& center, btScalar radius, const btTransf
   return (local - nearest).length2() <= reach * reach;
 }
 
+// Two boxes (poses and half extents) by their separating axes: the faces of each and the
+// nine crosses of their edges; apart if any axis keeps them apart by more than touching.
+bool box_box_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+  const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());  // B's axes in A's frame
+  const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();  // B's center in A's frame
+  btScalar ar[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + btScalar(1e-6);  // near-parallel edges
+  const btScalar eps = kTouchDistance;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar rb = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
+    if (btFabs(t[i]) > ha[i] + rb + eps) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const btScalar ra = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
+    if (btFabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + hb[j] + eps) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
+      const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
+      const btScalar len = btSqrt(btMax(btScalar(0), 1 - r[i][j] * r[i][j]));  // the axis is not of unit length
+      if (btFabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb + eps * len) return false;
+    }
+  }
+  return true;
+}
+
 // Whether two convex shapes overlap or touch: spheres and boxes (most triggers) exactly,
 // the others by GJK on their inner shapes with the margins taken off the distance it finds
 // (inner shapes that meet overlap by more than the margins).
@@ -98,6 +128,9 @@ bool convex_overlap(const btConvexShape& a, const btTransform& ta, const btConve
   if (ka == BOX_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE)
     return sphere_box_overlap(tb.getOrigin(), static_cast<const btSphereShape&>(b).getRadius(), ta,
                               static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin());
+  if (ka == BOX_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
+    return box_box_overlap(ta, static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin(), tb,
+                           static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
   btGjkEpaSolver2::sResults r;
   btVector3 guess = tb.getOrigin() - ta.getOrigin();
   if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
@@ -161,6 +194,9 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
   config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<TriggerDispatcher>(config.get(), this);
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // New pairs are found once per step by one walk of the trees, not by a walk for each object
+  // that moved (most bodies move every step).
+  broadphase->m_deferedcollide = true;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(btVector3(0, -9.81f, 0));

@@ -2,6 +2,7 @@
 // and hooks that hide or destroy objects in the middle of the reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include "physics_scene.h"
@@ -303,7 +304,8 @@ TEST(PhysicsContacts, ATriggerEntersWhenTheShapesMeetWhateverTheirKinds) {
     Vec3 trigger_euler, trigger_scale;
     Shape other_shape;
     Vec3 dir;     // from the trigger to the other, unit length
-    float touch;  // the distance along dir at which the surfaces meet
+    float touch;  // the distance along dir at which the surfaces meet (< 0: the turned unit
+                  // box's reach along dir, plus the other unit box's half)
   };
   const float d = 0.7071068f;  // half the diagonal of a unit square
   const float c = 0.8660254f;  // half the diagonal of a unit cube
@@ -317,6 +319,9 @@ TEST(PhysicsContacts, ATriggerEntersWhenTheShapesMeetWhateverTheirKinds) {
       {"box and a sphere trigger", Sphere, {}, {1, 1, 1}, Box, {0, 0, 1}, 1.0f},
       {"scaled sphere and sphere", Sphere, {}, {2, 2, 2}, Sphere, {0, 1, 0}, 1.5f},
       {"box and box", Box, {}, {1, 1, 1}, Box, {1, 0, 0}, 1.0f},
+      {"box and a turned box's edge", Box, {0, 0, 45}, {1, 1, 1}, Box, {1, 0, 0}, d + 0.5f},
+      {"box and a box turned about two axes", Box, {0, 45, 35.26439f}, {1, 1, 1}, Box, {1, 0, 0}, -1},
+      {"box and a long box", Box, {}, {1, 1, 1}, Box, {0, 0, 1}, 1.0f},
       {"capsule side and box", Capsule, {}, {1, 1, 1}, Box, {1, 0, 0}, 0.8f},
       {"capsule end and sphere", Capsule, {}, {1, 1, 1}, Sphere, {0, 1, 0}, 1.4f},
       {"sphere and the near box of a pair", Sphere, {}, {1, 1, 1}, TwoBoxes, {1, 0, 0}, 2.5f},
@@ -350,7 +355,13 @@ TEST(PhysicsContacts, ATriggerEntersWhenTheShapesMeetWhateverTheirKinds) {
       GameObject* o = s.object("Other");
       shape(o, k.other_shape, false);
       s.body(o)->useGravity = false;
-      o->set_position(k.dir * (k.touch + gap));
+      float touch = k.touch;
+      if (touch < 0) {
+        const Quat q = Quat::euler(k.trigger_euler);
+        touch = 0.5f;
+        for (Vec3 axis : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) touch += 0.5f * std::fabs(dot(q * axis, k.dir));
+      }
+      o->set_position(k.dir * (touch + gap));
       auto* rec = s.add<Recorder>(o);
       auto* heard = s.add<Recorder>(t);
       s.go_live();
