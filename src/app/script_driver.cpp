@@ -1,5 +1,6 @@
 #include "app/script_driver.h"
 
+#include "platform/object/fault.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace app {
@@ -111,7 +112,7 @@ bool ScriptDriver::run_line(eng::Engine& engine, const ScriptLine& l) {
   if (!eng::parse_arg(o->arg, l.call_arg, a)) return fail(l, l.arg + " takes " + eng::arg_kind_name(o->arg)), false;
   eng::Component* c = engine.scene() ? engine.scene()->find_component(type) : nullptr;
   if (!c) return fail(l, "no active " + type + " in the scene"), false;
-  o->call(*c, a);
+  eng::guarded(*c, o->name.c_str(), [&] { o->call(*c, a); });
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/run_loop.h"
+#include "backend/ad_overlay.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
@@ -128,7 +129,7 @@ class WindowGame {
       const int w = dev.screen_width * scale, h = dev.screen_height * scale;
       std::vector<uint8_t> px;
       auto paint = [this](int dw, int dh) {
-        renderer_->draw(loop_.engine().scene(), dw, dh);
+        renderer_->draw(loop_.engine().scene(), dw, dh, true);
         if (ui_) ui_->draw(loop_.engine(), dw, dh);
       };
       if (!window_->render_offscreen(w, h, paint, px, why)) return false;
@@ -152,7 +153,8 @@ class WindowGame {
           loop_.quit();
           break;
         case backend::WindowEvent::Pointer:
-          engine.input().push_pointer(ev.pointer);
+          // A shown ad (or a banner under the finger) takes the pointer from the game.
+          if (!backend::ad_overlay_pointer(engine, ev.pointer)) engine.input().push_pointer(ev.pointer);
           break;
         case backend::WindowEvent::Key:
           engine.input().push_key(ev.key);  // Space clicks the jump button, as the hub sets it

@@ -80,11 +80,36 @@ class SdlAudio final : public eng::AudioOutput {
     s.clip = clip;
     s.started = ++plays_;
     Mix_PlayChannel(ch, c, loop ? -1 : 0);
+    if (held_) {  // under a shown ad it waits, paused, until the ad goes
+      Mix_Pause(ch);
+      held_channels_.insert(ch);
+    }
   }
 
   void pause(const void* source) override {
-    if (int ch = channel_of(source); ch >= 0) Mix_Pause(ch);
+    if (int ch = channel_of(source); ch >= 0) {
+      Mix_Pause(ch);
+      held_channels_.erase(ch);  // the game's own pause stays when the ad goes
+    }
   }
+
+  // An ad on screen holds every sound; those it held go on when it goes.
+  void hold_all(bool hold) override {
+    if (hold == held_) return;
+    held_ = hold;
+    if (log_) log_->info(hold ? "audio: every sound held while an ad is on screen" : "audio: the sounds go on after the ad");
+    if (hold) {
+      for (int ch = 0; ch < kSourceChannels + kEffectChannels; ++ch)
+        if (Mix_Playing(ch) && !Mix_Paused(ch)) {
+          Mix_Pause(ch);
+          held_channels_.insert(ch);
+        }
+    } else {
+      for (int ch : held_channels_) Mix_Resume(ch);
+      held_channels_.clear();
+    }
+  }
+  bool held() const override { return held_; }
 
   void stop(const void* source) override {
     int ch = channel_of(source);
@@ -95,7 +120,7 @@ class SdlAudio final : public eng::AudioOutput {
 
   void one_shot(const std::string& clip, float volume) override {
     Mix_Chunk* c = chunk(clip);
-    if (!c) return;
+    if (!c || held_) return;
     int ch = Mix_GroupAvailable(kEffectGroup);
     if (ch < 0) {  // all busy: the oldest effect gives way to the new one
       ch = Mix_GroupOldest(kEffectGroup);
@@ -154,6 +179,8 @@ class SdlAudio final : public eng::AudioOutput {
   std::array<Slot, kSourceChannels> slots_{};
   std::set<std::string> warned_;
   uint64_t plays_ = 0;
+  bool held_ = false;
+  std::set<int> held_channels_;
   eng::Log* log_;
 };
 

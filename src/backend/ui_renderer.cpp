@@ -11,6 +11,7 @@
 
 #include "backend/shaders.h"
 #include "backend/sprites.h"
+#include "backend/ad_overlay.h"
 #include "backend/text_cache.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/canvas.h"
@@ -374,6 +375,36 @@ struct UiRenderer::Impl {
     }
   }
 
+  // The ads on screen, over the game's UI (backend/ad_overlay.h), in the same sprites and font.
+  void gather_ads(eng::Engine& engine, float sx, float sy) {
+    AdOverlay o = ad_overlay(engine);
+    if (o.pieces.empty()) return;
+    const auto& dev = engine.device();
+    // Canvas units of a 1080-wide layout per screen pixel, as the hub's canvas scales.
+    const float unit = std::min(static_cast<float>(dev.screen_width) / 1080.0f, static_cast<float>(dev.screen_height) / 1920.0f);
+    eng::UiNode none;
+    for (const OverlayPiece& p : o.pieces) {
+      Rect r{p.x0 * sx, p.y0 * sy, p.x1 * sx, p.y1 * sy};
+      if (r.w() <= 0 || r.h() <= 0) continue;
+      const float scale = sx;  // GL pixels per screen pixel
+      if (!p.sprite.empty()) {
+        eng::Image img;
+        img.sprite = p.sprite;
+        img.color = p.color;
+        img.alpha = p.alpha;
+        add_image(img, none, r, 1, 1, r.w(), r.h(), scale * unit);
+      } else if (!p.text.empty()) {
+        eng::Text t;
+        t.text = p.text;
+        t.fontSize = p.font_px / std::max(unit, 1e-3f);
+        t.color = p.color;
+        t.alignment = eng::TextAnchor::MiddleCenter;
+        t.wrap = false;
+        add_text(t, r, 1, 1, r.w(), scale * unit);
+      }
+    }
+  }
+
   void add_image(const eng::Image& img, const eng::UiNode& n, const Rect& r, float kx, float ky, float uw, float uh,
                  float scale) {
     const float a = std::clamp(img.alpha, 0.0f, 1.0f);
@@ -655,6 +686,7 @@ void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, r.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   r.gather(engine, sx, sy);
+  r.gather_ads(engine, sx, sy);
   for (const Item& it : r.items) r.emit(it);
   r.batch();
   r.submit(width, height);

@@ -61,6 +61,9 @@ void UIManager::Show_LevelsState() {
     if (!levelBtns[i] || i >= unlockSpretes.size()) continue;
     if (auto* img = levelBtns[i]->get_component<eng::Image>()) img->set_sprite(unlockSpretes[i]);
   }
+  // Levels 1 to c are completed: their buttons carry the mark.
+  for (size_t i = 0; i < levelDoneMarks.size(); ++i)
+    if (levelDoneMarks[i]) levelDoneMarks[i]->set_active(static_cast<long long>(i) < c);
 }
 
 // A scene the build does not hold is not loaded (the engine says so in what it returns).
@@ -101,7 +104,9 @@ eng::Routine UIManager::Load_After_Time(float timeDelay) {
   } else {
     // Without the saved choice, the play control opens the next level to play: the first
     // one not completed, the last level once all are.
-    const int last_level = std::max(1, std::min(kLastLevel, engine().scene_count() - 1));
+    int last_level = 1;
+    for (int i : engine().assets().scene_indices())
+      if (i <= kLastLevel) last_level = std::max(last_level, i);
     s = std::clamp(prefs.get_int(keys::CompletedLeves, keys::fallback::CompletedLeves) + 1, 1, last_level);
   }
   load_now(s);
@@ -172,7 +177,7 @@ void UIManager::Show_Completed_AfterTime() {
   if (CompletedRewards.size() > 0 && CompletedRewards[0]) CompletedRewards[0]->set_active(full);
   if (CompletedRewards.size() > 1 && CompletedRewards[1]) CompletedRewards[1]->set_active(!full);
   Show_Only_Menu("LevelCompleted");
-  if (auto* ads = AdsCallerManager::Instance()) ads->LevelCompleteAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelCompleteAdCall();
 }
 
 void UIManager::Game_Over() {
@@ -190,7 +195,7 @@ void UIManager::Game_Over() {
 }
 
 void UIManager::After_Time() {
-  if (auto* ads = AdsCallerManager::Instance()) ads->LevelFailedAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelFailedAdCall();
   Show_Only_Menu("GameOverMenu");
 }
 

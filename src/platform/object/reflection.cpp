@@ -1,7 +1,11 @@
 #include "platform/object/reflection.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "platform/text/numbers.h"
 
 namespace eng {
 
@@ -22,20 +26,15 @@ bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
       out = std::monostate{};
       return text.empty();
     case ArgKind::Int: {
-      if (text.empty()) return false;
-      errno = 0;
-      char* end = nullptr;
-      long v = std::strtol(text.c_str(), &end, 10);
-      if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-      out = static_cast<int>(v);
+      auto v = parse_int32(text);
+      if (!v) return false;
+      out = static_cast<int>(*v);
       return true;
     }
     case ArgKind::Float: {
-      if (text.empty()) return false;
-      char* end = nullptr;
-      float v = std::strtof(text.c_str(), &end);
-      if (*end) return false;
-      out = v;
+      auto v = parse_finite(text);
+      if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return false;
+      out = static_cast<float>(*v);
       return true;
     }
     case ArgKind::Bool:
@@ -46,6 +45,19 @@ bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
       out = text;
       return true;
   }
+  return false;
+}
+
+bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path) {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!check_range(j[i], r, ctx, path + "/" + std::to_string(i))) return false;
+    return true;
+  }
+  if (!j.is_number()) return true;
+  double v = j.get<double>();
+  if (v >= r.lo && v <= r.hi) return true;
+  ctx.error(path, j.dump() + fmt::format(" is out of range ({} to {})", r.lo, r.hi));
   return false;
 }
 

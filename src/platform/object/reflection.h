@@ -150,9 +150,21 @@ struct FieldCodec<std::vector<T>> {
   }
 };
 
+// The values a numeric field takes from a scene file: every number given to the field (a
+// list's entries, a vector's axes included) must lie in [lo, hi]. A field with no range of
+// its own gets the default, which keeps positions, speeds and counts where the game's
+// floats and loops stay sound.
+struct Range {
+  double lo, hi;
+};
+inline constexpr Range kDefaultRange{-1e6, 1e6};
+// Checks every number in `j` against `r`; reports the first one outside and returns false.
+bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path);
+
 struct FieldInfo {
   std::string name;
   std::function<void(Component&, const json&, LoadContext&, const std::string&)> read;
+  Range range = kDefaultRange;
 };
 
 struct OpInfo {
@@ -232,6 +244,11 @@ class TypeBuilder {
     t_.fields.push_back({name, [var](Component&, const json& j, LoadContext& ctx, const std::string& path) {
                            FieldCodec<M>::read(j, *var, ctx, path);
                          }});
+    return *this;
+  }
+  // The range of the field registered last (instead of the default).
+  TypeBuilder& range(double lo, double hi) {
+    t_.fields.back().range = {lo, hi};
     return *this;
   }
   // The scene must give list `name` at least `n` entries.

@@ -1,5 +1,7 @@
 #include "platform/scene/scene.h"
 
+#include "platform/object/fault.h"
+
 #include <algorithm>
 
 #include "platform/physics/physics.h"
@@ -53,8 +55,8 @@ void Scene::register_component(Component* c) {
   if (live_ && c->object().active_in_hierarchy()) {
     // Added to a shown object of a running scene: its hooks start at once.
     c->created_ = true;
-    c->on_created();
-    c->on_enabled();
+    guarded(*c, "on_created", [c] { c->on_created(); });
+    guarded(*c, "on_enabled", [c] { c->on_enabled(); });
   }
 }
 
@@ -70,11 +72,11 @@ void Scene::on_active_changed(GameObject& obj, bool shown) {
     if (shown) {
       if (!c->created_) {
         c->created_ = true;
-        c->on_created();
+        guarded(*c, "on_created", [c] { c->on_created(); });
       }
-      c->on_enabled();
+      guarded(*c, "on_enabled", [c] { c->on_enabled(); });
     } else {
-      c->on_disabled();
+      guarded(*c, "on_disabled", [c] { c->on_disabled(); });
       // A hidden object's routines end where they stand.
       scheduler_.stop_routines(*c);
     }
@@ -96,8 +98,8 @@ void Scene::go_live_from(size_t first) {
       Component* c = o->components_[k].get();
       if (c->created_) continue;
       c->created_ = true;
-      c->on_created();
-      if (o->active_h_) c->on_enabled();
+      guarded(*c, "on_created", [c] { c->on_created(); });
+      if (o->active_h_) guarded(*c, "on_enabled", [c] { c->on_enabled(); });
     }
   }
 }
@@ -141,22 +143,22 @@ void Scene::run_first_frames() {
       continue;
     }
     c->started_ = true;
-    c->on_first_frame();
+    guarded(*c, "on_first_frame", [c] { c->on_first_frame(); });
   }
   unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(kept),
                    unstarted_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void Scene::run_physics_hooks() {
-  each_live(physics_hooks_, [](Component* c) { c->on_physics_step(); });
+  each_live(physics_hooks_, [](Component* c) { guarded(*c, "on_physics_step", [c] { c->on_physics_step(); }); });
 }
 
 void Scene::run_frame_hooks() {
-  each_live(frame_hooks_, [](Component* c) { c->on_frame(); });
+  each_live(frame_hooks_, [](Component* c) { guarded(*c, "on_frame", [c] { c->on_frame(); }); });
 }
 
 void Scene::run_after_frame_hooks() {
-  each_live(after_frame_hooks_, [](Component* c) { c->on_after_frame(); });
+  each_live(after_frame_hooks_, [](Component* c) { guarded(*c, "on_after_frame", [c] { c->on_after_frame(); }); });
 }
 
 ObjectRef Scene::instantiate(const TemplateRef& tmpl, GameObject* parent) {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <set>
 
+#include "platform/object/fault.h"
 #include "platform/scene/engine.h"
 
 namespace eng {
@@ -107,7 +108,7 @@ bool Binding::run(std::string& why) const {
   if (!o || o->destroyed()) return why = "its target \"" + call->ref + "\" is gone", false;
   Component* c = component_of(*o, call->type);
   if (!c) return why = "\"" + call->ref + "\" has no " + call->type->name + " component", false;
-  call->op->call(*c, call->arg);
+  guarded(*c, call->op->name.c_str(), [&] { call->op->call(*c, call->arg); });
   return true;
 }
 
