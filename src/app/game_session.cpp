@@ -1,5 +1,6 @@
 #include "app/game_session.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/game_types.h"
@@ -36,7 +37,10 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   seed_ = opts.seed ? *opts.seed : eng::Random::fresh_seed();
   cfg.seed = seed_;
   cfg.offline = opts.offline;
-  cfg.force_online = opts.force_online;
+  // HOPRUSH_NETWORK=up: the device reports a network even on a machine without a route (tests
+  // of the ads on build machines); --offline still wins.
+  const char* net = std::getenv("HOPRUSH_NETWORK");
+  cfg.force_online = opts.force_online || (net && std::string(net) == "up");
   auto platform = eng::parse_runtime_platform(opts.platform);
   if (!platform) throw std::invalid_argument("--platform: \"" + opts.platform + "\" is not android, ios or other");
   cfg.platform = *platform;
