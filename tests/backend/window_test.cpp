@@ -450,9 +450,10 @@ TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
     ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
     ASSERT_EQ(run_game("prefs set NoAdsPurchase 1 " + common_args(data), tmp.path()).status, 0);
     fs::path script = tmp.path() / "hit.txt";
-    // Window scripts run on real time: a few pictures just after the hit, the flash in one.
+    // Window scripts run on real time (and a slow frame holds game time back): the life is
+    // taken straight from the hub, and a few pictures just after it catch the flash.
     std::ofstream(script) << "4.9 screenshot before.png\n"
-                             "5.0 call PlayerMover.Herdle_Collided\n"
+                             "5.0 call UIManager.ReduceLife\n"
                              "5.05 screenshot hit0.png\n"
                              "5.12 screenshot hit1.png\n"
                              "5.2 screenshot hit2.png\n"
