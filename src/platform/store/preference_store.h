@@ -56,7 +56,11 @@ struct SqliteStoreOptions {
   int backups_kept = 3;
   // Run the sync and backups on a thread of their own; false runs them at end_frame on the
   // caller's thread (builds without threads).
+#ifdef __EMSCRIPTEN__
+  bool background_thread = false;
+#else
   bool background_thread = true;
+#endif
 };
 
 // The SQLite store at `path` (created with mode 0600 if missing). A file that is not a
