@@ -61,14 +61,15 @@ TEST_P(Finish, TheDancingRunnerAndTheConfettiAreInView) {
 
   // From 3 s on (before, the runner runs on to the last flag while the camera starts its
   // glide) until the completion screen, the glide and the finish view hold the runner
-  // inside a portrait window (540x960: ±18° across, ±30° up and down, at a 60° field of view).
+  // inside a portrait window (540x960: ±18° across, ±30° up and down, at a 60° field of view),
+  // and from 6 s on in the middle of it, on every phone shape.
   eng::GameObject* cam = game.find("Main Camera");
   ASSERT_TRUE(cam);
   for (double t : {3.0, 4.5, 6.0, 9.9}) {
     game.run_until(finish + t);
     for (float up : {0.2f, 1.8f}) {  // feet and head
       auto [across, high] = off_axis(*cam, runner->position() + eng::Vec3{0, up, 0});
-      EXPECT_LT(std::fabs(across), 16.0f) << t << " s after the finish";
+      EXPECT_LT(std::fabs(across), t < 6 ? 16.0f : 5.0f) << t << " s after the finish";
       EXPECT_LT(std::fabs(high), 26.0f) << t << " s after the finish";
     }
   }
