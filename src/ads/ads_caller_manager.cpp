@@ -8,6 +8,7 @@
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "screens/ui_manager.h"
+#include "spinner/spinner.h"
 
 namespace {
 
@@ -329,7 +330,7 @@ void AdsCallerManager::Reward_Player() {
   } else if (doubleDiamons) {
     if (ui) ui->Double_Diamond();
   } else if (getLife) {
-    // The lucky wheel's spin arrives with the wheel.
+    if (Spinner* s = Spinner::Instance()) s->Video_Watched();
   }
 }
 

@@ -104,6 +104,8 @@ struct Frame {
     GpuMesh* mesh;
     bool two_sided;
     float depth = 0;  // distance from the eye, for the draw order
+    const eng::GameObject* owner = nullptr;
+    float alpha = 1;  // below 1: drawn see-through, after the solid models
   };
   std::vector<Item> items;
 };
@@ -264,6 +266,7 @@ struct Renderer::Impl {
           if (!m) continue;
           Mat4 model = world(obj.get()) * translation(mr->offset) * scaling(mr->size);
           f.items.push_back({model, mr, m, mr->mesh == "plane"});
+          f.items.back().owner = obj.get();
         }
       }
     }
@@ -280,6 +283,74 @@ struct Renderer::Impl {
       it.depth = it.two_sided ? 1e30f : (c - f.eye).length();
     }
     std::stable_sort(f.items.begin(), f.items.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    fade_what_hides_the_runner(scene);
+  }
+
+  // What stands between the eye and the runner (a hurdle's frame as the runner waits under
+  // it) fades to see-through while it covers the runner, and back once it does not.
+  std::unordered_map<const eng::GameObject*, float> fades;
+  const eng::Scene* faded_scene = nullptr;
+  static constexpr float kSeeThrough = 0.25f;  // alpha of a model that covers the runner
+  static constexpr float kFadeStep = 0.12f;   // alpha change per drawn frame
+
+  static bool segment_hits_unit_box(const Mat4& model, Vec3 a, Vec3 b) {
+    // In the model's own space the mesh fills the box [-0.5, 0.5]³: clip the segment a→b
+    // against its three slabs (the classic slab test).
+    Mat4 inv = inverse(model);
+    auto tr = [&](Vec3 p) {
+      return Vec3{inv.at(0, 0) * p.x + inv.at(0, 1) * p.y + inv.at(0, 2) * p.z + inv.at(0, 3),
+                  inv.at(1, 0) * p.x + inv.at(1, 1) * p.y + inv.at(1, 2) * p.z + inv.at(1, 3),
+                  inv.at(2, 0) * p.x + inv.at(2, 1) * p.y + inv.at(2, 2) * p.z + inv.at(2, 3)};
+    };
+    Vec3 p = tr(a), q = tr(b);
+    float t0 = 0, t1 = 1;
+    const float o[3] = {p.x, p.y, p.z}, d[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(d[k]) < 1e-7f) {
+        if (o[k] < -0.5f || o[k] > 0.5f) return false;
+        continue;
+      }
+      float ta = (-0.5f - o[k]) / d[k], tb = (0.5f - o[k]) / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+
+  void fade_what_hides_the_runner(const eng::Scene* scene) {
+    if (scene != faded_scene) {
+      fades.clear();
+      faded_scene = scene;
+    }
+    const eng::GameObject* runner = scene ? scene->find_with_tag("Player") : nullptr;
+    std::unordered_map<const eng::GameObject*, bool> covering;
+    if (runner) {
+      Vec3 chest = runner->position() + Vec3{0, 0.9f, 0};
+      Vec3 to_eye = f.eye - chest;
+      float dist = to_eye.length();
+      if (dist > 0.5f) {
+        // From just in front of the runner to just short of the eye.
+        Vec3 near_runner = chest + to_eye * (0.35f / dist), near_eye = f.eye - to_eye * (0.2f / dist);
+        for (auto& it : f.items) {
+          if (it.two_sided || !it.owner) continue;
+          bool own = false;  // the runner's own parts never fade
+          for (const eng::GameObject* o = it.owner; o && !own; o = o->parent()) own = o == runner;
+          if (own || it.owner->tag() == "PlayerParts") continue;
+          if (segment_hits_unit_box(it.model, near_runner, near_eye)) covering[it.owner] = true;
+        }
+      }
+    }
+    for (auto& [obj, a] : fades)
+      if (!covering.count(obj)) a = std::min(1.0f, a + kFadeStep);
+    for (auto& [obj, c] : covering) {
+      float& a = fades.emplace(obj, 1.0f).first->second;
+      a = std::max(kSeeThrough, a - kFadeStep);
+    }
+    for (auto i = fades.begin(); i != fades.end();) i = i->second >= 1.0f ? fades.erase(i) : std::next(i);
+    for (auto& it : f.items)
+      if (auto at = fades.find(it.owner); at != fades.end()) it.alpha = at->second;
   }
 
   // The sun's view: an orthographic box of ±shadowDistance around where the camera looks,
@@ -360,7 +431,33 @@ struct Renderer::Impl {
     glUniform1i(u_lit["u_receive_shadow"], 1);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    glUniform1f(u_lit["u_alpha"], 1.0f);
+    bool any_faded = false;
     for (auto& it : f.items) {
+      if (it.alpha < 1.0f) {
+        any_faded = true;
+        continue;
+      }
+      draw_item(it, st);
+    }
+    glFrontFace(GL_CCW);
+    if (!any_faded) return;
+    // See-through models over the solid ones, farthest first, without hiding what is behind.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (auto it = f.items.rbegin(); it != f.items.rend(); ++it) {
+      if (it->alpha >= 1.0f) continue;
+      glUniform1f(u_lit["u_alpha"], it->alpha);
+      draw_item(*it, st);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CCW);
+  }
+
+  void draw_item(const Frame::Item& it, RenderStats& st) {
+    {
       const eng::MeshRenderer& mr = *it.mr;
       // The shop recolours material 0; the renderer shows that instance.
       const eng::Material& mat = it.mr->materials().front();
@@ -382,7 +479,6 @@ struct Renderer::Impl {
       ++st.draws;
       st.triangles += it.mesh->count / 3;
     }
-    glFrontFace(GL_CCW);
   }
 
   void particle_pass(const eng::Scene* scene, RenderStats& st) {

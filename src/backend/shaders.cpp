@@ -51,6 +51,7 @@ uniform vec2 u_fog;  // start, end
 uniform sampler2DShadow u_shadow;
 uniform float u_texel;
 uniform int u_receive_shadow;
+uniform float u_alpha;  // below 1 for a model faded to see-through
 layout(location = 0) out vec4 o_color;
 #ifndef SHADOW_TAPS
 #define SHADOW_TAPS 4
@@ -103,7 +104,7 @@ void main() {
 
   float d = length(u_eye - v_world);
   float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  o_color = vec4(mix(col, u_fog_color, f), 1.0);
+  o_color = vec4(mix(col, u_fog_color, f), u_alpha);
 }
 )";
 

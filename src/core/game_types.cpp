@@ -3,6 +3,7 @@
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
 #include "core/game_wide.h"
+#include "energy/time_span_energy_bars.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
 #include "hazards/zombie_point.h"
@@ -13,6 +14,8 @@
 #include "screens/ui_manager.h"
 #include "screens/widgets.h"
 #include "shop/shop_manager.h"
+#include "spinner/detector.h"
+#include "spinner/spinner.h"
 
 void register_game_types(eng::Registry& r) {
   register_game_manager(r);
@@ -27,6 +30,9 @@ void register_game_types(eng::Registry& r) {
   register_zombie(r);
   register_screen_widgets(r);
   register_shop(r);
+  register_energy(r);
+  register_spinner(r);
+  register_detector(r);
 }
 
 void reset_game_statics() { reset_game_wide_values(); }

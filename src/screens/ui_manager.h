@@ -9,6 +9,8 @@
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
+class Spinner;
+
 class UIManager : public eng::Component {
  public:
   GAME_WIDE(eng::Ref<UIManager>, instance, {});
@@ -24,6 +26,8 @@ class UIManager : public eng::Component {
   std::vector<eng::ObjectRef> levelBtns;
   std::vector<std::string> unlockSpretes;
   std::string lockSpretes;
+  // Marks on the level buttons: element i is shown once level i + 1 has been completed.
+  std::vector<eng::ObjectRef> levelDoneMarks;
   std::vector<eng::Ref<eng::Text>> levelNoTxt;
   std::vector<eng::Ref<eng::Text>> livesText;
   eng::ObjectRef getLifePanel;
@@ -41,6 +45,7 @@ class UIManager : public eng::Component {
 
   // --- menus ---
   std::vector<eng::ObjectRef> objectFalseBeforeLuckySpinner;
+  eng::Ref<Spinner> aSpinner;
   eng::ObjectRef tutorialScreen;
   eng::ObjectRef popUpMenu;
   eng::ObjectRef adConfirmationMenu;
@@ -106,6 +111,7 @@ class UIManager : public eng::Component {
   void Show_ShopMenu();
   void show_ExitScreen();
   void Show_LuckySpinner();
+  void Spin_Btn();
   void HideNo_ADS();
   void No_ADS_Btn();
   void GetCrystal_Btn();

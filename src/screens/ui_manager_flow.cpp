@@ -61,6 +61,9 @@ void UIManager::Show_LevelsState() {
     if (!levelBtns[i] || i >= unlockSpretes.size()) continue;
     if (auto* img = levelBtns[i]->get_component<eng::Image>()) img->set_sprite(unlockSpretes[i]);
   }
+  // Levels 1 to c are completed: their buttons carry the mark.
+  for (size_t i = 0; i < levelDoneMarks.size(); ++i)
+    if (levelDoneMarks[i]) levelDoneMarks[i]->set_active(static_cast<long long>(i) < c);
 }
 
 // A scene the build does not hold is not loaded (the engine says so in what it returns).

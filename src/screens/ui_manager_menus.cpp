@@ -5,6 +5,7 @@
 #include "platform/scene/engine.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
+#include "spinner/spinner.h"
 
 void UIManager::Show_Menu() { Show_Only_Menu("MenuScreen"); }
 void UIManager::Show_ShopMenu() { Show_Only_Menu("ShopMenu"); }
@@ -14,6 +15,10 @@ void UIManager::Show_LuckySpinner() {
   for (auto& o : objectFalseBeforeLuckySpinner)
     if (o) o->set_active(false);
   Show_Only_Menu("LuckySpinner");
+}
+
+void UIManager::Spin_Btn() {
+  if (Spinner* s = aSpinner.get()) s->Spin_This();
 }
 
 void UIManager::show_position(size_t i, bool shown) {

@@ -358,5 +358,82 @@ TEST(GameWindow, TheKeyGSavesNumberedScreenshotsAtTwiceThePhoneSize) {
   EXPECT_GT(odd, 200);
 }
 
+TEST(GameWindow, AShownAdCoversTheGameAsATestAdAndHoldsTheSound) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+  fs::path script = tmp.path() / "run.txt";
+  std::ofstream(script) << "1.0 call AdsCallerManager.LoadAdCall\n"
+                           "2.0 screenshot ad.png\n"
+                           "4.6 quit\n";
+  GameRun r = run_game("play --scene 1 --size 540x960 --ads finish --script '" + script.string() + "' " +
+                           common_args(data),
+                       tmp.path(), "HOPRUSH_NETWORK=up SDL_AUDIODRIVER=dummy");
+  ASSERT_EQ(r.status, 0) << r.err;
+  test::Picture p;
+  ASSERT_TRUE(p.load(data / "screenshots" / "ad.png"));
+  ASSERT_EQ(p.w, 540);
+  ASSERT_EQ(p.h, 960);
+  // The ad's card (450 x 540 in the middle) in the panels' light colour...
+  auto light = [](int r, int g, int b) { return r > 235 && g > 230 && b > 225; };
+  EXPECT_GT(p.count(45, 210, 495, 750, light), 450 * 540 * 6 / 10);
+  // ...its title in dark letters, the orange count-down, and the game dimmed all around.
+  auto ink = [](int r, int g, int b) { return r < 90 && g < 90 && b < 110; };
+  EXPECT_GT(p.count(150, 245, 390, 310, ink), 600);
+  auto orange = [](int r, int g, int b) { return r > 200 && g > 110 && g < 190 && b < 100; };
+  EXPECT_GT(p.count(205, 430, 335, 560, orange), 5000);
+  auto dark = [](int r, int g, int b) { return r < 45 && g < 45 && b < 70; };
+  EXPECT_GT(p.count(0, 800, 540, 960, dark), 540 * 160 * 9 / 10);
+  // Every sound waits under it and goes on once it has closed (3 s later).
+  std::ifstream in(data / "hoprush.log");
+  std::string line, order;
+  while (std::getline(in, line)) {
+    if (line.find("every sound held while an ad is on screen") != std::string::npos) order += "held ";
+    if (line.find("the sounds go on after the ad") != std::string::npos) order += "resumed ";
+  }
+  EXPECT_EQ(order, "held resumed ");
+}
+
+TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  // The real assets, with a green block on the first course between the follow camera and
+  // the runner standing on the first platform.
+  fs::path assets = tmp.path() / "assets";
+  fs::copy(HOPRUSH_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  fs::path level = assets / "scenes" / "01-level1.json";
+  nlohmann::json scene = nlohmann::json::parse(std::ifstream(level));
+  auto shot = [&](const std::string& name) {
+    fs::path data = tmp.path() / ("data-" + name);
+    EXPECT_EQ(run_game("prefs set FirstTime 1 --data-dir '" + data.string() + "'", tmp.path()).status, 0);
+    fs::path script = tmp.path() / "shot.txt";
+    std::ofstream(script) << "1.5 screenshot " << name << ".png\n1.6 quit\n";
+    GameRun r = run_game("play --scene 1 --size 540x960 --seed 3 --script '" + script.string() + "' --data-dir '" +
+                             data.string() + "' --assets '" + assets.string() + "'",
+                         tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    test::Picture p;
+    EXPECT_TRUE(p.load(data / "screenshots" / (name + ".png")));
+    return p;
+  };
+  auto shirt = [](const test::Picture& p) {  // the runner's red shirt, around the middle
+    return p.count(p.w / 5, p.h / 5, p.w * 4 / 5, p.h * 4 / 5, [](int r, int g, int b) { return r > 100 && r * 10 > g * 16 && r * 10 > b * 16; });
+  };
+  test::Picture clear = shot("clear");
+  scene["objects"].push_back({{"name", "Wall"},
+                              {"position", {-3.4, 2.8, -1.4}},
+                              {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"size", {2.6, 2.6, 2.6}},
+                                               {"color", {0.1, 0.8, 0.2}}}}}});
+  std::ofstream(level) << scene.dump();
+  test::Picture walled = shot("walled");
+  const int seen = shirt(clear), through = shirt(walled);
+  ASSERT_GT(seen, 200) << "the runner is not in the picture";
+  // Behind a solid green block no red would show; faded, the shirt shows through, tinted.
+  EXPECT_GT(through, seen / 2) << "the block hides the runner: " << through << " red pixels of " << seen;
+  int green = walled.count(0, 0, walled.w, walled.h, [](int r, int g, int b) { return g > r + 60 && g > b + 40; });
+  EXPECT_GT(green, 2000) << "the block is not drawn at all";
+}
+
 }  // namespace
 #endif

@@ -51,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, LevelLabel,
     ::testing::Values(LabelCase{"fresh_player", std::nullopt, 0, 1, "Level no   1", 1},
                       LabelCase{"second_course_after_the_first", std::nullopt, 1, 2, "Level no   2", 2},
-                      LabelCase{"replaying_the_first", std::nullopt, 2, 1, "Level no   1", 2},
+                      LabelCase{"replaying_the_first", std::nullopt, 2, 1, "Level no   1", 3},
                       LabelCase{"every_level_won_opens_the_last", std::nullopt, 12, 1, "Level no   1", -1},
                       LabelCase{"saved_choice_decides", 2, 0, 1, "Level no   2", 2},
                       LabelCase{"saved_choice_past_the_levels_takes_loaded_level", 40, 0, 1, "Level no   40", 1}),

@@ -121,6 +121,12 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const Affin
   n.raycast = (n.image && n.image->raycastTarget) || n.button || n.hold;
 
   UiRect local = parent >= 0 && rt ? layout_rect(frame, *rt) : frame;
+  // The object's own position (x, y) moves it further, in canvas units of its parent's frame,
+  // so position tweens move UI objects as they move anything else.
+  if (parent >= 0) {
+    const Vec3& lp = obj.local_position();
+    local = {local.x0 + lp.x, local.y0 + lp.y, local.x1 + lp.x, local.y1 + lp.y};
+  }
   // The object's scale and turn about z act about its pivot and carry over to its children:
   // child map = parent map · T(pivot) · R(turn) · S(scale) · T(−pivot).
   Affine cm = m;

@@ -4,7 +4,8 @@
 // children, earlier siblings before later ones; root canvases by sortingOrder, then by
 // creation. A Canvas inside another canvas is an ordinary UI object of the outer one.
 //
-// Objects turn about z as well as scale: a node's rect is the rect as it would lie unturned
+// An object's own position (x, y) shifts its rect in canvas units. Objects turn about z as
+// well as scale: a node's rect is the rect as it would lie unturned
 // (scaled, in screen pixels), and its turn is about that rect's centre, so drawing, hit testing
 // and 2D colliders all place a point of it the same way.
 //

@@ -16,12 +16,13 @@ TEST(SceneLoader, ResolvesReferencesAcrossTemplateCopies) {
   test::FixtureAssets a;
   a.write("templates/post.json", R"({"name":"Post","children":[
       {"name":"Flag","id":"flag","components":[{"type":"Target"}]}],
-    "components":[{"type":"PlayerMover","targets":["flag"],"wayPoints":["flag"]}]})");
+    "components":[{"type":"PlayerMover","targets":["flag"],"wayPoints":["flag"],"zomiesPoint":["flag"]}]})");
   a.write("scenes/01-x.json", R"({"objects":[
     {"template":"post","id":"p1","name":"First","position":[1,0,0]},
     {"template":"post","id":"p2","position":[2,0,0],
      "components":[{"type":"PlayerMover","wayPoints":["p1/flag"]}]},
-    {"name":"M","components":[{"type":"PlayerMover","targets":["p1/flag","p2/Flag"],"wayPoints":["p1","p2"]}]}
+    {"name":"M","components":[{"type":"PlayerMover","targets":["p1/flag","p2/Flag"],"wayPoints":["p1","p2"],
+     "zomiesPoint":["p1/flag","p2/Flag"]}]}
   ]})");
   test::TestGame g(a.root());
   g.load(1);
@@ -48,10 +49,11 @@ TEST(SceneLoader, ACopyMaySetALongerListThanItsTemplate) {
   // replaced entries' memory (the sanitizer build watches this).
   test::FixtureAssets a;
   a.write("templates/mover.json", R"({"name":"Mover","children":[{"name":"T","components":[{"type":"Target"}]}],
-    "components":[{"type":"PlayerMover","targets":["T"],"wayPoints":["T"]}]})");
+    "components":[{"type":"PlayerMover","targets":["T"],"wayPoints":["T"],"zomiesPoint":["T"]}]})");
   a.write("scenes/01-x.json", R"({"objects":[
     {"name":"A","components":[{"type":"Target"}]},{"name":"B","components":[{"type":"Target"}]},
-    {"template":"mover","components":[{"type":"PlayerMover","targets":["A","B","A","B"],"wayPoints":["A","B","A","B"]}]}
+    {"template":"mover","components":[{"type":"PlayerMover","targets":["A","B","A","B"],"wayPoints":["A","B","A","B"],
+     "zomiesPoint":["A","B","A","B"]}]}
   ]})");
   test::TestGame g(a.root());
   g.load(1);
