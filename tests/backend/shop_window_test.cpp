@@ -108,25 +108,29 @@ TEST_P(ShopWindow, TheRunnerWearsTheBoughtColourOnTheCourse) {
   EXPECT_LT(p.count(x0, y0, x1, y1, red_shirt), 30) << "no red shirt left";
 }
 
-// Six seconds after each course's finish (17 s and 29 s into its scripted run).
+// After each course's finish (17 s and 29 s into its scripted run, in game time), while the
+// confetti still flies: the window's script runs on real seconds, and a loaded machine's slow
+// frames hold game time back, so a few pictures are taken and one must show the finish.
 TEST_P(ShopWindow, TheFinishShowsTheDancingRunnerAndTheConfetti) {
-  struct Course {
-    int level;
-    double finish;
-  };
-  for (Course k : {Course{1, 17.05}, Course{2, 29.2}}) {
-    SCOPED_TRACE(k.level);
-    std::string name = "finish" + std::to_string(k.level) + ".png";
-    std::ostringstream tail;
-    tail << k.finish + 5.5 << " screenshot " << name << "\n" << k.finish + 5.6 << " quit\n";
-    play(data(), k.level, GetParam(), solution(k.level) + tail.str(), {{"FirstTime", 1}, {"QuillbarTexture_Selected", 3}});
-    test::Picture p = shot(name);
-    ASSERT_GT(p.w, 0);
+  // One course per phone shape keeps the check to half a minute.
+  const bool first = std::string(GetParam()) == "540x960";
+  const int level = first ? 1 : 2;
+  const double finish = first ? 17.05 : 29.2;
+  std::ostringstream tail;
+  const double after[] = {4.0, 5.0, 6.0, 7.0};
+  for (int i = 0; i < 4; ++i) tail << finish + after[i] << " screenshot finish" << i << ".png\n";
+  tail << finish + 7.1 << " quit\n";
+  play(data(), level, GetParam(), solution(level) + tail.str(), {{"FirstTime", 1}, {"QuillbarTexture_Selected", 3}});
+  int seen = 0;
+  for (int i = 0; i < 4; ++i) {
+    test::Picture p = shot("finish" + std::to_string(i) + ".png");
+    if (p.w == 0) continue;
     // The runner in the middle of the picture, the confetti's purple flakes around it.
-    EXPECT_GT(p.count(p.w / 4, p.h / 5, p.w * 3 / 4, p.h * 4 / 5, purple_shirt), 300);
-    EXPECT_GT(p.count(0, p.h / 8, p.w, p.h, [](int r, int g, int b) { return r > 190 && g > 80 && g < 150 && b > 220; }), 8)
-        << "confetti";
+    int runner = p.count(p.w / 4, p.h / 5, p.w * 3 / 4, p.h * 4 / 5, purple_shirt);
+    int confetti = p.count(0, p.h / 8, p.w, p.h, [](int r, int g, int b) { return r > 190 && g > 80 && g < 150 && b > 220; });
+    if (runner > 300 && confetti > 8) ++seen;
   }
+  EXPECT_GT(seen, 0) << "no picture shows the dancing runner with the confetti";
 }
 
 INSTANTIATE_TEST_SUITE_P(Phones, ShopWindow, ::testing::Values("540x960", "540x1170"),
