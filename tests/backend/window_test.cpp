@@ -449,6 +449,8 @@ TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
                              "5.05 screenshot hit0.png\n"
                              "5.12 screenshot hit1.png\n"
                              "5.2 screenshot hit2.png\n"
+                             "5.32 screenshot hit3.png\n"
+                             "5.45 screenshot hit4.png\n"
                              "6.0 down MenuButton\n"
                              "6.1 screenshot held.png\n"
                              "6.2 quit\n";
@@ -465,7 +467,7 @@ TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
       return sum / static_cast<double>(p.w) / p.h;
     };
     double reddest = -1e9;
-    for (const char* shot : {"hit0.png", "hit1.png", "hit2.png"}) {
+    for (const char* shot : {"hit0.png", "hit1.png", "hit2.png", "hit3.png", "hit4.png"}) {
       test::Picture hit;
       ASSERT_TRUE(hit.load(data / "screenshots" / shot));
       reddest = std::max(reddest, redness(hit));
