@@ -11,7 +11,11 @@ BUILD_DIR=build scripts/build.sh
 (
   cd build
   export LIBGL_ALWAYS_SOFTWARE=1
-  xvfb-run -a -s "-screen 0 720x1280x24" ctest --output-on-failure -j"$jobs"
+  # The real-window tests run on real time under a software GL that spreads over every core:
+  # they go after the rest, a few at a time, so that a loaded machine does not starve them.
+  window_tests='^(GameWindow|UiWindow|WheelWindow)\.'
+  xvfb-run -a -s "-screen 0 720x1280x24" ctest --output-on-failure -j"$jobs" -E "$window_tests"
+  LP_NUM_THREADS=4 xvfb-run -a -s "-screen 0 720x1280x24" ctest --output-on-failure -j3 -R "$window_tests"
 )
 
 BUILD_DIR=build-asan scripts/build.sh -DHOPRUSH_SANITIZE=ON -DHOPRUSH_WINDOW=OFF -DHOPRUSH_BENCH=OFF \

@@ -76,7 +76,8 @@ void register_ui_manager(eng::Registry& r) {
       .op("Show_Completed_AfterTime", &U::Show_Completed_AfterTime)
       .op("Game_Over", &U::Game_Over)
       .op("After_Time", &U::After_Time)
-      .op("Update_GetLife", &U::Update_GetLife);
+      .op("Update_GetLife", &U::Update_GetLife)
+      .op("No_Thanks_Btn", &U::No_Thanks_Btn);
   // ReduceLife returns the lives left; as a button it just takes one.
   b.op("ReduceLife", &U::reduce_life_op);
   // Menus.

@@ -435,5 +435,59 @@ TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
   EXPECT_GT(green, 2000) << "the block is not drawn at all";
 }
 
+TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  for (const char* size : {"540x960", "540x1170"}) {
+    test::TempDir tmp{"window"};
+    fs::path data = tmp.path() / "data";
+    ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+    ASSERT_EQ(run_game("prefs set NoAdsPurchase 1 " + common_args(data), tmp.path()).status, 0);
+    fs::path script = tmp.path() / "hit.txt";
+    // Window scripts run on real time: a few pictures just after the hit, the flash in one.
+    std::ofstream(script) << "4.9 screenshot before.png\n"
+                             "5.0 call PlayerMover.Herdle_Collided\n"
+                             "5.05 screenshot hit0.png\n"
+                             "5.12 screenshot hit1.png\n"
+                             "5.2 screenshot hit2.png\n"
+                             "5.32 screenshot hit3.png\n"
+                             "5.45 screenshot hit4.png\n"
+                             "6.0 down MenuButton\n"
+                             "6.1 screenshot held.png\n"
+                             "6.2 quit\n";
+    GameRun r = run_game("play --scene 1 --size " + std::string(size) + " --script '" + script.string() + "' " +
+                             common_args(data),
+                         tmp.path());
+    ASSERT_EQ(r.status, 0) << size << r.err;
+    test::Picture before, held;
+    ASSERT_TRUE(before.load(data / "screenshots" / "before.png"));
+    ASSERT_TRUE(held.load(data / "screenshots" / "held.png"));
+    auto redness = [](const test::Picture& p) {
+      double sum = 0;
+      for (size_t i = 0; i < p.rgb.size(); i += 3) sum += p.rgb[i] - (p.rgb[i + 1] + p.rgb[i + 2]) / 2.0;
+      return sum / static_cast<double>(p.w) / p.h;
+    };
+    double reddest = -1e9;
+    for (const char* shot : {"hit0.png", "hit1.png", "hit2.png", "hit3.png", "hit4.png"}) {
+      test::Picture hit;
+      ASSERT_TRUE(hit.load(data / "screenshots" / shot));
+      reddest = std::max(reddest, redness(hit));
+    }
+    EXPECT_GT(reddest, redness(before) + 12) << size << ": no red flash on the hit";
+    // The menu button (top left, blue) pressed in: smaller and darker than when it is up.
+    auto blue_bright = [](const test::Picture& p) {
+      long n = 0, sum = 0;
+      for (int y = 0; y < p.h / 8; ++y)
+        for (int x = 0; x < p.w / 4; ++x) {
+          const uint8_t* c = p.at(x, y);
+          if (c[2] > c[0] + 80 && c[2] > c[1] + 30) ++n, sum += c[2];
+        }
+      return std::pair<long, double>{n, n ? static_cast<double>(sum) / n : 0.0};
+    };
+    auto up = blue_bright(before), down = blue_bright(held);
+    EXPECT_LT(down.first, up.first) << size << ": the held button is not drawn smaller";
+    EXPECT_LT(down.second, up.second - 10) << size << ": the held button is not drawn darker";
+  }
+}
+
 }  // namespace
 #endif
