@@ -441,10 +441,11 @@ struct UiRenderer::Impl {
     std::string name = img.sprite.empty() ? "panel_plain" : img.sprite;
     std::optional<SpriteStyle> style = sprite_style(name);
     if (!style) {
+      // Scene files cannot name one (their load checks every sprite name): only the game's
+      // own code can, and that is a fault to see in the log, not a picture to guess.
       if (unknown_logged.insert(name).second)
-        log->info(fmt::format("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path()));
-      name = kFallbackSprite;
-      style = sprite_style(name);
+        log->error(fmt::format("UI: no sprite \"{}\" (first seen on {}); not drawn", name, n.object->path()));
+      return;
     }
     Item it;
     it.sprite = sprite_for(name, *style, scale, uw, uh);
