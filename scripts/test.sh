@@ -22,4 +22,7 @@ BUILD_DIR=build-asan scripts/build.sh -DHOPRUSH_SANITIZE=ON -DHOPRUSH_WINDOW=OFF
   -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$jobs")
 
+# The fuzz targets, a short fixed time each (scripts/fuzz.sh SECONDS runs them longer).
+JOBS=$jobs scripts/fuzz.sh 15
+
 echo "all tests passed"
