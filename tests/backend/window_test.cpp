@@ -404,12 +404,13 @@ TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
   fs::copy(HOPRUSH_SOURCE_ASSETS, assets, fs::copy_options::recursive);
   fs::path level = assets / "scenes" / "01-level1.json";
   nlohmann::json scene = nlohmann::json::parse(std::ifstream(level));
+  std::string size = "540x960";
   auto shot = [&](const std::string& name) {
     fs::path data = tmp.path() / ("data-" + name);
     EXPECT_EQ(run_game("prefs set FirstTime 1 --data-dir '" + data.string() + "'", tmp.path()).status, 0);
     fs::path script = tmp.path() / "shot.txt";
     std::ofstream(script) << "1.5 screenshot " << name << ".png\n1.6 quit\n";
-    GameRun r = run_game("play --scene 1 --size 540x960 --seed 3 --script '" + script.string() + "' --data-dir '" +
+    GameRun r = run_game("play --scene 1 --size " + size + " --seed 3 --script '" + script.string() + "' --data-dir '" +
                              data.string() + "' --assets '" + assets.string() + "'",
                          tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -420,19 +421,25 @@ TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
   auto shirt = [](const test::Picture& p) {  // the runner's red shirt, around the middle
     return p.count(p.w / 5, p.h / 5, p.w * 4 / 5, p.h * 4 / 5, [](int r, int g, int b) { return r > 100 && r * 10 > g * 16 && r * 10 > b * 16; });
   };
-  test::Picture clear = shot("clear");
-  scene["objects"].push_back({{"name", "Wall"},
-                              {"position", {-3.4, 2.8, -1.4}},
-                              {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"size", {2.6, 2.6, 2.6}},
-                                               {"color", {0.1, 0.8, 0.2}}}}}});
-  std::ofstream(level) << scene.dump();
-  test::Picture walled = shot("walled");
-  const int seen = shirt(clear), through = shirt(walled);
-  ASSERT_GT(seen, 200) << "the runner is not in the picture";
-  // Behind a solid green block no red would show; faded, the shirt shows through, tinted.
-  EXPECT_GT(through, seen / 2) << "the block hides the runner: " << through << " red pixels of " << seen;
-  int green = walled.count(0, 0, walled.w, walled.h, [](int r, int g, int b) { return g > r + 60 && g > b + 40; });
-  EXPECT_GT(green, 2000) << "the block is not drawn at all";
+  const nlohmann::json plain = scene;
+  for (const char* s : {"540x960", "540x1170"}) {
+    size = s;
+    std::ofstream(level) << plain.dump();
+    scene = plain;
+    test::Picture clear = shot("clear" + size);
+    scene["objects"].push_back({{"name", "Wall"},
+                                {"position", {-3.4, 2.8, -1.4}},
+                                {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"size", {2.6, 2.6, 2.6}},
+                                                 {"color", {0.1, 0.8, 0.2}}}}}});
+    std::ofstream(level) << scene.dump();
+    test::Picture walled = shot("walled" + size);
+    const int seen = shirt(clear), through = shirt(walled);
+    ASSERT_GT(seen, 200) << size << ": the runner is not in the picture";
+    // Behind a solid green block no red would show; faded, the shirt shows through, tinted.
+    EXPECT_GT(through, seen / 2) << size << ": the block hides the runner: " << through << " red pixels of " << seen;
+    int green = walled.count(0, 0, walled.w, walled.h, [](int r, int g, int b) { return g > r + 60 && g > b + 40; });
+    EXPECT_GT(green, 2000) << size << ": the block is not drawn at all";
+  }
 }
 
 TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
@@ -443,9 +450,10 @@ TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
     ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
     ASSERT_EQ(run_game("prefs set NoAdsPurchase 1 " + common_args(data), tmp.path()).status, 0);
     fs::path script = tmp.path() / "hit.txt";
-    // Window scripts run on real time: a few pictures just after the hit, the flash in one.
+    // Window scripts run on real time (and a slow frame holds game time back): the life is
+    // taken straight from the hub, and a few pictures just after it catch the flash.
     std::ofstream(script) << "4.9 screenshot before.png\n"
-                             "5.0 call PlayerMover.Herdle_Collided\n"
+                             "5.0 call UIManager.ReduceLife\n"
                              "5.05 screenshot hit0.png\n"
                              "5.12 screenshot hit1.png\n"
                              "5.2 screenshot hit2.png\n"
