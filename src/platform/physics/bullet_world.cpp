@@ -377,7 +377,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     if (auto* rb = dynamic_cast<RigidBody*>(c)) {
       if (!e.rb) e.rb = rb;
     } else if (auto* col = dynamic_cast<Collider*>(c)) {
-      int kind = shape_kind(*col);
+      ShapeKind kind = shape_kind(*col);
       e.colliders.push_back({col, static_cast<int>(i), kind, shape_key(*col, kind)});
     }
   }
