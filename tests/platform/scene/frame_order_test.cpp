@@ -51,12 +51,12 @@ const char* kScene = R"({"objects":[
 ]})";
 
 TEST(FrameOrder, EachStepOfAFrameComesInTheWrittenOrder) {
+  std::vector<Note> notes;  // outlives the game: the probes note their own freeing
   test::FixtureAssets assets;
   assets.write("scenes/01-order.json", kScene);
   test::TestGame game(assets.root());
   game.engine().registry().add<Probe>("Probe").op("Op", &Probe::Op);
   game.load(1);
-  std::vector<Note> notes;
   eng::GameObject* ball = game.find("Ball");
   eng::GameObject* slider = game.find("Slider");
   auto probe_on = [&](eng::GameObject* o, const std::string& label) {
