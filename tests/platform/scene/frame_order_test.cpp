@@ -54,6 +54,8 @@ TEST(FrameOrder, EachStepOfAFrameComesInTheWrittenOrder) {
   std::vector<Note> notes;  // outlives the game: the probes note their own freeing
   test::FixtureAssets assets;
   assets.write("scenes/01-order.json", kScene);
+  // Before the game: the probes still note their end while the game goes.
+  std::vector<Note> notes;
   test::TestGame game(assets.root());
   game.engine().registry().add<Probe>("Probe").op("Op", &Probe::Op);
   game.load(1);
