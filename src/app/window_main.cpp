@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/run_loop.h"
+#include "platform/device/jobs.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
@@ -72,11 +73,7 @@ class WindowGame {
     bool no_display = false;
     // The sounds are synthesised while the window and its GL context come up.
     std::string assets_dir = common.assets_dir.empty() ? eng::default_assets_dir(nullptr) : common.assets_dir;
-#ifdef __EMSCRIPTEN__
-    sounds_ = std::async(std::launch::deferred, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
-#else
-    sounds_ = std::async(std::launch::async, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
-#endif
+    sounds_ = eng::start_job([assets_dir] { return backend::synthesise_sounds(assets_dir); });
     window_ = backend::Window::open(cfg, err, no_display);
     if (!window_) {
       if (no_display)
