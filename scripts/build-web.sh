@@ -131,3 +131,11 @@ build_deps() {
 }
 
 build_deps
+
+# --- the game ----------------------------------------------------------------------------------
+if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/web-toolchain.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DHOPRUSH_BENCH=OFF -DHOPRUSH_WEB_DEPS="$PREFIX" >/dev/null
+fi
+cmake --build "$BUILD_DIR" -j"$JOBS"
+echo "built $BUILD_DIR/hoprush.js (node) and $BUILD_DIR/web/index.html (the page)"

@@ -47,7 +47,8 @@ void GameSession::start_engine(const CommonOptions& opts) {
   };
   spdlog::info("seed {}", seed_);
   eng::Engine* e = engine_.get();
-  store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {
+  store_->on_write = [this, e](const std::string& key, const eng::PrefValue& v) {
+    ++writes_;
     eng::Trace& t = e->trace();
     if (!t.on()) return;
     nlohmann::ordered_json f{{"key", key}};

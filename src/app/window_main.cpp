@@ -31,6 +31,11 @@ int run_window(const CommonOptions&, const WindowOptions&) {
 }
 #else
 
+#ifdef __EMSCRIPTEN__
+// The page's game, for the few calls the page makes into it (see web_main.cpp).
+eng::Engine* page_engine = nullptr;
+#endif
+
 namespace {
 
 double ms(double seconds) { return seconds * 1000.0; }
@@ -111,6 +116,9 @@ class WindowGame {
       return true;
     };
     if (!loop_.load_first_scene()) return fail(loop_.status());
+#ifdef __EMSCRIPTEN__
+    page_engine = &engine;
+#endif
     scene_ready_ = since_start();
     start_ = clock::now();
     return true;
@@ -151,6 +159,15 @@ class WindowGame {
     if (!loop_.frame(now, dt)) return false;
     draw();
     window_->swap();
+#ifdef __EMSCRIPTEN__
+    // The frame's saved values go back to IndexedDB (the page coalesces the writes).
+    if (loop_.session().writes() != persisted_) {
+      persisted_ = loop_.session().writes();
+      loop_.session().store().flush();
+      EM_ASM({ if (Module.hoprushPersist) Module.hoprushPersist(); });
+    }
+    if (frame_ == 0) EM_ASM({ if (Module.hoprushShown) Module.hoprushShown(); });
+#endif
     if (frame_ == 0) {
       double shown = since_start();
       // The audio device can take a while to open (or to find there is none): it comes up
@@ -187,6 +204,7 @@ class WindowGame {
   bool started_ = false;
   int status_ = 0;
   uint64_t frame_ = 0;
+  uint64_t persisted_ = 0;
   clock::time_point start_;
   double last_ = 0, window_ready_ = 0, scene_ready_ = 0;
 };
@@ -206,6 +224,8 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     if (!game->tick()) {
       emscripten_cancel_main_loop();
       game->finish();
+      // A page cannot close itself: it says the game is over.
+      EM_ASM({ if (Module.hoprushEnded) Module.hoprushEnded(); });
     }
   }, 0, false);
   return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "platform/scene/engine.h"
 
 namespace app {
 
@@ -17,6 +18,13 @@ struct WindowOptions {
 };
 
 // Opens the window and plays; returns the exit status (2 when no display is available).
+// In the browser it returns once the first frame is scheduled; the page's frame callback
+// runs the game from then on.
 int run_window(const CommonOptions& common, const WindowOptions& opts);
+
+#ifdef __EMSCRIPTEN__
+// The game running on the page (null before it starts).
+extern eng::Engine* page_engine;
+#endif
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "backend/renderer.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 
 #include <algorithm>
 #include <cmath>

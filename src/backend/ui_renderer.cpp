@@ -1,6 +1,6 @@
 #include "backend/ui_renderer.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
