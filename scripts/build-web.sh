@@ -123,14 +123,26 @@ build_deps() {
   cmake --build "$DEPS/work/sdl2_mixer" -j"$JOBS" >/dev/null
   cmake --install "$DEPS/work/sdl2_mixer" >/dev/null
 
-  echo "googletest"
-  "${cm[@]}" -S /usr/src/googletest -B "$DEPS/work/gtest" -DBUILD_GMOCK=OFF -Dgtest_disable_pthreads=ON >/dev/null
+  touch "$stamp"
+}
+
+# GoogleTest (Debian's googletest package is its source) for the tests under node, with the
+# game's WebAssembly exceptions.
+build_gtest() {
+  local stamp=$DEPS/.built-gtest-v2
+  [ -f "$stamp" ] && return 0
+  echo "building GoogleTest"
+  rm -rf "$DEPS/work/gtest"
+  emcmake cmake -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$PREFIX" -DBUILD_SHARED_LIBS=OFF \
+    -DCMAKE_CXX_FLAGS="-O2 -fwasm-exceptions" -S /usr/src/googletest -B "$DEPS/work/gtest" -DBUILD_GMOCK=OFF \
+    -Dgtest_disable_pthreads=ON -Wno-dev >/dev/null
   cmake --build "$DEPS/work/gtest" -j"$JOBS" >/dev/null
   cmake --install "$DEPS/work/gtest" >/dev/null
   touch "$stamp"
 }
 
 build_deps
+build_gtest
 
 # --- the game ----------------------------------------------------------------------------------
 if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then

@@ -23,6 +23,9 @@ struct RunOptions {
   std::optional<double> until;  // end the run at this unscaled time
   std::string trace;            // file, "-" for stdout, empty for none
   bool summary = false;         // print a readable account of the run on stdout
+  // Every frame, the exact bits of every object's world position and rotation go to this
+  // file (a hash per frame, every object once a second), to compare platforms bit for bit.
+  std::string positions;
   // Headless: without --until the run ends once the script's last line has run.
   bool end_with_script = false;
   // Without --until and without a script, the run ends at this time (headless: 600 s).
@@ -69,6 +72,7 @@ class RunLoop {
 
  private:
   bool attach();
+  void dump_positions();
   void end(const std::string& why) {
     if (reason_.empty()) reason_ = why;
   }
@@ -77,6 +81,8 @@ class RunLoop {
   std::unique_ptr<GameSession> session_;
   std::unique_ptr<ScriptDriver> script_;
   std::FILE* trace_file_ = nullptr;
+  std::FILE* positions_ = nullptr;
+  uint64_t frames_ = 0;
   double until_ = 1e300;
   double now_ = 0;
   ScriptDriver::Status st_ = ScriptDriver::Status::Running;

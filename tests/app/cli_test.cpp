@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "support/skips.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -27,6 +28,7 @@ struct Result {
 
 class Cli : public ::testing::Test {
  protected:
+  void SetUp() override { HOPRUSH_NEEDS_PROCESSES(); }
 
   std::string file(const std::string& name, const std::string& text) {
     fs::path p = dir / name;

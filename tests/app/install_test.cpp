@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/wait.h>
 
+#include "support/skips.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -28,6 +29,7 @@ Out sh(const std::string& cmd, const fs::path& log) {
 }
 
 TEST(Install, TheInstalledProgramRunsOnItsOwnAssetsAndWindowModule) {
+  HOPRUSH_NEEDS_PROCESSES();
   test::TempDir tmp{"install"};
   const fs::path prefix = tmp.path() / "prefix", log = tmp.path() / "log.txt";
   Out inst = sh("cmake --install " + std::string(HOPRUSH_BUILD_DIR) + " --prefix " + prefix.string(), log);
