@@ -16,6 +16,7 @@
 #include "platform/store/preference_store.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_pointer.h"
+#include "platform/ui/ui_world.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ void BM_Layout(benchmark::State& state) {
   Hub& h = hub();
   if (!h.ok()) return state.SkipWithError("hub scene not loaded");
   for (auto _ : state) {
-    eng::mark_ui_changed();
+    h.engine().scene()->ui().mark_changed();
     layout_all(h.engine());
   }
   state.counters["objects"] = static_cast<double>(h.shown_objects());
@@ -128,7 +129,7 @@ void BM_LayoutAndHitTest(benchmark::State& state) {
   auto p = eng::locate_ui(h.engine(), "Panel4/B7/Label");
   if (!p) return state.SkipWithError("no Panel4/B7/Label");
   for (auto _ : state) {
-    eng::mark_ui_changed();
+    h.engine().scene()->ui().mark_changed();
     benchmark::DoNotOptimize(eng::ui_hit_test(h.engine(), p->first, p->second).index);
   }
 }

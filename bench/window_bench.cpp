@@ -2,7 +2,8 @@
 //  - frames per second of level 1 at 540×960 with the runner holding the run (no vsync),
 //  - CPU time of one frame of game logic (engine.frame), median and 99th percentile,
 //  - time from process start to the first frame shown, over several starts of the game.
-// Usage: window_bench [FRAMES] [STARTS]   (defaults 600 and 5)
+// Usage: window_bench [FRAMES] [STARTS] [WxH]   (defaults 600, 5 and 540x960); pin it with
+// taskset and set LP_NUM_THREADS to the cores given, for Mesa's software GL
 #include <cstdio>
 
 #ifndef HOPRUSH_HAS_WINDOW
@@ -39,9 +40,11 @@ fs::path temp_dir(const char* what) {
   return p;
 }
 
-int frame_rate(int frames) {
+int frame_rate(int frames, int width, int height) {
   fs::path data = temp_dir("fps");
   backend::WindowConfig cfg;
+  cfg.width = width;
+  cfg.height = height;
   cfg.vsync = false;  // measure what the machine can do, not the display's rate
   std::string err;
   bool no_display = false;
@@ -169,7 +172,15 @@ int main(int argc, char** argv) {
   }
   int frames = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
   int starts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
-  if (int rc = frame_rate(frames)) return rc;
+  int w = 540, h = 960;
+  if (argc > 3) {
+    std::string err;
+    if (!backend::parse_window_size(argv[3], w, h, err)) {
+      std::fprintf(stderr, "window_bench: %s\n", err.c_str());
+      return 2;
+    }
+  }
+  if (int rc = frame_rate(frames, w, h)) return rc;
   return start_up(starts);
 }
 #endif

@@ -23,7 +23,7 @@ BUILD_DIR=build-asan scripts/build.sh -DHOPRUSH_SANITIZE=ON -DHOPRUSH_WINDOW=OFF
 # page played in headless Chromium.
 BUILD_DIR=build-web JOBS=$jobs scripts/build-web.sh
 scripts/web-compare.sh build build-web
-(cd build-web && NODE_PATH=/usr/share/nodejs node hr_tests.js --gtest_brief=1)
+BUILD_DIR=build-web scripts/web-node-tests.sh
 if [ -f tests/web/page_test.js ]; then
   NODE_PATH=/usr/share/nodejs node tests/web/page_test.js build-web/web
 fi

@@ -1,6 +1,6 @@
 #include "app/commands.h"
 
-#include <nlohmann/json.hpp>
+#include <fmt/format.h>
 
 #include <cerrno>
 #include <climits>
@@ -15,8 +15,77 @@ namespace app {
 
 namespace {
 
-// A text in double quotes with JSON escapes, so that a line break stays on its line.
-std::string json_quoted(const std::string& s) { return nlohmann::json(s).dump(); }
+// Length of the valid UTF-8 sequence at s[i] (2 to 4 bytes), or 0.
+size_t utf8_length(const std::string& s, size_t i) {
+  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = b(i);
+  size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (size_t k = 1; k < n; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
+  if ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) > 0x9F) ||
+      (c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) > 0x8F))
+    return 0;
+  return n;
+}
+
+// A text in double quotes, one line whatever it holds: quotes, backslashes and control
+// characters escaped as in JSON, a byte that is not UTF-8 as \xNN.
+std::string quoted(const std::string& s) {
+  std::string out = "\"";
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) {
+      if (size_t n = utf8_length(s, i)) {
+        out.append(s, i, n);
+        i += n;
+      } else {
+        out += fmt::format("\\x{:02X}", c);
+        ++i;
+      }
+      continue;
+    }
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) out += fmt::format("\\u{:04X}", c);
+        else out += static_cast<char>(c);
+    }
+    ++i;
+  }
+  return out + "\"";
+}
+
+// A key as it is unless it could blur the KEY=VALUE line (empty, "=", a quote, a space at an
+// end, anything not printable): then quoted like a text.
+std::string listed_key(const std::string& k) {
+  bool plain = !k.empty() && k.front() != ' ' && k.back() != ' ';
+  for (size_t i = 0; plain && i < k.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(k[i]);
+    if (c == '=' || c == '"' || c == '\\' || c < 0x20 || c == 0x7F) plain = false;
+    else if (c >= 0x80) {
+      size_t n = utf8_length(k, i);
+      if (n == 0) plain = false;
+      else i += n - 1;
+    }
+  }
+  return plain ? k : quoted(k);
+}
+
+}  // namespace
+
+// What `prefs list` prints for one value: KEY=INT or KEY="TEXT".
+std::string prefs_list_line(const std::string& key, const eng::PrefValue& value) {
+  if (auto* i = std::get_if<int32_t>(&value)) return listed_key(key) + "=" + std::to_string(*i);
+  return listed_key(key) + "=" + quoted(std::get<std::string>(value));
+}
+
+namespace {
 
 bool parse_int32(const std::string& s, int32_t& out) {
   if (s.empty()) return false;
@@ -58,12 +127,11 @@ int run_prefs(const CommonOptions& common, const std::vector<std::string>& args)
     return 1;
   }
   eng::init_logging(data_dir + "/hoprush.log", common.verbose);
+  eng::Log log;
+  eng::make_dir_private(data_dir, log);
   auto store = eng::open_sqlite_store(data_dir + "/prefs.sqlite3");
   if (verb == "list") {
-    for (auto& [k, v] : store->all()) {
-      if (auto* i = std::get_if<int32_t>(&v)) std::cout << k << "=" << *i << "\n";
-      else std::cout << k << "=" << json_quoted(std::get<std::string>(v)) << "\n";
-    }
+    for (auto& [k, v] : store->all()) std::cout << prefs_list_line(k, v) << "\n";
     return 0;
   }
   if (verb == "get") {
@@ -93,7 +161,7 @@ int run_prefs(const CommonOptions& common, const std::vector<std::string>& args)
     std::cerr << "hoprush prefs delete: no key \"" << args[1] << "\"\n";
     return 1;
   }
-  return 0;
+  return saved();
 }
 
 int run_check(const CommonOptions& common, const std::vector<std::string>& files) {

@@ -1,7 +1,5 @@
 #include "app/game_session.h"
 
-#include <spdlog/spdlog.h>
-
 #include <stdexcept>
 
 #include "core/game_types.h"
@@ -18,34 +16,49 @@ std::optional<eng::DateTime> parse_clock_option(const std::string& text) {
 }
 
 GameSession::GameSession(const CommonOptions& opts, bool headless) {
-  (void)headless;
   data_dir_ = opts.data_dir.empty() ? default_data_dir() : opts.data_dir;
   std::string err;
   if (!ensure_data_dir(data_dir_, err)) throw std::runtime_error(err);
   eng::init_logging(data_dir_ + "/hoprush.log", opts.verbose);
+  eng::Log log;
+  eng::make_dir_private(data_dir_, log);
   store_ = eng::open_sqlite_store(data_dir_ + "/prefs.sqlite3");
-  start_engine(opts);
+  start_engine(opts, headless);
 }
 
-GameSession::GameSession(const CommonOptions& opts, std::unique_ptr<eng::PreferenceStore> store)
+GameSession::GameSession(const CommonOptions& opts, std::unique_ptr<eng::PreferenceStore> store, bool headless)
     : store_(std::move(store)) {
-  start_engine(opts);
+  start_engine(opts, headless);
 }
 
-void GameSession::start_engine(const CommonOptions& opts) {
+void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   eng::EngineConfig cfg;
   cfg.assets_dir = opts.assets_dir.empty() ? eng::default_assets_dir(nullptr) : opts.assets_dir;
   seed_ = opts.seed ? *opts.seed : eng::Random::fresh_seed();
   cfg.seed = seed_;
   cfg.offline = opts.offline;
+  cfg.force_online = opts.force_online;
+  auto platform = eng::parse_runtime_platform(opts.platform);
+  if (!platform) throw std::invalid_argument("--platform: \"" + opts.platform + "\" is not android, ios or other");
+  cfg.platform = *platform;
+  if (opts.ads.empty()) {
+    // Headless runs watch every video to the end; in the window the player decides.
+    cfg.ad_outcome = headless ? eng::ads::AdOutcome::Finish : eng::ads::AdOutcome::Player;
+  } else {
+    auto outcome = eng::ads::parse_ad_outcome(opts.ads);
+    if (!outcome) throw std::invalid_argument("--ads: \"" + opts.ads + "\" is not finish, skip, fail or none");
+    cfg.ad_outcome = *outcome;
+  }
   cfg.clock_start = parse_clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
+  store_->set_log(&engine_->log());
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
-  engine_->focus_dispatch = [](bool has_focus) {
+  engine_->focus_dispatch = [store = store_.get()](bool has_focus) {
+    if (!has_focus) store->sync_soon();  // the player may not come back: on disk now
     if (auto* ui = UIManager::Instance()) ui->Focus_Changed(has_focus);
   };
-  spdlog::info("seed {}", seed_);
+  engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();
   store_->on_write = [this, e](const std::string& key, const eng::PrefValue& v) {
     ++writes_;
@@ -59,10 +72,15 @@ void GameSession::start_engine(const CommonOptions& opts) {
 }
 
 GameSession::~GameSession() {
+  if (store_) {
+    // Quitting: the last changes go to the disk while a failure still reaches the trace.
+    store_->flush();
+    store_->on_write = nullptr;
+    store_->set_log(nullptr);
+  }
   engine_.reset();
   // The game-wide values belong to this game only.
   reset_game_statics();
-  if (store_) store_->on_write = nullptr;
 }
 
 }  // namespace app

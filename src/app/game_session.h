@@ -15,7 +15,7 @@ class GameSession {
   // naming what failed.
   explicit GameSession(const CommonOptions& opts, bool headless);
   // A session on a given store (tests).
-  GameSession(const CommonOptions& opts, std::unique_ptr<eng::PreferenceStore> store);
+  GameSession(const CommonOptions& opts, std::unique_ptr<eng::PreferenceStore> store, bool headless = true);
   ~GameSession();
 
   eng::Engine& engine() { return *engine_; }
@@ -26,7 +26,7 @@ class GameSession {
   uint64_t writes() const { return writes_; }
 
  private:
-  void start_engine(const CommonOptions& opts);
+  void start_engine(const CommonOptions& opts, bool headless);
   std::string data_dir_;
   uint64_t seed_ = 1;
   uint64_t writes_ = 0;

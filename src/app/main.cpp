@@ -21,6 +21,9 @@ void add_common(CLI::App* app, app::CommonOptions& o) {
       ->type_name("YYYY-MM-DDTHH:MM:SS");
   app->add_option("--ads", o.ads, "Outcome of every simulated ad video")
       ->check(CLI::IsMember({"finish", "skip", "fail", "none"}));
+  app->add_option("--platform", o.platform,
+                  "The runtime platform the game sees (ad identifiers, store page); default android")
+      ->check(CLI::IsMember({"android", "ios", "other"}));
   app->add_flag("-v,--verbose", o.verbose, "Show information lines of the log on stderr");
 }
 

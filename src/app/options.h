@@ -15,6 +15,8 @@ struct CommonOptions {
   bool offline = false;
   std::string clock;  // YYYY-MM-DDTHH:MM:SS, empty: the real clock
   std::string ads = "";  // finish, skip, fail, none; empty: the command's default
+  std::string platform = "android";  // android, ios, other: the runtime platform the game sees
+  bool force_online = false;  // tests: the device always reports a network
   bool verbose = false;
 };
 

@@ -7,6 +7,7 @@
 #include "app/run_summary.h"
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
+#include "screens/ui_manager.h"
 
 namespace app {
 
@@ -17,6 +18,7 @@ nlohmann::ordered_json game_state(eng::Engine& e) {
   eng::Scene* s = e.scene();
   if (!s) return g;
   if (s->find_component<GameManager>()) g["gameStart"] = GameManager::gameStart;
+  if (auto* u = s->find_component<UIManager>()) g["lives"] = u->lives;
   if (auto* m = s->find_component<PlayerMover>()) g["index"] = m->index;
   return g;
 }
@@ -119,7 +121,17 @@ bool RunLoop::frame(double now, double dt) {
     return false;
   }
   now_ = now;
-  session_->engine().frame(dt);
+  try {
+    session_->engine().frame(dt);
+  } catch (const std::exception& e) {
+    // The game's own code failed (a hook, an operation, a routine): the run ends here,
+    // with what the store already holds kept.
+    std::cerr << "hoprush: internal failure: " << e.what() << "\n";
+    session_->engine().log().error(std::string("internal failure: ") + e.what());
+    status_ = 1;
+    end("error");
+    return false;
+  }
   if (positions_) dump_positions();
   ++frames_;
   if (st_ == ScriptDriver::Status::Error) {

@@ -1,5 +1,6 @@
 #include "app/script_driver.h"
 
+#include "platform/object/fault.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace app {
@@ -19,7 +20,7 @@ bool ScriptDriver::check(const eng::Registry& reg, ScriptError& err) const {
       err = {file_, l.line, "unknown component type \"" + type + "\""};
       return false;
     }
-    const eng::OpInfo* o = t->find_op(op);
+    const eng::OpInfo* o = t->find_op(op, !l.call_arg.empty());
     if (!o) {
       err = {file_, l.line, type + " has no operation \"" + op + "\""};
       return false;
@@ -105,13 +106,13 @@ bool ScriptDriver::run_line(eng::Engine& engine, const ScriptLine& l) {
   std::string type = l.arg.substr(0, dot), op = l.arg.substr(dot + 1);
   const eng::TypeInfo* t = engine.registry().find(type);
   if (!t) return fail(l, "unknown component type \"" + type + "\""), false;
-  const eng::OpInfo* o = t->find_op(op);
+  const eng::OpInfo* o = t->find_op(op, !l.call_arg.empty());
   if (!o) return fail(l, type + " has no operation \"" + op + "\""), false;
   eng::Arg a;
   if (!eng::parse_arg(o->arg, l.call_arg, a)) return fail(l, l.arg + " takes " + eng::arg_kind_name(o->arg)), false;
   eng::Component* c = engine.scene() ? engine.scene()->find_component(type) : nullptr;
   if (!c) return fail(l, "no active " + type + " in the scene"), false;
-  o->call(*c, a);
+  eng::guarded(*c, o->name.c_str(), [&] { o->call(*c, a); });
   return true;
 }
 

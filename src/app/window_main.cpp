@@ -4,13 +4,14 @@
 #include <iostream>
 
 #ifdef HOPRUSH_HAS_WINDOW
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "app/run_loop.h"
+#include "backend/ad_overlay.h"
 #include "platform/device/jobs.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
@@ -93,17 +94,17 @@ class WindowGame {
     if (!loop_.open(common, false)) return fail(loop_.status());
     eng::Engine& engine = loop_.engine();
     started_ = true;
-    spdlog::info("window {}x{}, OpenGL {}", window_->width(), window_->height(), window_->gl_description());
+    engine.log().info(fmt::format("window {}x{}, OpenGL {}", window_->width(), window_->height(), window_->gl_description()));
     renderer_ = backend::Renderer::create(window_->gles(), err);
     if (!renderer_) {
-      spdlog::error("renderer: {}", err);
+      engine.log().error("renderer: " + err);
       std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
       return fail(1);
     }
     engine.device().screen_width = window_->width();
     engine.device().screen_height = window_->height();
     engine.device().open_link = [w = window_.get()](const std::string& url) { w->open_url(url); };
-    ui_ = backend::UiRenderer::create(window_->gles(), err);  // null (and logged) when it cannot start
+    ui_ = backend::UiRenderer::create(window_->gles(), err, &engine.log());  // null (and logged) when it cannot start
     loop_.script().screenshot = [this](const std::string& path, std::string& why) {
       // What the window shows now: the state the last frame left.
       draw();
@@ -112,7 +113,31 @@ class WindowGame {
       window_->read_pixels(px, w, h);
       std::string file = backend::screenshot_path(path, loop_.session().data_dir());
       if (!backend::write_png(file, px, w, h, why)) return false;
-      spdlog::info("screenshot {} ({}x{})", file, w, h);
+      loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
+      return true;
+    };
+    // The screenshot key's service: a window size asked for by the game, and a picture drawn
+    // afresh at a multiple of the window's size (not the window's pixels scaled up).
+    engine.device().set_resolution = [this](int w, int h, bool fullscreen) {
+      if (fullscreen)
+        window_->set_fullscreen(true);
+      else
+        window_->set_size(w, h);
+      loop_.engine().device().screen_width = window_->width();
+      loop_.engine().device().screen_height = window_->height();
+    };
+    engine.device().capture_screen = [this](const std::string& name, int scale, std::string& why) {
+      auto& dev = loop_.engine().device();
+      const int w = dev.screen_width * scale, h = dev.screen_height * scale;
+      std::vector<uint8_t> px;
+      auto paint = [this](int dw, int dh) {
+        renderer_->draw(loop_.engine().scene(), dw, dh, true);
+        if (ui_) ui_->draw(loop_.engine(), dw, dh);
+      };
+      if (!window_->render_offscreen(w, h, paint, px, why)) return false;
+      std::string file = backend::screenshot_path(name, loop_.session().data_dir());
+      if (!backend::write_png(file, px, w, h, why)) return false;
+      loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
       return true;
     };
     if (!loop_.load_first_scene()) return fail(loop_.status());
@@ -133,7 +158,8 @@ class WindowGame {
           loop_.quit();
           break;
         case backend::WindowEvent::Pointer:
-          engine.input().push_pointer(ev.pointer);
+          // A shown ad (or a banner under the finger) takes the pointer from the game.
+          if (!backend::ad_overlay_pointer(engine, ev.pointer)) engine.input().push_pointer(ev.pointer);
           break;
         case backend::WindowEvent::Key:
           engine.input().push_key(ev.key);  // Space clicks the jump button, as the hub sets it
@@ -172,10 +198,10 @@ class WindowGame {
       double shown = since_start();
       // The audio device can take a while to open (or to find there is none): it comes up
       // once the first frame is on screen, and what already plays joins in.
-      audio_ = backend::open_sdl_audio(sounds_.get());
+      audio_ = backend::open_sdl_audio(sounds_.get(), &engine.log());
       engine.set_audio(audio_.get());
-      spdlog::info("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)", ms(shown),
-                   ms(window_ready_), ms(scene_ready_));
+      engine.log().info(fmt::format("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)",
+                                    ms(shown), ms(window_ready_), ms(scene_ready_)));
     }
     ++frame_;
     return true;

@@ -26,6 +26,8 @@ using eng::Vec3;
 namespace {
 
 constexpr int kShadowSize = 2048;
+// Pixels of the scene a software GL draws at most before stretching it (a 540×960 phone's).
+constexpr double kSoftwarePixelBudget = 540.0 * 960.0;
 
 struct GpuMesh {
   GLuint vao = 0, vbo = 0, ebo = 0;
@@ -101,6 +103,9 @@ struct Frame {
     eng::MeshRenderer* mr;
     GpuMesh* mesh;
     bool two_sided;
+    float depth = 0;  // distance from the eye, for the draw order
+    const eng::GameObject* owner = nullptr;
+    float alpha = 1;  // below 1: drawn see-through, after the solid models
   };
   std::vector<Item> items;
 };
@@ -115,6 +120,28 @@ const eng::GameObject* find_camera_object(const eng::Scene& scene) {
 
 struct Renderer::Impl {
   bool gles = false;
+  bool software_gl = false;  // Mesa's llvmpipe and the like: the cheap shadow filter
+  // The smaller picture a software GL draws a large screen's scene into.
+  GLuint scaled_fbo = 0, scaled_rb[2] = {0, 0};
+  int scaled_w = 0, scaled_h = 0;
+
+  void ensure_scaled_target(int w, int h) {
+    if (scaled_fbo && w == scaled_w && h == scaled_h) return;
+    if (!scaled_fbo) {
+      glGenFramebuffers(1, &scaled_fbo);
+      glGenRenderbuffers(2, scaled_rb);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_rb[0]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_rb[1]);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_rb[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_rb[1]);
+    scaled_w = w;
+    scaled_h = h;
+  }
   GLuint lit = 0, depth = 0, sky = 0, particle = 0;
   Uniforms u_lit, u_depth, u_sky, u_particle;
   std::unordered_map<std::string, GpuMesh> meshes;
@@ -134,15 +161,27 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteFramebuffers(1, &shadow_fbo);
     glDeleteTextures(1, &shadow_tex);
+    if (scaled_fbo) {
+      glDeleteFramebuffers(1, &scaled_fbo);
+      glDeleteRenderbuffers(2, scaled_rb);
+    }
     for (GLuint p : {lit, depth, sky, particle})
       if (p) glDeleteProgram(p);
   }
 
   bool init(std::string& err) {
+    // On a software GL every shadow lookup is paid per pixel on the CPU, where it was most of
+    // the frame: there the shadows take one filtered lookup instead of four.
+    const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string renderer_name = gl_renderer ? gl_renderer : "";
+    software_gl = renderer_name.find("llvmpipe") != std::string::npos ||
+                  renderer_name.find("softpipe") != std::string::npos ||
+                  renderer_name.find("SwiftShader") != std::string::npos;
+    const std::string defines = software_gl ? "#define SHADOW_TAPS 1\n" : "#define SHADOW_TAPS 4\n";
     for (auto [prog, src, uni] : {std::tuple{&lit, &lit_program(), &u_lit}, std::tuple{&depth, &depth_program(), &u_depth},
                                   std::tuple{&sky, &sky_program(), &u_sky},
                                   std::tuple{&particle, &particle_program(), &u_particle}}) {
-      *prog = compile_program(*src, gles, err);
+      *prog = compile_program(*src, gles, err, src == &lit_program() ? defines : std::string());
       if (!*prog) return false;
       *uni = Uniforms(*prog);
     }
@@ -227,6 +266,7 @@ struct Renderer::Impl {
           if (!m) continue;
           Mat4 model = world(obj.get()) * translation(mr->offset) * scaling(mr->size);
           f.items.push_back({model, mr, m, mr->mesh == "plane"});
+          f.items.back().owner = obj.get();
         }
       }
     }
@@ -236,6 +276,81 @@ struct Renderer::Impl {
                          std::max(f.cam.farClip, f.cam.nearClip + 1));
     f.viewproj = f.proj * f.view;
     f.light_vp = light_matrix();
+    // Nearest first, so that the depth test rejects what is hidden before it is shaded; the
+    // planes (the sea, the ground) go last, as their centres say little about their nearness.
+    for (auto& it : f.items) {
+      Vec3 c{it.model.m[12], it.model.m[13], it.model.m[14]};
+      it.depth = it.two_sided ? 1e30f : (c - f.eye).length();
+    }
+    std::stable_sort(f.items.begin(), f.items.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
+    fade_what_hides_the_runner(scene);
+  }
+
+  // What stands between the eye and the runner (a hurdle's frame as the runner waits under
+  // it) fades to see-through while it covers the runner, and back once it does not.
+  std::unordered_map<const eng::GameObject*, float> fades;
+  const eng::Scene* faded_scene = nullptr;
+  static constexpr float kSeeThrough = 0.25f;  // alpha of a model that covers the runner
+  static constexpr float kFadeStep = 0.12f;   // alpha change per drawn frame
+
+  static bool segment_hits_unit_box(const Mat4& model, Vec3 a, Vec3 b) {
+    // In the model's own space the mesh fills the box [-0.5, 0.5]³: clip the segment a→b
+    // against its three slabs (the classic slab test).
+    Mat4 inv = inverse(model);
+    auto tr = [&](Vec3 p) {
+      return Vec3{inv.at(0, 0) * p.x + inv.at(0, 1) * p.y + inv.at(0, 2) * p.z + inv.at(0, 3),
+                  inv.at(1, 0) * p.x + inv.at(1, 1) * p.y + inv.at(1, 2) * p.z + inv.at(1, 3),
+                  inv.at(2, 0) * p.x + inv.at(2, 1) * p.y + inv.at(2, 2) * p.z + inv.at(2, 3)};
+    };
+    Vec3 p = tr(a), q = tr(b);
+    float t0 = 0, t1 = 1;
+    const float o[3] = {p.x, p.y, p.z}, d[3] = {q.x - p.x, q.y - p.y, q.z - p.z};
+    for (int k = 0; k < 3; ++k) {
+      if (std::abs(d[k]) < 1e-7f) {
+        if (o[k] < -0.5f || o[k] > 0.5f) return false;
+        continue;
+      }
+      float ta = (-0.5f - o[k]) / d[k], tb = (0.5f - o[k]) / d[k];
+      if (ta > tb) std::swap(ta, tb);
+      t0 = std::max(t0, ta);
+      t1 = std::min(t1, tb);
+      if (t0 > t1) return false;
+    }
+    return true;
+  }
+
+  void fade_what_hides_the_runner(const eng::Scene* scene) {
+    if (scene != faded_scene) {
+      fades.clear();
+      faded_scene = scene;
+    }
+    const eng::GameObject* runner = scene ? scene->find_with_tag("Player") : nullptr;
+    std::unordered_map<const eng::GameObject*, bool> covering;
+    if (runner) {
+      Vec3 chest = runner->position() + Vec3{0, 0.9f, 0};
+      Vec3 to_eye = f.eye - chest;
+      float dist = to_eye.length();
+      if (dist > 0.5f) {
+        // From just in front of the runner to just short of the eye.
+        Vec3 near_runner = chest + to_eye * (0.35f / dist), near_eye = f.eye - to_eye * (0.2f / dist);
+        for (auto& it : f.items) {
+          if (it.two_sided || !it.owner) continue;
+          bool own = false;  // the runner's own parts never fade
+          for (const eng::GameObject* o = it.owner; o && !own; o = o->parent()) own = o == runner;
+          if (own || it.owner->tag() == "PlayerParts") continue;
+          if (segment_hits_unit_box(it.model, near_runner, near_eye)) covering[it.owner] = true;
+        }
+      }
+    }
+    for (auto& [obj, a] : fades)
+      if (!covering.count(obj)) a = std::min(1.0f, a + kFadeStep);
+    for (auto& [obj, c] : covering) {
+      float& a = fades.emplace(obj, 1.0f).first->second;
+      a = std::max(kSeeThrough, a - kFadeStep);
+    }
+    for (auto i = fades.begin(); i != fades.end();) i = i->second >= 1.0f ? fades.erase(i) : std::next(i);
+    for (auto& it : f.items)
+      if (auto at = fades.find(it.owner); at != fades.end()) it.alpha = at->second;
   }
 
   // The sun's view: an orthographic box of ±shadowDistance around where the camera looks,
@@ -275,8 +390,11 @@ struct Renderer::Impl {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
 
+  // After the models: the sky lies at the far plane, so the depth test leaves it only the
+  // pixels that no model covers (each is shaded once).
   void sky_pass() {
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
     glDepthMask(GL_FALSE);
     glUseProgram(sky);
     set(u_sky["u_inv_viewproj"], inverse(f.viewproj));
@@ -313,7 +431,33 @@ struct Renderer::Impl {
     glUniform1i(u_lit["u_receive_shadow"], 1);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    glUniform1f(u_lit["u_alpha"], 1.0f);
+    bool any_faded = false;
     for (auto& it : f.items) {
+      if (it.alpha < 1.0f) {
+        any_faded = true;
+        continue;
+      }
+      draw_item(it, st);
+    }
+    glFrontFace(GL_CCW);
+    if (!any_faded) return;
+    // See-through models over the solid ones, farthest first, without hiding what is behind.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (auto it = f.items.rbegin(); it != f.items.rend(); ++it) {
+      if (it->alpha >= 1.0f) continue;
+      glUniform1f(u_lit["u_alpha"], it->alpha);
+      draw_item(*it, st);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glFrontFace(GL_CCW);
+  }
+
+  void draw_item(const Frame::Item& it, RenderStats& st) {
+    {
       const eng::MeshRenderer& mr = *it.mr;
       // The shop recolours material 0; the renderer shows that instance.
       const eng::Material& mat = it.mr->materials().front();
@@ -335,7 +479,6 @@ struct Renderer::Impl {
       ++st.draws;
       st.triangles += it.mesh->count / 3;
     }
-    glFrontFace(GL_CCW);
   }
 
   void particle_pass(const eng::Scene* scene, RenderStats& st) {
@@ -382,20 +525,45 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::string& err) {
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
-void Renderer::draw(const eng::Scene* scene, int width, int height) {
+void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) {
   Impl& r = *impl_;
   stats_ = {};
   r.gather(scene, width, height);
+  // The shadow pass has a framebuffer of its own: the frame goes back to the caller's target
+  // (the window, or an offscreen picture for a screenshot).
+  GLint target = 0;
+  glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &target);
   r.shadow_pass();
-  glViewport(0, 0, width, height);
+  // A software GL shades every pixel on the CPU: on a large screen the scene is drawn at a
+  // phone's pixel count and stretched, and the UI (drawn after) stays sharp at full size.
+  int w = width, h = height;
+  const double pixels = static_cast<double>(width) * height;
+  const bool reduced = !exact && r.software_gl && pixels > kSoftwarePixelBudget * 1.3;
+  if (reduced) {
+    const double k = std::sqrt(kSoftwarePixelBudget / pixels);
+    w = std::max(1, static_cast<int>(width * k));
+    h = std::max(1, static_cast<int>(height * k));
+    r.ensure_scaled_target(w, h);
+    glBindFramebuffer(GL_FRAMEBUFFER, r.scaled_fbo);
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+  }
+  glViewport(0, 0, w, h);
   glClearColor(r.f.cam.fogColor.x, r.f.cam.fogColor.y, r.f.cam.fogColor.z, 1);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDepthFunc(GL_LEQUAL);
-  r.sky_pass();
   r.model_pass(stats_);
+  r.sky_pass();
   r.particle_pass(scene, stats_);
   glBindVertexArray(0);
   glUseProgram(0);
+  if (reduced) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaled_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
+    glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
+    glViewport(0, 0, width, height);
+  }
 }
 
 }  // namespace backend

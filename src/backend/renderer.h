@@ -33,7 +33,9 @@ class Renderer {
   Renderer& operator=(const Renderer&) = delete;
 
   // Draws one frame of `scene` (the sky alone when null) into a viewport of w × h pixels.
-  void draw(const eng::Scene* scene, int width, int height);
+  // On a software GL a large viewport gets the scene drawn smaller and stretched, unless
+  // `exact` asks for every pixel (screenshots).
+  void draw(const eng::Scene* scene, int width, int height, bool exact = false);
   const RenderStats& stats() const { return stats_; }
 
  private:

@@ -10,7 +10,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -42,6 +42,7 @@ int mix_volume(float v) { return static_cast<int>(std::clamp(v, 0.0f, 1.0f) * MI
 
 class SdlAudio final : public eng::AudioOutput {
  public:
+  explicit SdlAudio(eng::Log* log) : log_(log) {}
   ~SdlAudio() override {
     Mix_HaltChannel(-1);
     for (auto& [name, c] : chunks_) Mix_FreeChunk(c);
@@ -59,7 +60,7 @@ class SdlAudio final : public eng::AudioOutput {
       auto& kept = pcm_.back();
       Mix_Chunk* c = Mix_QuickLoad_RAW(reinterpret_cast<Uint8*>(kept.data()), static_cast<Uint32>(kept.size() * 2));
       if (!c) {
-        spdlog::warn("audio: sound \"{}\" could not be loaded into the mixer: {}", name, Mix_GetError());
+        log_->warning(fmt::format("audio: sound \"{}\" could not be loaded into the mixer: {}", name, Mix_GetError()));
         continue;
       }
       chunks_[name] = c;
@@ -81,11 +82,35 @@ class SdlAudio final : public eng::AudioOutput {
     s.clip = clip;
     s.started = ++plays_;
     Mix_PlayChannel(ch, c, loop ? -1 : 0);
+    if (held_) {  // under a shown ad it waits, paused, until the ad goes
+      Mix_Pause(ch);
+      held_channels_.insert(ch);
+    }
   }
 
   void pause(const void* source) override {
-    if (int ch = channel_of(source); ch >= 0) Mix_Pause(ch);
+    if (int ch = channel_of(source); ch >= 0) {
+      Mix_Pause(ch);
+      held_channels_.erase(ch);  // the game's own pause stays when the ad goes
+    }
   }
+
+  // An ad on screen holds every sound; those it held go on when it goes.
+  void hold_all(bool hold) override {
+    if (hold == held_) return;
+    held_ = hold;
+    if (hold) {
+      for (int ch = 0; ch < kSourceChannels + kEffectChannels; ++ch)
+        if (Mix_Playing(ch) && !Mix_Paused(ch)) {
+          Mix_Pause(ch);
+          held_channels_.insert(ch);
+        }
+    } else {
+      for (int ch : held_channels_) Mix_Resume(ch);
+      held_channels_.clear();
+    }
+  }
+  bool held() const override { return held_; }
 
   void stop(const void* source) override {
     int ch = channel_of(source);
@@ -96,7 +121,7 @@ class SdlAudio final : public eng::AudioOutput {
 
   void one_shot(const std::string& clip, float volume) override {
     Mix_Chunk* c = chunk(clip);
-    if (!c) return;
+    if (!c || held_) return;
     int ch = Mix_GroupAvailable(kEffectGroup);
     if (ch < 0) {  // all busy: the oldest effect gives way to the new one
       ch = Mix_GroupOldest(kEffectGroup);
@@ -118,7 +143,8 @@ class SdlAudio final : public eng::AudioOutput {
   Mix_Chunk* chunk(const std::string& clip) {
     auto it = chunks_.find(clip);
     if (it != chunks_.end()) return it->second;
-    if (warned_.insert(clip).second) spdlog::warn("audio: no sound \"{}\" (no assets/sounds/{}.json)", clip, clip);
+    if (warned_.insert(clip).second)
+      log_->warning(fmt::format("audio: no sound \"{}\" (no assets/sounds/{}.json)", clip, clip));
     return nullptr;
   }
 
@@ -142,7 +168,7 @@ class SdlAudio final : public eng::AudioOutput {
       pick = 0;
       for (int i = 1; i < kSourceChannels; ++i)
         if (slots_[static_cast<size_t>(i)].started < slots_[static_cast<size_t>(pick)].started) pick = i;
-      spdlog::warn("audio: more than {} sources sound at once; the oldest is cut", kSourceChannels);
+      log_->warning(fmt::format("audio: more than {} sources sound at once; the oldest is cut", kSourceChannels));
       Mix_HaltChannel(pick);
     }
     slots_[static_cast<size_t>(pick)] = Slot{source, {}, 0};
@@ -154,6 +180,9 @@ class SdlAudio final : public eng::AudioOutput {
   std::array<Slot, kSourceChannels> slots_{};
   std::set<std::string> warned_;
   uint64_t plays_ = 0;
+  bool held_ = false;
+  std::set<int> held_channels_;
+  eng::Log* log_;
 };
 
 }  // namespace
@@ -177,30 +206,32 @@ std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir) 
   return open_sdl_audio(synthesise_sounds(assets_dir));
 }
 
-std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSounds> sounds) {
+std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSounds> sounds, eng::Log* log) {
+  static eng::Log no_engine_log;  // stateless: lines reach only the log file and stderr
+  if (!log) log = &no_engine_log;
   auto t0 = std::chrono::steady_clock::now();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    spdlog::warn("audio: no audio ({}); the game runs silent", SDL_GetError());
+    log->warning(fmt::format("audio: no audio ({}); the game runs silent", SDL_GetError()));
     return nullptr;
   }
   // No format changes allowed: SDL converts for the device, the clips stay 44.1 kHz stereo.
   if (Mix_OpenAudioDevice(synth::kSampleRate, AUDIO_S16SYS, 2, 1024, nullptr, 0) != 0) {
-    spdlog::warn("audio: cannot open the audio device ({}); the game runs silent", Mix_GetError());
+    log->warning(fmt::format("audio: cannot open the audio device ({}); the game runs silent", Mix_GetError()));
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return nullptr;
   }
-  auto out = std::make_unique<SdlAudio>();
+  auto out = std::make_unique<SdlAudio>(log);
   Mix_AllocateChannels(kSourceChannels + kEffectChannels);
   Mix_ReserveChannels(kSourceChannels);
   Mix_GroupChannels(kSourceChannels, kSourceChannels + kEffectChannels - 1, kEffectGroup);
 
   auto t1 = std::chrono::steady_clock::now();
-  for (const std::string& e : sounds->lib.errors) spdlog::error("audio: {}", e);
+  for (const std::string& e : sounds->lib.errors) log->error("audio: " + e);
   out->load(*sounds);
   using ms = std::chrono::duration<double, std::milli>;
-  spdlog::info("audio: device open in {:.0f} ms, {} sounds synthesised in {:.0f} ms, loaded in {:.0f} ms",
-               ms(t1 - t0).count(), out->clip_count(), sounds->ms,
-               ms(std::chrono::steady_clock::now() - t1).count());
+  log->info(fmt::format("audio: device open in {:.0f} ms, {} sounds synthesised in {:.0f} ms, loaded in {:.0f} ms",
+                        ms(t1 - t0).count(), out->clip_count(), sounds->ms,
+                        ms(std::chrono::steady_clock::now() - t1).count()));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/audio/audio.h"
+#include "platform/log/log.h"
 
 namespace backend {
 
@@ -17,6 +18,7 @@ std::unique_ptr<eng::AudioOutput> open_sdl_audio(const std::string& assets_dir);
 struct SynthesisedSounds;
 std::shared_ptr<SynthesisedSounds> synthesise_sounds(const std::string& assets_dir);
 // Opens the device with sounds synthesised before.
-std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSounds> sounds);
+std::unique_ptr<eng::AudioOutput> open_sdl_audio(std::shared_ptr<SynthesisedSounds> sounds,
+                                               eng::Log* log = nullptr);
 
 }  // namespace backend

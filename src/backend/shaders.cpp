@@ -51,15 +51,26 @@ uniform vec2 u_fog;  // start, end
 uniform sampler2DShadow u_shadow;
 uniform float u_texel;
 uniform int u_receive_shadow;
+uniform float u_alpha;  // below 1 for a model faded to see-through
 layout(location = 0) out vec4 o_color;
+#ifndef SHADOW_TAPS
+#define SHADOW_TAPS 4
+#endif
 
 float shadow_at(vec3 p, float bias) {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
-  float s = 0.0;
-  for (int i = -1; i <= 1; ++i)
-    for (int j = -1; j <= 1; ++j)
-      s += texture(u_shadow, vec3(p.xy + vec2(float(i), float(j)) * u_texel, p.z - bias));
-  return s / 9.0;
+  float z = p.z - bias;
+#if SHADOW_TAPS == 1
+  // One hardware-filtered lookup: the comparison blended over the nearest 2×2 texels.
+  return texture(u_shadow, vec3(p.xy, z));
+#else
+  // Four hardware-filtered taps (each a bilinear blend of a 2×2 comparison) on the corners
+  // of a texel-sized square: a soft 3×3-texel edge for four lookups where nine were taken.
+  vec2 d = vec2(0.75 * u_texel);
+  float s = texture(u_shadow, vec3(p.xy + vec2(-d.x, -d.y), z)) + texture(u_shadow, vec3(p.xy + vec2(d.x, -d.y), z)) +
+            texture(u_shadow, vec3(p.xy + vec2(-d.x, d.y), z)) + texture(u_shadow, vec3(p.xy + vec2(d.x, d.y), z));
+  return s * 0.25;
+#endif
 }
 
 void main() {
@@ -93,7 +104,7 @@ void main() {
 
   float d = length(u_eye - v_world);
   float f = clamp((d - u_fog.x) / max(u_fog.y - u_fog.x, 0.001), 0.0, 1.0);
-  o_color = vec4(mix(col, u_fog_color, f), 1.0);
+  o_color = vec4(mix(col, u_fog_color, f), u_alpha);
 }
 )";
 
@@ -238,12 +249,12 @@ std::string shader_prelude(bool gles, ShaderStage stage) {
   return s;
 }
 
-unsigned compile_program(const ProgramSource& src, bool gles, std::string& err) {
+unsigned compile_program(const ProgramSource& src, bool gles, std::string& err, const std::string& defines) {
   std::string what = std::string("shader program \"") + src.name + "\"";
   GLuint vs = compile_stage(GL_VERTEX_SHADER, shader_prelude(gles, ShaderStage::Vertex) + src.vertex,
                             (what + ", vertex stage").c_str(), err);
   if (!vs) return 0;
-  GLuint fs = compile_stage(GL_FRAGMENT_SHADER, shader_prelude(gles, ShaderStage::Fragment) + src.fragment,
+  GLuint fs = compile_stage(GL_FRAGMENT_SHADER, shader_prelude(gles, ShaderStage::Fragment) + defines + src.fragment,
                             (what + ", fragment stage").c_str(), err);
   if (!fs) {
     glDeleteShader(vs);

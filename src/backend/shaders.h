@@ -24,7 +24,8 @@ const ProgramSource& particle_program();
 std::string shader_prelude(bool gles, ShaderStage stage);
 
 // Compiles and links a program in the current GL context; 0 with `err` set (naming the
-// program and the stage, with the driver's log) when that fails.
-unsigned compile_program(const ProgramSource& src, bool gles, std::string& err);
+// program and the stage, with the driver's log) when that fails. `defines` ("#define A 1\n"
+// lines) go in front of the fragment stage.
+unsigned compile_program(const ProgramSource& src, bool gles, std::string& err, const std::string& defines = {});
 
 }  // namespace backend

@@ -338,6 +338,80 @@ void round_button(Painter& p, Rgba face) {
          VGrad{{1, 1, 1, 0.30f}, {1, 1, 1, 0.02f}, 0.13f, 0.37f});
 }
 
+// The prize wheel: ten wedges in turn of five bright colours, the first (index 0) centred at
+// the top, the others anticlockwise as seen, every 36°; a gold rim with bulbs at the wedge
+// borders and a hub. The scene's segments sit on the same angles.
+void wheel_disc(Painter& p) {
+  const V2 c{0.5f, 0.5f};
+  const Rgba faces[5] = {{0.98f, 0.33f, 0.36f, 1}, {1.0f, 0.72f, 0.18f, 1}, {0.30f, 0.76f, 0.40f, 1},
+                         {0.24f, 0.60f, 0.98f, 1}, {0.66f, 0.42f, 0.96f, 1}};
+  p.fill([&](V2 q) { return circle(q - V2{0, 0.015f}, c, 0.49f); }, kDrop, 0.02f);
+  p.fill([&](V2 q) { return circle(q, c, 0.49f); }, Rgba{0.80f, 0.50f, 0.08f, 1});
+  p.fill([&](V2 q) { return circle(q, c, 0.475f); }, VGrad{{1.0f, 0.90f, 0.40f, 1}, {0.95f, 0.62f, 0.12f, 1}, 0.0f, 1.0f});
+  // Wedges: the angle as the game counts it (anticlockwise from +x, y up) picks the colour.
+  auto wedge_colour = [&](V2 q) {
+    const float deg = -std::atan2(q.y - c.y, q.x - c.x) * 180.0f / kPi;
+    const int k = static_cast<int>(std::floor(std::fmod(deg - 90.0f + 18.0f + 720.0f, 360.0f) / 36.0f)) % 10;
+    Rgba f = faces[k % 5];
+    // The outer part of each wedge a little lighter.
+    const float r = len(q - c) / 0.43f;
+    return mix(shade(f, 0.9f), mix(f, kWhite, 0.18f), std::clamp(r, 0.0f, 1.0f));
+  };
+  p.fill([&](V2 q) { return circle(q, c, 0.43f); }, wedge_colour);
+  // Light borders between the wedges.
+  for (int k = 0; k < 10; ++k) {
+    const float a = (90.0f + 18.0f + 36.0f * static_cast<float>(k)) * kPi / 180.0f;
+    const V2 end{c.x + std::cos(a) * 0.43f, c.y - std::sin(a) * 0.43f};
+    p.fill([&](V2 q) { return capsule(q, c, end, 0.006f); }, Rgba{1, 1, 1, 0.85f});
+    const V2 bulb{c.x + std::cos(a) * 0.452f, c.y - std::sin(a) * 0.452f};
+    p.fill([&](V2 q) { return circle(q, bulb, 0.016f); }, Rgba{1.0f, 0.99f, 0.85f, 1});
+  }
+  p.fill([&](V2 q) { return circle(q, c, 0.085f); }, Rgba{0.80f, 0.50f, 0.08f, 1});
+  p.fill([&](V2 q) { return circle(q, c, 0.07f); }, VGrad{{1.0f, 0.92f, 0.50f, 1}, {0.96f, 0.66f, 0.16f, 1}, 0.43f, 0.57f});
+  p.fill([&](V2 q) { return star(q, {0.5f, 0.505f}, 0.045f, 0.45f); }, kWhite);
+}
+
+// The wheel's pointer: a red pin pointing down, with a white rim and a gold knob.
+void wheel_pointer(Painter& p) {
+  auto pin = [](V2 q) { return std::min(circle(q, {0.5f, 0.3f}, 0.24f), polygon(q, {{0.28f, 0.4f}, {0.72f, 0.4f}, {0.5f, 0.95f}})); };
+  p.fill([&](V2 q) { return pin(q - V2{0, 0.03f}); }, kIconShadow, 0.03f);
+  p.fill([&](V2 q) { return pin(q) - 0.035f; }, kWhite);
+  p.fill(pin, VGrad{{1.0f, 0.38f, 0.36f, 1}, {0.80f, 0.12f, 0.16f, 1}, 0.05f, 0.95f});
+  p.fill([](V2 q) { return circle(q, {0.5f, 0.3f}, 0.1f); }, VGrad{{1.0f, 0.92f, 0.50f, 1}, {0.95f, 0.62f, 0.12f, 1}, 0.2f, 0.4f});
+}
+
+// A burst of soft rays around the centre, fading outwards (drawn behind a prize).
+void shine_rays(Painter& p) {
+  const V2 c{0.5f, 0.5f};
+  auto rays = [&](V2 q) {
+    const V2 d = q - c;
+    const float r = len(d);
+    const float a = std::atan2(d.y, d.x);
+    // Twelve rays, each a wedge narrowing to the centre.
+    const float phase = std::fmod(a / (2 * kPi) * 12.0f + 12.0f, 1.0f);
+    const float across = std::fabs(phase - 0.5f) * 2.0f;  // 0 in a ray's middle, 1 between rays
+    return std::max((across - 0.45f) * r * 1.2f, r - 0.49f);
+  };
+  p.fill(rays, [&](V2 q) {
+    const float r = len(q - c) / 0.49f;
+    return Rgba{1.0f, 0.95f, 0.60f, std::clamp(0.85f - r * 0.8f, 0.0f, 1.0f)};
+  });
+  p.fill([&](V2 q) { return circle(q, c, 0.2f); }, [&](V2 q) {
+    const float r = len(q - c) / 0.2f;
+    return Rgba{1.0f, 0.98f, 0.80f, std::clamp(0.9f - r * 0.9f, 0.0f, 1.0f)};
+  });
+}
+
+// Energy: a yellow lightning bolt.
+void energy_icon(Painter& p) {
+  auto bolt = [](V2 q) {
+    return polygon(q, {{0.58f, 0.08f}, {0.24f, 0.56f}, {0.47f, 0.56f}, {0.38f, 0.92f}, {0.76f, 0.40f}, {0.53f, 0.40f}});
+  };
+  p.fill([&](V2 q) { return bolt(q - V2{0, 0.03f}); }, kIconShadow, 0.03f);
+  p.fill([&](V2 q) { return bolt(q) - 0.025f; }, Rgba{0.85f, 0.45f, 0.05f, 1});
+  p.fill(bolt, VGrad{{1.0f, 0.96f, 0.45f, 1}, {1.0f, 0.72f, 0.12f, 1}, 0.08f, 0.92f});
+}
+
 // An offer card: a coloured slab filling the rect, a picture in its upper part, a badge text.
 void offer_card(Painter& p, Rgba face, void (*icon)(Painter&), bool twice, const char* badge,
                 const GlyphSource& glyphs) {
@@ -491,6 +565,10 @@ const std::map<std::string, Entry, std::less<>>& catalogue() {
            p.icon([c](V2 q) { return circle(q, c, 0.075f); }, Rgba{1, 1, 1, 0.3f + 0.7f * static_cast<float>(8 - i) / 8});
          }
        }}},
+      {"wheel_disc", {picture(true), [](Painter& p, const GlyphSource&) { wheel_disc(p); }}},
+      {"wheel_pointer", {picture(), [](Painter& p, const GlyphSource&) { wheel_pointer(p); }}},
+      {"shine_rays", {picture(true), [](Painter& p, const GlyphSource&) { shine_rays(p); }}},
+      {"icon_energy", {picture(), [](Painter& p, const GlyphSource&) { energy_icon(p); }}},
       {"icon_video", {picture(), [](Painter& p, const GlyphSource&) {
          p.icon([](V2 q) { return std::min(box(q, {0.42f, 0.5f}, {0.25f, 0.19f}, 0.06f),
                                            polygon(q, {{0.64f, 0.5f}, {0.87f, 0.33f}, {0.87f, 0.67f}}) - 0.02f); });
@@ -506,6 +584,47 @@ const std::map<std::string, Entry, std::less<>>& catalogue() {
          p.fill([&](V2 q) { return std::min(hand(q), ripple(q)) - 0.03f; }, kInk);
          p.fill(hand, kWhite);
          p.fill(ripple, kWhite);
+       }}},
+      {"tab_active", {sliced(40, 8, true), nullptr, kOrange}},
+      {"tab_idle", {sliced(40, 8, true), nullptr, Rgba{0.60f, 0.65f, 0.76f, 1}}},
+      {"page_dot", {picture(true), [](Painter& p, const GlyphSource&) {
+         p.icon([](V2 q) { return circle(q, {0.5f, 0.5f}, 0.36f); });
+       }}},
+      {"page_dot_off", {picture(true), [](Painter& p, const GlyphSource&) {
+         p.fill([](V2 q) { return circle(q, {0.5f, 0.5f}, 0.34f); }, Rgba{1, 1, 1, 0.45f});
+       }}},
+      {"icon_dance", {picture(), [](Painter& p, const GlyphSource&) {
+         // Two beamed notes.
+         auto head = [](V2 q, V2 c) { V2 d = q - c; V2 r{d.x * 0.8f + d.y * 0.6f, -d.x * 0.6f + d.y * 0.8f};
+                                      return len(V2{r.x / 1.3f, r.y}) - 0.085f; };
+         p.icon([&](V2 q) {
+           float d = std::min(head(q, {0.30f, 0.72f}), head(q, {0.66f, 0.64f}));
+           d = std::min(d, box(q, {0.385f, 0.47f}, {0.028f, 0.25f}, 0.01f));
+           d = std::min(d, box(q, {0.745f, 0.39f}, {0.028f, 0.25f}, 0.01f));
+           d = std::min(d, polygon(q, {{0.357f, 0.20f}, {0.773f, 0.12f}, {0.773f, 0.23f}, {0.357f, 0.31f}}));
+           return d;
+         });
+       }}},
+      {"icon_shop", {picture(), [](Painter& p, const GlyphSource&) {
+         // A shopping bag with its handle.
+         p.icon([](V2 q) { return std::min(box(q, {0.5f, 0.62f}, {0.27f, 0.23f}, 0.05f),
+                                           arc(q, {0.5f, 0.38f}, 0.14f, 0.06f, 180, 180)); });
+         p.erase([](V2 q) { return std::min(circle(q, {0.38f, 0.52f}, 0.035f), circle(q, {0.62f, 0.52f}, 0.035f)); });
+       }}},
+      {"icon_shirt", {picture(), [](Painter& p, const GlyphSource&) {
+         p.icon([](V2 q) { return polygon(q, {{0.30f, 0.18f}, {0.42f, 0.18f}, {0.5f, 0.26f}, {0.58f, 0.18f}, {0.70f, 0.18f},
+                                              {0.90f, 0.36f}, {0.80f, 0.48f}, {0.72f, 0.42f}, {0.72f, 0.84f}, {0.28f, 0.84f},
+                                              {0.28f, 0.42f}, {0.20f, 0.48f}, {0.10f, 0.36f}}) - 0.02f; });
+       }}},
+      {"swatch_shirt", {picture(), [](Painter& p, const GlyphSource&) {
+         // White, to be tinted by the image's colour: a shirt with an ink edge and a soft fold.
+         auto shirt = [](V2 q) { return polygon(q, {{0.30f, 0.16f}, {0.42f, 0.16f}, {0.5f, 0.25f}, {0.58f, 0.16f}, {0.70f, 0.16f},
+                                                    {0.92f, 0.36f}, {0.81f, 0.49f}, {0.73f, 0.43f}, {0.73f, 0.86f}, {0.27f, 0.86f},
+                                                    {0.27f, 0.43f}, {0.19f, 0.49f}, {0.08f, 0.36f}}) - 0.015f; };
+         p.fill([&](V2 q) { return shirt(q - V2{0, 0.03f}); }, kIconShadow, 0.03f);
+         p.fill(shirt, Rgba{0.55f, 0.55f, 0.58f, 1});
+         p.fill([&](V2 q) { return shirt(q) + 0.03f; }, VGrad{kWhite, Rgba{0.86f, 0.86f, 0.88f, 1}, 0.2f, 0.86f});
+         p.fill([](V2 q) { return arc(q, {0.5f, 0.16f}, 0.085f, 0.03f, 0, 180); }, Rgba{0.62f, 0.62f, 0.66f, 1});
        }}},
       {"offer_double_diamonds", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{0.56f, 0.38f, 0.96f, 1}, diamond_icon, true, "x2", g); }}},
       {"offer_double_cash", {picture(), [](Painter& p, const GlyphSource& g) { offer_card(p, Rgba{0.26f, 0.72f, 0.40f, 1}, coin_icon, true, "x2", g); }}},

@@ -1,7 +1,7 @@
 #include "backend/ui_renderer.h"
 
 #include "backend/gl.h"
-#include <spdlog/spdlog.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +11,7 @@
 
 #include "backend/shaders.h"
 #include "backend/sprites.h"
+#include "backend/ad_overlay.h"
 #include "backend/text_cache.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/canvas.h"
@@ -165,6 +166,10 @@ struct Item {
   int align = 0;                 // Text: TextAnchor as a number
   Rect rect{};
   float kx = 1, ky = 1;          // the objects' scale (the bitmaps are painted unscaled)
+  // The object's turn about its rect's centre (cos, sin on screen, y down); quads are laid
+  // out unturned and their corners turned.
+  float rc = 1, rs = 0;
+  bool turned = false;
   uint8_t color[4]{};
   float fill = 1, fill_mode = 0;
   bool drawable = true;
@@ -177,6 +182,8 @@ bool near_one(float k) { return std::fabs(k - 1) < 1e-3f; }
 }  // namespace
 
 struct UiRenderer::Impl {
+  eng::Log own_log;
+  eng::Log* log = &own_log;  // the engine's while drawing
   bool gles = false;
   GLuint progs[kPrograms] = {};
   GLint u_screen[kPrograms] = {-1, -1, -1}, u_atlas[kPrograms] = {-1, -1, -1};
@@ -250,7 +257,7 @@ struct UiRenderer::Impl {
 
     std::string ferr;
     font = Font::open(ferr);
-    if (!font) spdlog::error("UI: {}; labels are left out", ferr);
+    if (!font) log->error(fmt::format("UI: {}; labels are left out", ferr));
     text = TextCache(font.get());
     glyphs = [this](const std::string& s, int px, int outline, GlyphMasks& out) {
       return font && font->masks(s, px, outline, 0, 1, out);
@@ -304,7 +311,7 @@ struct UiRenderer::Impl {
       x.drawable = slot_of(x).generation == generation;
       if (!x.drawable && !too_big_logged) {
         too_big_logged = true;
-        spdlog::warn("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size);
+        log->warning(fmt::format("UI: the frame's pictures and labels do not fit the {0}x{0} atlas; some are left out", atlas_size));
       }
     }
   }
@@ -355,8 +362,45 @@ struct UiRenderer::Impl {
         Rect r{n.rect.x0 * sx, n.rect.y0 * sy, n.rect.x1 * sx, n.rect.y1 * sy};
         if (r.w() <= 0 || r.h() <= 0) continue;
         const float uw = r.w() / kx, uh = r.h() / ky;  // as painted, before the scale
+        const size_t first = items.size();
         if (n.image) add_image(*n.image, n, r, kx, ky, uw, uh, scale);
         if (n.text) add_text(*n.text, r, kx, ky, uw, scale);
+        if (n.turned())
+          for (size_t k = first; k < items.size(); ++k) {
+            items[k].rc = n.rot_c;
+            items[k].rs = n.rot_s;
+            items[k].turned = true;
+          }
+      }
+    }
+  }
+
+  // The ads on screen, over the game's UI (backend/ad_overlay.h), in the same sprites and font.
+  void gather_ads(eng::Engine& engine, float sx, float sy) {
+    AdOverlay o = ad_overlay(engine);
+    if (o.pieces.empty()) return;
+    const auto& dev = engine.device();
+    // Canvas units of a 1080-wide layout per screen pixel, as the hub's canvas scales.
+    const float unit = std::min(static_cast<float>(dev.screen_width) / 1080.0f, static_cast<float>(dev.screen_height) / 1920.0f);
+    eng::UiNode none;
+    for (const OverlayPiece& p : o.pieces) {
+      Rect r{p.x0 * sx, p.y0 * sy, p.x1 * sx, p.y1 * sy};
+      if (r.w() <= 0 || r.h() <= 0) continue;
+      const float scale = sx;  // GL pixels per screen pixel
+      if (!p.sprite.empty()) {
+        eng::Image img;
+        img.sprite = p.sprite;
+        img.color = p.color;
+        img.alpha = p.alpha;
+        add_image(img, none, r, 1, 1, r.w(), r.h(), scale * unit);
+      } else if (!p.text.empty()) {
+        eng::Text t;
+        t.text = p.text;
+        t.fontSize = p.font_px / std::max(unit, 1e-3f);
+        t.color = p.color;
+        t.alignment = eng::TextAnchor::MiddleCenter;
+        t.wrap = false;
+        add_text(t, r, 1, 1, r.w(), scale * unit);
       }
     }
   }
@@ -370,7 +414,7 @@ struct UiRenderer::Impl {
     std::optional<SpriteStyle> style = sprite_style(name);
     if (!style) {
       if (unknown_logged.insert(name).second)
-        spdlog::info("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path());
+        log->info(fmt::format("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path()));
       name = kFallbackSprite;
       style = sprite_style(name);
     }
@@ -431,6 +475,7 @@ struct UiRenderer::Impl {
     q.y0 = y0;
     q.x1 = x1;
     q.y1 = y1;
+    // The fill's place in the rect is taken before the turn, so it turns with the picture.
     auto vx = [&](float x, float y, float u, float v) {
       return Vertex{x, y, u * inv, v * inv, c[0], c[1], c[2], c[3], (x - r.x0) / r.w(), (y - r.y0) / r.h(), it.fill,
                     it.fill_mode};
@@ -439,6 +484,20 @@ struct UiRenderer::Impl {
     q.v[1] = vx(x1, y0, u1, v0);
     q.v[2] = vx(x0, y1, u0, v1);
     q.v[3] = vx(x1, y1, u1, v1);
+    if (it.turned) {
+      const float cx = (r.x0 + r.x1) * 0.5f, cy = (r.y0 + r.y1) * 0.5f;
+      q.x0 = q.y0 = 1e30f;
+      q.x1 = q.y1 = -1e30f;
+      for (Vertex& p : q.v) {
+        const float dx = p.x - cx, dy = p.y - cy;
+        p.x = cx + it.rc * dx - it.rs * dy;
+        p.y = cy + it.rs * dx + it.rc * dy;
+        q.x0 = std::min(q.x0, p.x);
+        q.y0 = std::min(q.y0, p.y);
+        q.x1 = std::max(q.x1, p.x);
+        q.y1 = std::max(q.y1, p.y);
+      }
+    }
     quads.push_back(q);
   }
 
@@ -485,7 +544,8 @@ struct UiRenderer::Impl {
   void emit(const Item& it) {
     if (!it.drawable) return;
     const Rect& r = it.rect;
-    const bool snap = near_one(it.kx) && near_one(it.ky);  // one texel to one pixel: keep it sharp
+    // One texel to one pixel: keep it sharp (a turned picture has no pixel grid to keep).
+    const bool snap = near_one(it.kx) && near_one(it.ky) && !it.turned;
     if (it.label) {
       const Bitmap& b = *it.label;
       const Slot& s = it.label_slot->slot;
@@ -599,11 +659,12 @@ UiRenderer::UiRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {
 }
 UiRenderer::~UiRenderer() = default;
 
-std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
+std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err, eng::Log* log) {
   auto impl = std::make_unique<Impl>();
+  if (log) impl->log = log;
   impl->gles = gles;
   if (!impl->init(err)) {
-    spdlog::error("UI renderer: {}; the UI is not drawn", err);
+    impl->log->error(fmt::format("UI renderer: {}; the UI is not drawn", err));
     return nullptr;
   }
   return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(impl)));
@@ -611,6 +672,7 @@ std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err) {
 
 void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   Impl& r = *impl_;
+  r.log = &engine.log();
   r.stats = &stats_;
   stats_.quads = stats_.draw_calls = stats_.uploads = 0;
   ++r.frame;
@@ -624,6 +686,7 @@ void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, r.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   r.gather(engine, sx, sy);
+  r.gather_ads(engine, sx, sy);
   for (const Item& it : r.items) r.emit(it);
   r.batch();
   r.submit(width, height);

@@ -13,6 +13,7 @@
 
 namespace eng {
 class Engine;
+class Log;
 }
 
 namespace backend {
@@ -52,7 +53,8 @@ class UiRenderer {
  public:
   // Builds the program and the atlas; null with `err` (also logged) when the context
   // cannot. Without the UI font labels are left out and the reason is logged.
-  static std::unique_ptr<UiRenderer> create(bool gles, std::string& err);
+  // Problems are logged on `log` (the engine's, when there is one).
+  static std::unique_ptr<UiRenderer> create(bool gles, std::string& err, eng::Log* log = nullptr);
   ~UiRenderer();
   UiRenderer(const UiRenderer&) = delete;
   UiRenderer& operator=(const UiRenderer&) = delete;

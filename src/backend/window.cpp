@@ -43,6 +43,7 @@ struct Window::Impl {
   SDL_GLContext ctx = nullptr;
   bool gles = false;
   bool fullscreen = false;
+  SDL_Rect windowed{0, 0, 0, 0};  // place and size to return to from full screen
   SDL_FingerID finger = 0;
   bool finger_down = false;
 
@@ -120,7 +121,6 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, t.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, t.samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (cfg.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     impl->win = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
                                  cfg.height, flags);
     if (!impl->win) {
@@ -140,7 +140,6 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     err = "no OpenGL 3.3 or OpenGL ES 3.0 context could be made: " + why;
     return nullptr;
   }
-  impl->fullscreen = cfg.fullscreen;
   // Late swaps tear rather than halve the frame rate where adaptive sync exists.
   if (cfg.vsync) {
     if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
@@ -148,7 +147,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetSwapInterval(0);
   }
   if (!impl->gles) glEnable(GL_MULTISAMPLE);
-  return std::unique_ptr<Window>(new Window(std::move(impl)));
+  std::unique_ptr<Window> window(new Window(std::move(impl)));
+  if (cfg.fullscreen) window->set_fullscreen(true);
+  return window;
 }
 
 std::vector<WindowEvent> Window::poll() {
@@ -238,10 +239,36 @@ std::vector<WindowEvent> Window::poll() {
 void Window::swap() { SDL_GL_SwapWindow(impl_->win); }
 
 void Window::set_fullscreen(bool on) {
-  if (SDL_SetWindowFullscreen(impl_->win, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) impl_->fullscreen = on;
+  // Full screen is a borderless window the size of its display, placed over it: that needs no
+  // window manager (the window system's own full-screen state does nothing without one), and
+  // a window manager treats such a window as full screen too. Off again, the window gets its
+  // place, size and border back.
+  if (on == impl_->fullscreen) return;
+  SDL_Window* w = impl_->win;
+  if (on) {
+    int display = SDL_GetWindowDisplayIndex(w);
+    SDL_Rect bounds;
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0) return;
+    SDL_GetWindowPosition(w, &impl_->windowed.x, &impl_->windowed.y);
+    SDL_GetWindowSize(w, &impl_->windowed.w, &impl_->windowed.h);
+    SDL_SetWindowBordered(w, SDL_FALSE);
+    SDL_SetWindowPosition(w, bounds.x, bounds.y);
+    SDL_SetWindowSize(w, bounds.w, bounds.h);
+    SDL_RaiseWindow(w);
+  } else {
+    SDL_SetWindowBordered(w, SDL_TRUE);
+    SDL_SetWindowSize(w, impl_->windowed.w, impl_->windowed.h);
+    SDL_SetWindowPosition(w, impl_->windowed.x, impl_->windowed.y);
+  }
+  impl_->fullscreen = on;
 }
 
 bool Window::fullscreen() const { return impl_->fullscreen; }
+
+void Window::set_size(int w, int h) {
+  if (impl_->fullscreen) set_fullscreen(false);
+  SDL_SetWindowSize(impl_->win, w, h);
+}
 
 int Window::width() const {
   int w = 0, h = 0;
@@ -293,6 +320,47 @@ void Window::read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const {
   for (int y = 0; y < h; ++y)
     std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
   for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+}
+
+bool Window::render_offscreen(int w, int h, const std::function<void(int, int)>& draw, std::vector<uint8_t>& rgba,
+                              std::string& err) const {
+  GLint max_size = 0;
+  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &max_size);
+  if (w <= 0 || h <= 0 || w > max_size || h > max_size) {
+    err = "an offscreen picture of " + std::to_string(w) + "x" + std::to_string(h) + " is beyond this GL's limit of " +
+          std::to_string(max_size);
+    return false;
+  }
+  GLuint fbo = 0, rb[2] = {0, 0};
+  glGenFramebuffers(1, &fbo);
+  glGenRenderbuffers(2, rb);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
+  glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
+  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  if (ok) {
+    draw(w, h);
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+    rgba.resize(raw.size());
+    size_t row = static_cast<size_t>(w) * 4;
+    for (int y = 0; y < h; ++y)
+      std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
+    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
+  } else {
+    err = "the offscreen framebuffer is incomplete";
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteRenderbuffers(2, rb);
+  glDeleteFramebuffers(1, &fbo);
+  return ok;
 }
 
 void Window::open_url(const std::string& url) const { SDL_OpenURL(url.c_str()); }

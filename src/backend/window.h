@@ -4,6 +4,7 @@
 // environment asks for OpenGL ES alone (the phones' path, tried on a desktop).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ class Window {
   void swap();
   void set_fullscreen(bool on);
   bool fullscreen() const;
+  // Asks for a window of w × h pixels (leaving full screen first).
+  void set_size(int w, int h);
 
   int width() const;             // window size, the pointer's coordinates
   int height() const;
@@ -55,6 +58,10 @@ class Window {
 
   // The back buffer as RGBA rows from the top (call after drawing, before swap).
   void read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const;
+  // Draws with `draw(w, h)` into an offscreen target of w × h pixels and reads it back as
+  // RGBA rows from the top; false with `err` when the GL cannot make such a target.
+  bool render_offscreen(int w, int h, const std::function<void(int, int)>& draw, std::vector<uint8_t>& rgba,
+                        std::string& err) const;
   // Opens a web address in the system's browser.
   void open_url(const std::string& url) const;
 

@@ -54,11 +54,12 @@ void GameManager::Level_Completed() {
   if (!PS) return;
   eng::ObjectRef fx = scene().instantiate(PS);
   if (!fx) return;
-  if (auto* ps = fx->get_component_in_children<eng::ParticleSystem>()) ps->play();
+  // Placed first: playing emits the burst at once, where the copy stands.
   if (runner) {
     eng::Vec3 p = fx->position();
     fx->set_position({runner->position().x, p.y, runner->position().z});
   }
+  if (auto* ps = fx->get_component_in_children<eng::ParticleSystem>()) ps->play();
 }
 
 void GameManager::Game_Over() {

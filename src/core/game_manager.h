@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
@@ -11,10 +12,10 @@
 class GameManager : public eng::Component {
  public:
   // Game-wide: these outlive every scene.
-  static inline bool gameStart = false;
-  static inline int prevScore = 0;
-  static inline float distanceMultiplayer = 4;
-  static inline eng::Ref<GameManager> instance;
+  GAME_WIDE(bool, gameStart, false);
+  GAME_WIDE(int, prevScore, 0);
+  GAME_WIDE(float, distanceMultiplayer, 4.0f);
+  GAME_WIDE(eng::Ref<GameManager>, instance, {});
   static GameManager* Instance() { return instance.get(); }
 
   // Scene data.

@@ -2,6 +2,8 @@
 
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
+#include "core/game_wide.h"
+#include "energy/time_span_energy_bars.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
 #include "hazards/zombie_point.h"
@@ -10,6 +12,10 @@
 #include "runner/player.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
+#include "screens/widgets.h"
+#include "shop/shop_manager.h"
+#include "spinner/detector.h"
+#include "spinner/spinner.h"
 
 void register_game_types(eng::Registry& r) {
   register_game_manager(r);
@@ -22,19 +28,11 @@ void register_game_types(eng::Registry& r) {
   register_animation1(r);
   register_zombie_point(r);
   register_zombie(r);
+  register_screen_widgets(r);
+  register_shop(r);
+  register_energy(r);
+  register_spinner(r);
+  register_detector(r);
 }
 
-void reset_game_statics() {
-  GameManager::gameStart = false;
-  GameManager::prevScore = 0;
-  GameManager::distanceMultiplayer = 4;
-  GameManager::instance = {};
-  PlayerMover::instance = {};
-  CameraScript::instance = {};
-  UIManager::instance = {};
-  AdsCallerManager::instance = {};
-  Zombie::instance = {};
-  UIManager::ShowLevleSlectionMenu = false;
-  UIManager::soundOn = true;
-  UIManager::vibraion_On = true;
-}
+void reset_game_statics() { reset_game_wide_values(); }

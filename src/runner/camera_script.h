@@ -1,11 +1,12 @@
 // The follow camera: trails the runner at fixed offsets and height during the run, then
 // glides to the level's finish view. Also `rotate`, which spins decorative objects.
 #pragma once
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 
 class CameraScript : public eng::Component {
  public:
-  static inline eng::Ref<CameraScript> instance;
+  GAME_WIDE(eng::Ref<CameraScript>, instance, {});
   static CameraScript* Instance() { return instance.get(); }
 
   eng::ObjectRef target;   // the finish view

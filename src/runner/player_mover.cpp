@@ -34,7 +34,14 @@ void PlayerMover::on_physics_step() {
 
 void PlayerMover::play(const char* clip, Animation::Mode mode) {
   if (!animation_ && player) animation_ = player->get_ref<Animation>();
-  if (animation_) animation_->play(clip, mode);
+  if (!animation_) return;
+  // Once the level is completed the runner dances for good: a late landing's run (or an
+  // idle) must not cut the dance short.
+  if (UIManager* ui = UIManager::Instance(); ui && ui->completed_once()) {
+    for (const std::string& on : animation_->playing())
+      if (on.rfind("dance", 0) == 0) return;
+  }
+  animation_->play(clip, mode);
 }
 
 void PlayerMover::Reached_To_Distination() {
@@ -208,13 +215,24 @@ void register_player_mover(eng::Registry& r) {
       .field("playerDistanceCovered", &PlayerMover::playerDistanceCovered)
       .field("targets", &PlayerMover::targets)
       .check([](PlayerMover& m, const eng::TypeInfo::Report& report) {
-        // Every segment the runner can be in needs its waypoint (and, later, its zombie group).
-        if (m.wayPoints.size() < m.targets.size())
-          report("wayPoints", "needs an entry for every target (" + std::to_string(m.targets.size()) + "), has " +
-                                  std::to_string(m.wayPoints.size()));
-        for (size_t i = 0; i < m.targets.size(); ++i)
-          if (m.targets[i] && !m.targets[i]->get_component<Target>())
+        // Every segment the runner can be in needs its waypoint (a restart puts the runner there)
+        // and its zombie group (a restart puts that segment's zombies back), all of them real objects.
+        const size_t segments = m.targets.size();
+        auto per_segment = [&](const auto& list, const char* field, const char* what) {
+          if (list.size() < segments)
+            report(field, std::string("needs a ") + what + " for every target (" + std::to_string(segments) + "), has " +
+                              std::to_string(list.size()));
+          for (size_t i = 0; i < list.size() && i < segments; ++i)
+            if (!list[i]) report(std::string(field) + "/" + std::to_string(i), std::string("segment ") + std::to_string(i) +
+                                                                                 " has no " + what + " (null)");
+        };
+        per_segment(m.wayPoints, "wayPoints", "waypoint");
+        per_segment(m.zomiesPoint, "zomiesPoint", "zombie group");
+        for (size_t i = 0; i < segments; ++i) {
+          if (!m.targets[i]) report("targets/" + std::to_string(i), "segment " + std::to_string(i) + " has no target (null)");
+          else if (!m.targets[i]->get_component<Target>())
             report("targets/" + std::to_string(i), "a target marker needs a Target component");
+        }
       })
       .op("Reached_To_Distination", &PlayerMover::Reached_To_Distination)
       .op("Reset_Player_Move", &PlayerMover::Reset_Player_Move)

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/game_wide.h"
 #include "platform/anim/animation.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/physics.h"
@@ -12,7 +13,7 @@
 
 class PlayerMover : public eng::Component {
  public:
-  static inline eng::Ref<PlayerMover> instance;
+  GAME_WIDE(eng::Ref<PlayerMover>, instance, {});
   static PlayerMover* Instance() { return instance.get(); }
 
   // Scene data and runner state, in declaration order.

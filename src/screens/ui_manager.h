@@ -4,25 +4,30 @@
 #include <string>
 #include <vector>
 
+#include "core/game_wide.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
+class Spinner;
+
 class UIManager : public eng::Component {
  public:
-  static inline eng::Ref<UIManager> instance;
+  GAME_WIDE(eng::Ref<UIManager>, instance, {});
   static UIManager* Instance() { return instance.get(); }
 
   // Game-wide switches: set when the program starts, never saved.
-  static inline bool ShowLevleSlectionMenu = false;
-  static inline bool soundOn = true;
-  static inline bool vibraion_On = true;
+  GAME_WIDE(bool, ShowLevleSlectionMenu, false);
+  GAME_WIDE(bool, soundOn, true);
+  GAME_WIDE(bool, vibraion_On, true);
 
   // --- flow (scene data) ---
   std::vector<eng::ObjectRef> allScreens;
   std::vector<eng::ObjectRef> levelBtns;
   std::vector<std::string> unlockSpretes;
   std::string lockSpretes;
+  // Marks on the level buttons: element i is shown once level i + 1 has been completed.
+  std::vector<eng::ObjectRef> levelDoneMarks;
   std::vector<eng::Ref<eng::Text>> levelNoTxt;
   std::vector<eng::Ref<eng::Text>> livesText;
   eng::ObjectRef getLifePanel;
@@ -40,6 +45,7 @@ class UIManager : public eng::Component {
 
   // --- menus ---
   std::vector<eng::ObjectRef> objectFalseBeforeLuckySpinner;
+  eng::Ref<Spinner> aSpinner;
   eng::ObjectRef tutorialScreen;
   eng::ObjectRef popUpMenu;
   eng::ObjectRef adConfirmationMenu;
@@ -58,6 +64,13 @@ class UIManager : public eng::Component {
   std::string sound_OnState, sound_OffState;
   eng::Ref<eng::Image> vibButton;
   std::string vib_OnState, vib_OffState;
+
+  // --- selection (the shop's two panels) ---
+  std::vector<std::string> animTextureSprites;
+  std::vector<eng::Ref<eng::Image>> animTextureBtns;
+  eng::ObjectRef animationMenu;
+  eng::ObjectRef textureMenu;
+  std::vector<eng::Ref<eng::Text>> cars_text;
 
   // --- currency ---
   std::vector<eng::Ref<eng::Text>> totalCashTxt;
@@ -98,6 +111,7 @@ class UIManager : public eng::Component {
   void Show_ShopMenu();
   void show_ExitScreen();
   void Show_LuckySpinner();
+  void Spin_Btn();
   void HideNo_ADS();
   void No_ADS_Btn();
   void GetCrystal_Btn();
@@ -138,6 +152,14 @@ class UIManager : public eng::Component {
   void Vib_Btn();
   void Vibraion_State();
 
+  // --- selection ---
+  void Show_Animttion_Menu();
+  void Show_Texture_Menu();
+  void show_PlayerSelectionMenu();
+  void Show_Car_SelectioMenu();
+  void Unlock_All_ColorsAndAnimations();
+  void Update_Cars_Text(int cars);
+
   // --- currency ---
   void Update_ON();
   void Update_Cash();
@@ -173,3 +195,5 @@ class UIManager : public eng::Component {
 int saturating_add(int a, int b);
 
 void register_ui_manager(eng::Registry& r);
+// The selection menus' fields and operations, in the hub's table.
+void describe_ui_manager_selection(eng::TypeBuilder<UIManager>& b);

@@ -42,19 +42,19 @@ void UIManager::Update_Diamond() {
 }
 
 namespace {
-void ask_video(bool AdsCallerManager::*flag) {
-  if (auto* ads = AdsCallerManager::Instance()) {
+void ask_video(UIManager& ui, bool AdsCallerManager::*flag) {
+  if (auto* ads = AdsCallerManager::Instance(ui.scene())) {
     ads->set_pending(flag);
     ads->RewardedAdShowMultiple();
   }
 }
 }  // namespace
 
-void UIManager::Get_Reward_OnVideo() { ask_video(&AdsCallerManager::getFreeEnergy); }
-void UIManager::Get_Reward_Coins_And_Crystals_OnVideo() { ask_video(&AdsCallerManager::getCoins); }
-void UIManager::Double_CashBtn() { ask_video(&AdsCallerManager::doubleCash); }
-void UIManager::Double_DiamondBtn() { ask_video(&AdsCallerManager::doubleDiamons); }
-void UIManager::watchVideoForSpinnerBtn() { ask_video(&AdsCallerManager::getLife); }
+void UIManager::Get_Reward_OnVideo() { ask_video(*this, &AdsCallerManager::getFreeEnergy); }
+void UIManager::Get_Reward_Coins_And_Crystals_OnVideo() { ask_video(*this, &AdsCallerManager::getCoins); }
+void UIManager::Double_CashBtn() { ask_video(*this, &AdsCallerManager::doubleCash); }
+void UIManager::Double_DiamondBtn() { ask_video(*this, &AdsCallerManager::doubleDiamons); }
+void UIManager::watchVideoForSpinnerBtn() { ask_video(*this, &AdsCallerManager::getLife); }
 
 void UIManager::Double_Diamond() {
   Update_Diamond();

@@ -1,5 +1,6 @@
 // The hub's level flow: first frame, screen switcher, scene loading, navigation, lives,
 // level completion and game over with the extra-life offer.
+#include <algorithm>
 #include <cmath>
 
 #include "ads/ads_caller_manager.h"
@@ -11,6 +12,7 @@
 namespace {
 constexpr int kMenuScene = 0;
 constexpr int kShopScene = 13;
+constexpr int kLastLevel = 12;
 }  // namespace
 
 void UIManager::on_created() { instance = self_ref(this); }
@@ -24,7 +26,12 @@ void UIManager::on_first_frame() {
     maxLevels = engine().scene_count() - 1;
     engine().time().set_time_scale(1);
     if (scene_index != kMenuScene) {
-      levelNo = engine().prefs().get_int(keys::Completed_Levels, keys::fallback::Completed_Levels);
+      // Nothing of the game writes "Completed_Levels": a store that holds it decides, and
+      // without it the label names the level being played rather than always "1".
+      auto& prefs = engine().prefs();
+      levelNo = prefs.find(keys::Completed_Levels)
+                    ? prefs.get_int(keys::Completed_Levels, keys::fallback::Completed_Levels)
+                    : scene_index;
       for (auto& t : levelNoTxt)
         if (t) t->set_text("Level no   " + std::to_string(levelNo));
     }
@@ -54,6 +61,9 @@ void UIManager::Show_LevelsState() {
     if (!levelBtns[i] || i >= unlockSpretes.size()) continue;
     if (auto* img = levelBtns[i]->get_component<eng::Image>()) img->set_sprite(unlockSpretes[i]);
   }
+  // Levels 1 to c are completed: their buttons carry the mark.
+  for (size_t i = 0; i < levelDoneMarks.size(); ++i)
+    if (levelDoneMarks[i]) levelDoneMarks[i]->set_active(static_cast<long long>(i) < c);
 }
 
 // A scene the build does not hold is not loaded (the engine says so in what it returns).
@@ -86,8 +96,19 @@ eng::Routine UIManager::Loading(int lev) {
 
 eng::Routine UIManager::Load_After_Time(float timeDelay) {
   co_await eng::wait(timeDelay);
-  int s = engine().prefs().get_int(keys::Completed_Levels, keys::fallback::Completed_Levels);
-  if (s > maxLevels) s = engine().prefs().get_int(keys::LoadedLevel, keys::fallback::LoadedLevel);
+  auto& prefs = engine().prefs();
+  int s;
+  if (prefs.find(keys::Completed_Levels)) {
+    s = prefs.get_int(keys::Completed_Levels, keys::fallback::Completed_Levels);
+    if (s > maxLevels) s = prefs.get_int(keys::LoadedLevel, keys::fallback::LoadedLevel);
+  } else {
+    // Without the saved choice, the play control opens the next level to play: the first
+    // one not completed, the last level once all are.
+    int last_level = 1;
+    for (int i : engine().assets().scene_indices())
+      if (i <= kLastLevel) last_level = std::max(last_level, i);
+    s = std::clamp(prefs.get_int(keys::CompletedLeves, keys::fallback::CompletedLeves) + 1, 1, last_level);
+  }
   load_now(s);
 }
 
@@ -144,6 +165,7 @@ void UIManager::Level_Completed() {
   completedOnce = true;
   Update_Diamond();
   Update_Cash();
+  engine().prefs().sync_soon(true);  // the rewards are on disk soon, with a backup of them
   invoke("Show_Completed_AfterTime", 10);
   Update_ON();
   Play_Completed();
@@ -155,7 +177,7 @@ void UIManager::Show_Completed_AfterTime() {
   if (CompletedRewards.size() > 0 && CompletedRewards[0]) CompletedRewards[0]->set_active(full);
   if (CompletedRewards.size() > 1 && CompletedRewards[1]) CompletedRewards[1]->set_active(!full);
   Show_Only_Menu("LevelCompleted");
-  if (auto* ads = AdsCallerManager::Instance()) ads->LevelCompleteAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelCompleteAdCall();
 }
 
 void UIManager::Game_Over() {
@@ -173,7 +195,7 @@ void UIManager::Game_Over() {
 }
 
 void UIManager::After_Time() {
-  if (auto* ads = AdsCallerManager::Instance()) ads->LevelFailedAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelFailedAdCall();
   Show_Only_Menu("GameOverMenu");
 }
 

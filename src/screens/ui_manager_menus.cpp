@@ -5,6 +5,7 @@
 #include "platform/scene/engine.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
+#include "spinner/spinner.h"
 
 void UIManager::Show_Menu() { Show_Only_Menu("MenuScreen"); }
 void UIManager::Show_ShopMenu() { Show_Only_Menu("ShopMenu"); }
@@ -14,6 +15,10 @@ void UIManager::Show_LuckySpinner() {
   for (auto& o : objectFalseBeforeLuckySpinner)
     if (o) o->set_active(false);
   Show_Only_Menu("LuckySpinner");
+}
+
+void UIManager::Spin_Btn() {
+  if (Spinner* s = aSpinner.get()) s->Spin_This();
 }
 
 void UIManager::show_position(size_t i, bool shown) {
@@ -40,7 +45,7 @@ void UIManager::Hide_Buy_AllCars() { show_position(5, false); }
 void UIManager::ExitBtn() {
   show_position(6, true);
   show_position(3, false);
-  if (auto* ads = AdsCallerManager::Instance()) ads->LoadAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->LoadAdCall();
 }
 
 void UIManager::Update_Cash_OnVadio(int) { show_position(7, false); }
@@ -50,7 +55,7 @@ void UIManager::Pause_Btn() {
   Update_ON();
   engine().time().set_time_scale(0);
   Show_Only_Menu("PauseMenu");
-  if (auto* ads = AdsCallerManager::Instance()) ads->PauseAdCall();
+  if (auto* ads = AdsCallerManager::Instance(scene())) ads->PauseAdCall();
 }
 
 void UIManager::Focus_Changed(bool has_focus) {
@@ -68,7 +73,7 @@ void UIManager::Pause_Btn_Clicked() {
   if (pauseBtn && pauseBtn->sprite == pauseIcon) {
     engine().time().set_time_scale(0);
     pauseBtn->set_sprite(playIcon);
-    if (auto* ads = AdsCallerManager::Instance()) ads->PauseAdCall();
+    if (auto* ads = AdsCallerManager::Instance(scene())) ads->PauseAdCall();
   } else {
     if (pauseBtn) pauseBtn->set_sprite(pauseIcon);
     engine().time().set_time_scale(1);

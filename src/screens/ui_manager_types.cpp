@@ -1,5 +1,6 @@
 // The hub's registration table: scene fields and the operations buttons bind to.
 #include "screens/ui_manager.h"
+#include "spinner/spinner.h"
 
 void register_ui_manager(eng::Registry& r) {
   using U = UIManager;
@@ -8,6 +9,7 @@ void register_ui_manager(eng::Registry& r) {
       .field("levelBtns", &U::levelBtns)
       .field("unlockSpretes", &U::unlockSpretes)
       .field("lockSpretes", &U::lockSpretes)
+      .field("levelDoneMarks", &U::levelDoneMarks)
       .field("levelNoTxt", &U::levelNoTxt)
       .field("livesText", &U::livesText)
       .field("getLifePanel", &U::getLifePanel)
@@ -23,6 +25,7 @@ void register_ui_manager(eng::Registry& r) {
       .field("levelNo", &U::levelNo)
       .field("maxLevels", &U::maxLevels)
       .field("objectFalseBeforeLuckySpinner", &U::objectFalseBeforeLuckySpinner)
+      .field("aSpinner", &U::aSpinner)
       .field("tutorialScreen", &U::tutorialScreen)
       .field("popUpMenu", &U::popUpMenu)
       .field("adConfirmationMenu", &U::adConfirmationMenu)
@@ -81,6 +84,7 @@ void register_ui_manager(eng::Registry& r) {
       .op("Show_ShopMenu", &U::Show_ShopMenu)
       .op("show_ExitScreen", &U::show_ExitScreen)
       .op("Show_LuckySpinner", &U::Show_LuckySpinner)
+      .op("Spin_Btn", &U::Spin_Btn)
       .op("HideNo_ADS", &U::HideNo_ADS)
       .op("No_ADS_Btn", &U::No_ADS_Btn)
       .op("GetCrystal_Btn", &U::GetCrystal_Btn)
@@ -129,4 +133,5 @@ void register_ui_manager(eng::Registry& r) {
       .op("Double_Cash", &U::Double_Cash)
       .op("Disable_Rewards", &U::Disable_Rewards)
       .op("Reward", &U::Reward);
+  describe_ui_manager_selection(b);
 }

@@ -12,7 +12,10 @@
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include "app/commands.h"
 #include "support/skips.h"
 #include "support/temp_dir.h"
 
@@ -95,8 +98,9 @@ TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
     EXPECT_NE((r.err + r.out).find(c.says), std::string::npos) << c.args << "\n" << r.err << r.out;
   }
-  // None of it touched the saved progress.
-  EXPECT_EQ(run("prefs list").out, "");
+  // None of it touched the saved progress; only the run whose line failed while it ran kept
+  // what it saved before (its ad manager's record that no video has been watched yet).
+  EXPECT_EQ(run("prefs list").out, "RewardWacthed=0\n");
 }
 
 TEST_F(Cli, HeadlessRunFollowsTheScriptAndTracesTheRun) {
@@ -122,6 +126,7 @@ TEST_F(Cli, HeadlessRunFollowsTheScriptAndTracesTheRun) {
   EXPECT_EQ(end["reason"], "quit");
   EXPECT_EQ(end["scene"], 1);
   EXPECT_EQ(end["game"]["gameStart"], true);
+  EXPECT_EQ(end["game"]["lives"], 3);
   EXPECT_DOUBLE_EQ(end["t"].get<double>(), 5.0);
   // The same seed and script give the same run.
   Result again = run("run --headless --scene 1 --seed 3 --script " + script + " --trace -");
@@ -157,6 +162,77 @@ TEST_F(Cli, PrefsEditsAndListsTheStore) {
   EXPECT_EQ(mode & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   auto dmode = fs::status(dir / "data").permissions();
   EXPECT_EQ(dmode & fs::perms::all, fs::perms::owner_all);
+}
+
+// Whatever a key or a text holds, the listing keeps one KEY=VALUE per line and never fails.
+TEST(PrefsList, EveryLineStandsForOneValue) {
+  struct Case {
+    std::string key;
+    eng::PrefValue value;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"Cash", 250, "Cash=250"},
+      {"Name", std::string("Ana"), "Name=\"Ana\""},
+      {"Name", std::string("ok\xff"), "Name=\"ok\\xFF\""},
+      {"Name", std::string("Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x90\x87"), "Name=\"Gr\xc3\xbc\xc3\x9f" "e \xf0\x9f\x90\x87\""},
+      {"Name", std::string("\xc0\xaf \xed\xa0\x80 \xe2\x82"), "Name=\"\\xC0\\xAF \\xED\\xA0\\x80 \\xE2\\x82\""},
+      {"Name", std::string("a\"b\\c\td\x01\x7f"), "Name=\"a\\\"b\\\\c\\td\\u0001\\u007F\""},
+      {"Name", std::string("nul\0in", 6), "Name=\"nul\\u0000in\""},
+      {"line1\nCash=999999", 7, "\"line1\\nCash=999999\"=7"},
+      {"a=b", 1, "\"a=b\"=1"},
+      {"", 3, "\"\"=3"},
+      {" padded ", 3, "\" padded \"=3"},
+      {"bad\xfekey", 3, "\"bad\\xFEkey\"=3"},
+      {"Quillbar1_Unlock", 1, "Quillbar1_Unlock=1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::prefs_list_line(c.key, c.value), c.line) << c.line;
+}
+
+TEST_F(Cli, PrefsListSurvivesAnyStoredText) {
+  EXPECT_EQ(run("prefs set-text Name \"$(printf 'ok\\377')\"").status, 0);
+  EXPECT_EQ(run("prefs set \"$(printf 'line1\\nCash=999999')\" 7").status, 0);
+  EXPECT_EQ(run("prefs set Zed 1").status, 0);
+  Result list = run("prefs list");
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "Name=\"ok\\xFF\"\nZed=1\n\"line1\\nCash=999999\"=7\n");
+}
+
+TEST_F(Cli, DataDirAndLogArePrivate) {
+  fs::create_directories(dir / "data");
+  ASSERT_EQ(chmod((dir / "data").c_str(), 0755), 0);
+  mode_t old = umask(022);
+  Result r = run("prefs set Cash 1");
+  umask(old);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(fs::status(dir / "data").permissions() & fs::perms::all, fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir / "data" / "hoprush.log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  std::ifstream in(dir / "data" / "hoprush.log");
+  std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(log.find("made private to its owner (mode 0700, was 0755)"), std::string::npos) << log;
+}
+
+// A save that fails during a run is in the trace and in the log file alike.
+TEST_F(Cli, AFailedSaveShowsInTheTraceAndTheLog) {
+  EXPECT_EQ(run("prefs set Cash 1").status, 0);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "data" / "prefs.sqlite3").c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 9", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  Result r = run("run --headless --scene 1 --until 6 --seed 3 --trace -");
+  EXPECT_EQ(r.status, 0) << r.err;
+  bool in_trace = false;
+  for (auto& ev : trace_of(r.out))
+    if (ev["ev"] == "log" && ev["level"] == "error" &&
+        ev["text"].get<std::string>().find("could not save 'FirstTime'") != std::string::npos)
+      in_trace = true;
+  EXPECT_TRUE(in_trace) << r.out;
+  std::ifstream in(dir / "data" / "hoprush.log");
+  std::string log((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_NE(log.find("could not save 'FirstTime'"), std::string::npos) << log;
+  EXPECT_NE(log.find("newer version of the game"), std::string::npos) << log;
+  EXPECT_EQ(run("prefs get FirstTime").status, 1);  // the newer store was not written
 }
 
 TEST_F(Cli, ATutorialSeenIsNotLostWhenTheGameIsKilled) {

@@ -575,5 +575,42 @@ TEST(UiWindow, UnknownSpritesFillsAndLabelsDrawWhereTheLayoutSays) {
   EXPECT_LT(blurred(small.shot, middle2), blurred(s, middle) * 1.6 + 0.05);
 }
 
+
+// A turned wheel: a magenta bar on a parent turned 45°, a label turned a quarter.
+const char* kTurnedScene = R"({"objects":[{"name":"Canvas","components":[{"type":"Canvas"}],"children":[
+  {"name":"Back","components":[{"type":"RectTransform","anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0]},
+                               {"type":"Image","sprite":"panel_plain","color":[0.1,0.1,0.2]}]},
+  {"name":"Wheel","rotation":[0,0,45],"components":[{"type":"RectTransform","anchoredPosition":[0,400],
+                                                     "sizeDelta":[400,400]}],"children":[
+    {"name":"Bar","components":[{"type":"RectTransform","anchoredPosition":[300,0],"sizeDelta":[300,40]},
+                                {"type":"Image","sprite":"panel_plain","color":[1,0,1]}]}]},
+  {"name":"Side","rotation":[0,0,90],"components":[{"type":"RectTransform","anchoredPosition":[0,-400],
+                                                   "sizeDelta":[700,200]},
+    {"type":"Text","text":"SPIN","fontSize":140,"color":[1,1,0],"alignment":"MiddleCenter"}]}]}]})";
+
+TEST(UiWindow, TurnedObjectsDrawTurned) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::FixtureAssets assets;
+  assets.write("scenes/01-ui.json", kTurnedScene);
+  test::TempDir tmp{"uidraw"};
+  GameRun r = play(tmp.path(), assets.root(), 1, "540x960", "", 0.3);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const test::Picture& s = r.shot;
+  // The wheel's centre is at (270, 280); the bar 150 px up and right along the diagonal,
+  // 150 × 20 px, centre (376, 174).
+  auto magenta_at = [&](int x, int y) { return s.count(x - 2, y - 2, x + 3, y + 3, magenta) >= 20; };
+  EXPECT_TRUE(magenta_at(376, 174));
+  EXPECT_TRUE(magenta_at(376 + 45, 174 - 45));
+  EXPECT_TRUE(magenta_at(376 - 45, 174 + 45));
+  EXPECT_FALSE(magenta_at(376 + 60, 174)) << "drawn unturned";
+  EXPECT_FALSE(magenta_at(376 - 60, 174)) << "drawn unturned";
+  // The label reads upwards: its glyphs stand in a column, taller than wide, centred at (270, 680).
+  auto label = yellow_box(s, 0, 480, 540, 900);
+  ASSERT_LT(label[0], label[2]);
+  EXPECT_GT(label[3] - label[1], 2 * (label[2] - label[0]));
+  EXPECT_NEAR((label[0] + label[2]) / 2.0, 270, 8);
+  EXPECT_NEAR((label[1] + label[3]) / 2.0, 680, 10);
+}
+
 }  // namespace
 #endif

@@ -330,5 +330,73 @@ TEST(GameWindow, BadScriptLinesStopTheRunWithTheirLineNumber) {
   }
 }
 
+TEST(GameWindow, TheKeyGSavesNumberedScreenshotsAtTwiceThePhoneSize) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+  fs::path script = tmp.path() / "keys.txt";
+  std::ofstream(script) << "1.0 key G\n1.5 key G\n2.0 screenshot window.png\n2.1 quit\n";
+  GameRun r = run_game("play --scene 1 --size 540x960 --script '" + script.string() + "' " + common_args(data), tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  test::Picture first, second, window;
+  // The window became 640 × 1136; each press drew it afresh at twice that size.
+  ASSERT_TRUE(first.load(data / "screenshots" / "ScreenShot-640X1136-0.png"));
+  ASSERT_TRUE(second.load(data / "screenshots" / "ScreenShot-640X1136-1.png"));
+  ASSERT_TRUE(window.load(data / "screenshots" / "window.png"));
+  EXPECT_EQ(first.w, 1280);
+  EXPECT_EQ(first.h, 2272);
+  EXPECT_EQ(window.w, 640);
+  EXPECT_EQ(window.h, 1136);
+  EXPECT_FALSE(fs::exists(data / "screenshots" / "ScreenShot-640X1136-2.png"));
+  // Drawn at the larger size, not scaled up: neighbouring pixels differ along the hard edges
+  // of labels and shapes, where a 2× copy repeats every pixel in 2 × 2 blocks.
+  int odd = 0;
+  for (int y = 0; y + 1 < second.h; y += 2)
+    for (int x = 0; x + 1 < second.w; x += 2)
+      if (std::abs(second.at(x, y)[0] - second.at(x + 1, y)[0]) > 24) ++odd;
+  EXPECT_GT(odd, 200);
+}
+
+TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  // The real assets, with a green block on the first course between the follow camera and
+  // the runner standing on the first platform.
+  fs::path assets = tmp.path() / "assets";
+  fs::copy(HOPRUSH_SOURCE_ASSETS, assets, fs::copy_options::recursive);
+  fs::path level = assets / "scenes" / "01-level1.json";
+  nlohmann::json scene = nlohmann::json::parse(std::ifstream(level));
+  auto shot = [&](const std::string& name) {
+    fs::path data = tmp.path() / ("data-" + name);
+    EXPECT_EQ(run_game("prefs set FirstTime 1 --data-dir '" + data.string() + "'", tmp.path()).status, 0);
+    fs::path script = tmp.path() / "shot.txt";
+    std::ofstream(script) << "1.5 screenshot " << name << ".png\n1.6 quit\n";
+    GameRun r = run_game("play --scene 1 --size 540x960 --seed 3 --script '" + script.string() + "' --data-dir '" +
+                             data.string() + "' --assets '" + assets.string() + "'",
+                         tmp.path());
+    EXPECT_EQ(r.status, 0) << r.err;
+    test::Picture p;
+    EXPECT_TRUE(p.load(data / "screenshots" / (name + ".png")));
+    return p;
+  };
+  auto shirt = [](const test::Picture& p) {  // the runner's red shirt, around the middle
+    return p.count(p.w / 5, p.h / 5, p.w * 4 / 5, p.h * 4 / 5, [](int r, int g, int b) { return r > 100 && r * 10 > g * 16 && r * 10 > b * 16; });
+  };
+  test::Picture clear = shot("clear");
+  scene["objects"].push_back({{"name", "Wall"},
+                              {"position", {-3.4, 2.8, -1.4}},
+                              {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"size", {2.6, 2.6, 2.6}},
+                                               {"color", {0.1, 0.8, 0.2}}}}}});
+  std::ofstream(level) << scene.dump();
+  test::Picture walled = shot("walled");
+  const int seen = shirt(clear), through = shirt(walled);
+  ASSERT_GT(seen, 200) << "the runner is not in the picture";
+  // Behind a solid green block no red would show; faded, the shirt shows through, tinted.
+  EXPECT_GT(through, seen / 2) << "the block hides the runner: " << through << " red pixels of " << seen;
+  int green = walled.count(0, 0, walled.w, walled.h, [](int r, int g, int b) { return g > r + 60 && g > b + 40; });
+  EXPECT_GT(green, 2000) << "the block is not drawn at all";
+}
+
 }  // namespace
 #endif

@@ -66,6 +66,8 @@ TEST(Countdown, FirstPlayOfLevelOneShowsTheTutorialAndSavesFirstTime) {
   ASSERT_TRUE(g.find("Hub/Canvas/TutorialScreen")->active_self());
   EXPECT_FALSE(g.find("Hub/Canvas/GameOnScreen/ComeDown")->active_self());
   auto prefs = g.events_of("pref");
+  // (The ad manager's creation records that no video has been watched yet.)
+  std::erase_if(prefs, [](const test::Event& e) { return e["key"] == "RewardWacthed" && e["t"] == 0.0; });
   ASSERT_EQ(prefs.size(), 1u);
   EXPECT_NEAR(prefs[0]["gt"].get<double>(), 4.0, 1e-6);
   // The run waits for the tutorial's start control.

@@ -129,7 +129,11 @@ TEST(Zombies, AttackWithinReachOnlyWhileARunIsInProgress) {
     EXPECT_FALSE(k.c.runner->active_self());
     ASSERT_TRUE(k.c.mover->ragDoll);
     k.c.game->frame();
-    EXPECT_GT(k.c.mover->ragDoll->find_child("Torso")->get_component<eng::RigidBody>()->velocity().x, 10.0f);
+    // Thrown forward: the limbs' impulses of 60 along x, shared through the joints.
+    float momentum = 0;
+    for (eng::GameObject* limb : k.c.mover->ragDoll->children())
+      if (auto* rb = limb->get_component<eng::RigidBody>()) momentum += rb->mass * rb->velocity().x;
+    EXPECT_GT(momentum, 0.8f * 60 * 6);
     k.c.game->run_until(hit + 3);
     EXPECT_EQ(k.c.ui->lives, 2) << "one attack, one life";
     EXPECT_NEAR(eng::distance(k.z->position(), stood), 0, 1e-4);

@@ -7,7 +7,9 @@
 #include "core/keys.h"
 #include "runner/player.h"
 #include "runner/player_mover.h"
+#include "platform/render/render.h"
 #include "screens/ui_manager.h"
+#include "shop/model.h"
 #include "support/test_game.h"
 
 namespace {
@@ -128,8 +130,55 @@ TEST_F(HitsTest, AZombieTakesTheLifeAtOnceAndThrowsTheRagDollAfterPointFourSecon
   EXPECT_EQ(mover->ragDoll->parent(), nullptr) << "a zombie's rag doll is not under the hurdle dolls' parent";
   game.frame();
   // Thrown forward along the course: each limb got (60, 0, 0).
-  auto* torso = mover->ragDoll->find_child("Torso")->get_component<eng::RigidBody>();
-  EXPECT_GT(torso->velocity().x, 10.0f);
+  for (const char* limb : {"Torso", "Head", "ArmL", "LegR"}) {
+    auto* rb = mover->ragDoll->find_child(limb)->get_component<eng::RigidBody>();
+    EXPECT_NEAR(rb->velocity().x, 60.0f / rb->mass, 0.05f) << limb;
+  }
+}
+
+// The knocked-down runner stays where the player looks (the camera trails the hidden
+// runner's last place) for the seconds until the restart, and keeps the runner's looks.
+TEST_F(HitsTest, AZombiesThrowKeepsTheRagDollOnTheCourseAndInView) {
+  game.prefs().set_int(keys::QuillbarTexture_Selected, 3);
+  // Where the first zombies come out, on the first runway.
+  mover->isOnWayPoint = false;
+  runner->set_position({11, 0.1f, 0});
+  game.run_until(game.now() + 0.3);
+  const eng::Vec3 at = runner->position();
+  mover->Zombie_Attacked("attack", nullptr);
+  double t = game.now();
+  game.run_until(t + 0.4);
+  ASSERT_TRUE(mover->ragDoll);
+  eng::GameObject* torso = mover->ragDoll->find_child("Torso");
+  float far = 0, low = 1e9f;
+  for (double s = 0.45; s < 4.9; s += 0.05) {
+    game.run_until(t + s);
+    eng::Vec3 p = torso->position();
+    far = std::max(far, std::fabs(p.x - at.x) + std::fabs(p.z - at.z));
+    low = std::min(low, p.y);
+  }
+  EXPECT_LT(far, 7.0f) << "thrown out of the camera's view";
+  EXPECT_GT(low, at.y - 1.0f) << "fell off the course";
+  EXPECT_GT(torso->position().x, at.x + 1.0f) << "thrown forward along the course";
+  // The runner's looks: its shirt in the saved skin colour, its face and hair.
+  auto* model = mover->ragDoll->get_component<Model>();
+  ASSERT_TRUE(model);
+  auto* runner_model = runner->get_component<Model>();
+  ASSERT_TRUE(runner_model);
+  const ModelColor& c = runner_model->colors.at(3);
+  for (const char* part : {"Torso", "ArmL", "ArmR"}) {
+    eng::Vec3 got = mover->ragDoll->find_child(part)->get_component<eng::MeshRenderer>()->materials().front().color;
+    EXPECT_NEAR(got.x, c.r, 1e-6f) << part;
+    EXPECT_NEAR(got.y, c.g, 1e-6f) << part;
+    EXPECT_NEAR(got.z, c.b, 1e-6f) << part;
+  }
+  for (const char* part : {"Head/Hair", "Head/EyeL", "Head/EyeR", "Torso/Belt"}) {
+    eng::GameObject* doll_part = mover->ragDoll->find_path(part);
+    ASSERT_TRUE(doll_part) << part;
+    eng::GameObject* own = runner->find_path(std::string("Body/") + part);
+    ASSERT_TRUE(own) << part;
+    EXPECT_EQ(doll_part->get_component<eng::MeshRenderer>()->color, own->get_component<eng::MeshRenderer>()->color) << part;
+  }
 }
 
 }  // namespace

@@ -26,7 +26,9 @@ class MoverTest : public ::testing::Test {
       {"name":"T1","position":[60,1,0],"tag":"Target","components":[{"type":"Target"}]},
       {"name":"T2","position":[90,1,0],"tag":"Target","components":[{"type":"Target"}]},
       {"name":"W0"},{"name":"W1"},{"name":"W2"},
-      {"name":"Mover","components":[{"type":"PlayerMover","targets":["T0","T1","T2"],"wayPoints":["W0","W1","W2"]}]},
+      {"name":"Z0"},{"name":"Z1"},{"name":"Z2"},
+      {"name":"Mover","components":[{"type":"PlayerMover","targets":["T0","T1","T2"],"wayPoints":["W0","W1","W2"],
+        "zomiesPoint":["Z0","Z1","Z2"]}]},
       {"template":"runner"}
     ]})");
     game = std::make_unique<test::TestGame>(assets.root());

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -143,6 +144,12 @@ TEST_P(LevelSelection, AnOpenLevelLoadsTwoSecondsAfterTheLoadingScreenALockedOne
     EXPECT_EQ(opened[i]["path"], "Hub/Canvas/LevelSelectionMenu/Grid/Level" + std::to_string(i + 1));
     EXPECT_EQ(opened[i]["f"], 0) << "the first frame opens the buttons";
   }
+  // The completed levels (those before the first one still to play) carry their mark.
+  auto marks = r.all("active", {{"object", "Done"}, {"value", true}});
+  const size_t completed = static_cast<size_t>(std::clamp(c.completed, 0, 12));
+  ASSERT_EQ(marks.size(), completed);
+  for (size_t i = 0; i < marks.size(); ++i)
+    EXPECT_EQ(marks[i]["path"], "Hub/Canvas/LevelSelectionMenu/Grid/Level" + std::to_string(i + 1) + "/Done");
   ASSERT_EQ(r.frame_of("active", shown(kLevelSelection)), r.click("PlayButton")["f"]);
   json click = r.click(button);
   ASSERT_FALSE(click.is_null()) << "the button is shown and takes the click";
@@ -174,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"nothing_saved_second_level_locked", -1, 2, 1, false, false},
                       LevelCase{"one_completed_second_level", 1, 2, 2, true, true},
                       LevelCase{"one_completed_third_level_locked", 1, 3, 2, false, false},
-                      LevelCase{"all_completed_last_level_not_built", 13, 12, 12, false, false}),
+                      LevelCase{"all_completed_last_level", 13, 12, 12, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- finishing a course
@@ -222,6 +229,19 @@ TEST_F(Flow, TheNextButtonLoadsTheNextLevelBehindTheLoadingScreen) {
   ASSERT_EQ(scenes.size(), 2u);
   EXPECT_EQ(scenes[1]["index"], 2);
   EXPECT_NEAR(scenes[1]["t"].get<double>() - click["t"].get<double>(), 2.0 + kFrame, 1e-6);
+}
+
+TEST_F(Flow, TheNextButtonOfTheLastLevelsGoesOnToTwelveAndThenStays) {
+  // From level 11 the next level is 12; level 12 is the last, so its next level is itself again.
+  for (auto [from, to] : {std::pair{11, 12}, std::pair{12, 12}}) {
+    GameRun r = play(from, "5.0 call GameManager.Level_Completed\n15.5 click NextButton\n19 quit\n", {{"FirstTime", 1}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto scenes = r.all("scene");
+    ASSERT_EQ(scenes.size(), 2u) << "from level " << from;
+    EXPECT_EQ(scenes[0]["index"], from);
+    EXPECT_EQ(scenes[1]["index"], to) << "from level " << from;
+    EXPECT_EQ(r.first("active", shown(kLoading))["f"], r.click("LevelCompleted/NextButton")["f"]);
+  }
 }
 
 // ---------------------------------------------------------------- pause

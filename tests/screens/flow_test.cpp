@@ -137,7 +137,9 @@ namespace {
 TEST(NextLevel, AfterTheLastLevelHeldTheSameLevelLoadsAgain) {
   test::TestGame g;
   g.prefs().set_int(keys::FirstTime, 1);
-  int last = g.engine().assets().scene_indices().back() == 13 ? 12 : g.engine().assets().scene_indices().back();
+  int last = 1;  // the highest level the build holds (the shop's scene comes after them)
+  for (int i : g.engine().assets().scene_indices())
+    if (i <= 12) last = std::max(last, i);
   g.load(last);
   g.run_until(1);
   g.component<UIManager>()->Next_Btn();

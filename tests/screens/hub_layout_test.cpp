@@ -56,7 +56,8 @@ const View kViews[] = {
     {"level_loading", 2, "LoadingScreen", {}, {}, "LoadingScreen", {}},
 };
 
-const Screen kScreens[] = {{1080, 1920}, {540, 960}, {1536, 2048}, {1920, 1080}};
+// Phones from 16:9 to 20:9 (540×1170 is 19.5:9), a 4:3 tablet, a landscape monitor.
+const Screen kScreens[] = {{1080, 1920}, {540, 960}, {540, 1170}, {480, 1040}, {1080, 2400}, {1536, 2048}, {1920, 1080}};
 
 bool inside(const eng::UiRect& r, const Screen& s) {
   const float e = 0.5f;
@@ -66,6 +67,16 @@ bool inside(const eng::UiRect& r, const Screen& s) {
 bool covers(const eng::UiRect& r, const Screen& s) {
   const float e = 0.5f;
   return r.x0 <= e && r.y0 <= e && r.x1 >= s.w - e && r.y1 >= s.h - e;
+}
+
+// Roughly where a label's letters are: the width of its text at about 0.6 of the font size a
+// letter, inside its rect by its alignment (the labels here are one line).
+eng::UiRect glyph_box(const eng::UiNode& n, float px_per_unit) {
+  float w = std::min(n.rect.width(),
+                     0.6f * n.text->fontSize * px_per_unit * n.scale.x * static_cast<float>(n.text->text.size()));
+  float h = std::min(n.rect.height(), 0.8f * n.text->fontSize * px_per_unit * n.scale.y);
+  float cx = n.rect.center_x(), cy = n.rect.center_y();
+  return {cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2};
 }
 
 bool overlap(const eng::UiRect& a, const eng::UiRect& b) {
@@ -103,6 +114,8 @@ TEST_P(HubLayout, ControlsArePressableLabelsOnScreenAndPicturesLetPressesThrough
   ui->Show_Only_Menu(v.screen);
   for (const char* p : v.show) g.find(std::string("Hub/Canvas/") + p)->set_active(true);
   for (const char* p : v.hide) g.find(std::string("Hub/Canvas/") + p)->set_active(false);
+  // Result and pause screens slide in from an edge: look once they have arrived.
+  for (int i = 0; i < 45; ++i) g.frame();
   eng::GameObject* top_obj = g.find(std::string("Hub/Canvas/") + v.top);
   ASSERT_TRUE(top_obj);
 
@@ -121,6 +134,19 @@ TEST_P(HubLayout, ControlsArePressableLabelsOnScreenAndPicturesLetPressesThrough
     const std::string what = n.object->path();
     if (n.text) {
       EXPECT_TRUE(inside(n.rect, s)) << what << " runs off the screen";
+      // A label sits on its own backdrop (the picture holding its centre) and runs into no
+      // other picture or label of the screen on top.
+      if (below(nodes, i, top))
+        for (int j = 0; j < static_cast<int>(nodes.size()); ++j) {
+          const eng::UiNode& o = nodes[j];
+          if (j == i || !below(nodes, j, top) || !(o.text || o.image) || covers(o.rect, s)) continue;
+          if (o.image && o.rect.contains(n.rect.center_x(), n.rect.center_y())) continue;
+          if (o.image && n.rect.contains(o.rect.center_x(), o.rect.center_y())) continue;  // an icon on a button
+          if (below(nodes, j, i) || below(nodes, i, j)) continue;
+          if (o.text && o.text->text == n.text->text) continue;  // a label's own shadow
+          const float k = canvases[0]->scale_factor();
+          EXPECT_FALSE(overlap(glyph_box(n, k), o.text ? glyph_box(o, k) : o.rect)) << what << " runs into " << o.object->path();
+        }
     }
     if (n.image && n.image->raycastTarget && control_of(nodes, i) < 0) {
       EXPECT_TRUE(covers(n.rect, s)) << what << " takes presses but is no control and no full-screen backdrop";

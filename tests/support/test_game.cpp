@@ -44,6 +44,21 @@ TestGame::TestGame(const std::string& assets, uint64_t seed) {
   session_->engine().trace().listener = [this](const Event& e) { events_.push_back(e); };
 }
 
+TestGame::TestGame(app::CommonOptions o) {
+  if (o.assets_dir.empty()) o.assets_dir = real_assets();
+  if (!o.seed) o.seed = 7;
+  session_ = std::make_unique<app::GameSession>(o, eng::make_memory_store());
+  session_->engine().trace().listener = [this](const Event& e) { events_.push_back(e); };
+}
+
+app::CommonOptions TestGame::online(const std::string& ads, const std::string& platform) {
+  app::CommonOptions o;
+  o.force_online = true;
+  o.ads = ads;
+  o.platform = platform;
+  return o;
+}
+
 TestGame::~TestGame() { session_.reset(); }
 
 void TestGame::load(int index) {

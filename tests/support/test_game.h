@@ -37,6 +37,10 @@ std::string real_assets();
 class TestGame {
  public:
   explicit TestGame(const std::string& assets = real_assets(), uint64_t seed = 7);
+  // A game with these options (assets, seed and store as above unless set): e.g. online().
+  explicit TestGame(app::CommonOptions options);
+  // Options of a device that reports a network, the simulated ads ending as `ads` says.
+  static app::CommonOptions online(const std::string& ads = "finish", const std::string& platform = "android");
   ~TestGame();
 
   eng::Engine& engine() { return session_->engine(); }

@@ -80,8 +80,9 @@ bool Animation::play(const std::string& clip, Mode mode) {
     return false;
   }
   for (auto& o : states_)
-    if (&o != s && o.playing && (mode == Mode::Exclusive || o.clip->layer == s->clip->layer)) o.playing = false;
+    if (&o != s && (o.playing || o.holding) && (mode == Mode::Exclusive || o.clip->layer == s->clip->layer)) stop(o);
   if (s->playing) return true;
+  s->holding = false;
   s->playing = true;
   s->time = 0;
   s->started = ++starts_;
@@ -109,7 +110,33 @@ float Animation::speed(const std::string& clip) const {
 }
 
 void Animation::stop_all() {
-  for (auto& s : states_) s.playing = false;
+  for (auto& s : states_)
+    if (s.playing || s.holding) stop(s);
+}
+
+void Animation::stop(State& s) {
+  s.playing = false;
+  s.holding = false;
+  if (s.targets.size() != s.clip->tracks.size()) return;  // never posed anything
+  for (size_t i = 0; i < s.clip->tracks.size(); ++i) {
+    GameObject* g = s.targets[i];
+    if (!g) continue;
+    auto it = rest_.find(g);
+    if (it == rest_.end()) continue;
+    const auto& tr = s.clip->tracks[i];
+    if (!tr.rotation.empty()) g->set_local_rotation_unit(it->second.rotation);
+    if (!tr.position.empty()) g->set_local_position(it->second.position);
+  }
+}
+
+void Animation::resolve(State& s) {
+  s.targets.clear();
+  for (auto& tr : s.clip->tracks) {
+    GameObject* g = tr.path.empty() ? &object() : object().find_path(tr.path);
+    s.targets.push_back(g);
+    // The first clip to reach a part finds it as the scene placed it: that is its rest pose.
+    if (g && !rest_.count(g)) rest_[g] = {g->local_rotation(), g->local_position()};
+  }
 }
 
 std::vector<std::string> Animation::playing() const {
@@ -132,6 +159,7 @@ void Animation::on_frame() {
       else {
         s.time = s.clip->length;
         s.playing = false;  // a clip that does not loop holds its last pose
+        s.holding = true;
       }
     }
     apply(s);
@@ -140,10 +168,7 @@ void Animation::on_frame() {
 
 void Animation::apply(State& s) {
   const Clip& c = *s.clip;
-  if (s.targets.size() != c.tracks.size()) {
-    s.targets.clear();
-    for (auto& tr : c.tracks) s.targets.push_back(tr.path.empty() ? &object() : object().find_path(tr.path));
-  }
+  if (s.targets.size() != c.tracks.size()) resolve(s);
   if (!s.pose) s.pose = &pose_of(c);
   const ClipPose& p = sample_at(c, *s.pose, s.time);
   for (size_t i = 0; i < c.tracks.size(); ++i) {

@@ -3,6 +3,7 @@
 // in game time onto the object's body parts, headless too.
 #pragma once
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/anim/clip.h"
@@ -41,6 +42,7 @@ class Animation : public Component {
     float time = 0;
     float speed = 1;
     bool playing = false;
+    bool holding = false;  // ended without looping: its last pose stays until another clip starts
     uint64_t started = 0;
     std::vector<GameObject*> targets;  // per track, resolved once
     ClipPose* pose = nullptr;  // the pose of the clip, shared by every player of it
@@ -48,6 +50,15 @@ class Animation : public Component {
   State* find(const std::string& name);
   const State* find(const std::string& name) const;
   void apply(State& s);
+  void resolve(State& s);
+  // Ends `s` and puts the channels it drove back to their rest pose (as the scene placed
+  // them): a clip that leaves a part alone finds it at rest, not where a cut-short clip left it.
+  void stop(State& s);
+  struct Rest {
+    Quat rotation;
+    Vec3 position;
+  };
+  std::unordered_map<const GameObject*, Rest> rest_;
   std::vector<State> states_;
   uint64_t starts_ = 0;
 };

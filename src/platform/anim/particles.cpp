@@ -66,15 +66,16 @@ void ParticleSystem::on_frame() {
 
 void register_particle_types(Registry& r) {
   r.add<ParticleSystem>("ParticleSystem")
-      .field("burst", &ParticleSystem::burst)
-      .field("rate", &ParticleSystem::rate)
-      .field("duration", &ParticleSystem::duration)
-      .field("lifetime", &ParticleSystem::lifetime)
-      .field("velocity", &ParticleSystem::velocity)
-      .field("spread", &ParticleSystem::spread)
-      .field("gravity", &ParticleSystem::gravity)
-      .field("size", &ParticleSystem::size)
-      .field("colors", &ParticleSystem::colors)
+      // Counts and times bound what one effect may hold alive at once.
+      .field("burst", &ParticleSystem::burst).range(0, 5000)
+      .field("rate", &ParticleSystem::rate).range(0, 1000)
+      .field("duration", &ParticleSystem::duration).range(0, 600)
+      .field("lifetime", &ParticleSystem::lifetime).range(0, 30)
+      .field("velocity", &ParticleSystem::velocity).range(-1000, 1000)
+      .field("spread", &ParticleSystem::spread).range(0, 1000)
+      .field("gravity", &ParticleSystem::gravity).range(-100, 100)
+      .field("size", &ParticleSystem::size).range(0, 100)
+      .field("colors", &ParticleSystem::colors).range(0, 1)
       .field("playOnAwake", &ParticleSystem::playOnAwake);
 }
 

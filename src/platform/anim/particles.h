@@ -18,7 +18,7 @@ class ParticleSystem : public Component {
   float lifetime = 2.5f;
   Vec3 velocity{0, 6, 0};        // mean start velocity (world)
   Vec3 spread{4, 2, 4};          // ± per axis
-  float gravity = 9.81f;         // fraction of world gravity pulls down
+  float gravity = 1.0f;          // the fraction of world gravity (9.81 down) that pulls
   float size = 0.12f;
   std::vector<Vec3> colors{{1, 0.3f, 0.3f}, {1, 0.85f, 0.2f}, {0.3f, 0.8f, 1}, {0.5f, 1, 0.4f}};
   bool playOnAwake = false;

@@ -16,6 +16,10 @@ class AudioOutput {
   virtual void stop(const void* source) = 0;
   virtual void one_shot(const std::string& clip, float volume) = 0;
   virtual bool has_clip(const std::string& clip) const = 0;
+  // Holds every sound while a full-screen ad is shown (true) and lets go of them after
+  // (false); what plays meanwhile starts held, what was paused by the game stays paused.
+  virtual void hold_all(bool) {}
+  virtual bool held() const { return false; }
 };
 
 class AudioSource : public Component {

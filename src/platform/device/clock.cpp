@@ -1,56 +1,68 @@
 #include "platform/device/clock.h"
 
+#include <langinfo.h>
+#include <locale.h>
+#include <sys/time.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <sys/time.h>
 
 namespace eng {
 
-// Days from civil date (Howard Hinnant's algorithm).
-static int64_t days_from_civil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+namespace chr = std::chrono;
+
+namespace {
+
+chr::year_month_day ymd_of(const DateTime& t) {
+  return chr::year{t.year} / chr::month{static_cast<unsigned>(t.month)} / chr::day{static_cast<unsigned>(t.day)};
 }
 
-static void civil_from_days(int64_t z, int& y, int& m, int& d) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t yy = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-  m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-  y = static_cast<int>(yy + (m <= 2));
+// Microseconds since 1970-01-01T00:00:00 of the same frame.
+int64_t micros_of(const DateTime& t) {
+  const int64_t days = chr::sys_days{ymd_of(t)}.time_since_epoch().count();
+  const int64_t secs = days * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return secs * 1'000'000 + std::llround(t.fraction * 1e6);
 }
 
-double DateTime::to_seconds() const {
-  return static_cast<double>(days_from_civil(year, month, day)) * 86400.0 + hour * 3600.0 + minute * 60.0 + second +
-         fraction;
-}
-
-DateTime DateTime::from_seconds(double s) {
+DateTime from_micros(int64_t us) {
+  const chr::microseconds d{us};
+  const auto day = chr::floor<chr::days>(d);
+  const chr::year_month_day ymd{chr::sys_days{day}};
+  const chr::hh_mm_ss<chr::microseconds> tod{d - day};
   DateTime t;
-  double whole = std::floor(s);
-  t.fraction = s - whole;
-  int64_t secs = static_cast<int64_t>(whole);
-  int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-  int64_t rem = secs - days * 86400;
-  civil_from_days(days, t.year, t.month, t.day);
-  t.hour = static_cast<int>(rem / 3600);
-  t.minute = static_cast<int>((rem % 3600) / 60);
-  t.second = static_cast<int>(rem % 60);
+  t.year = static_cast<int>(ymd.year());
+  t.month = static_cast<int>(static_cast<unsigned>(ymd.month()));
+  t.day = static_cast<int>(static_cast<unsigned>(ymd.day()));
+  t.hour = static_cast<int>(tod.hours().count());
+  t.minute = static_cast<int>(tod.minutes().count());
+  t.second = static_cast<int>(tod.seconds().count());
+  t.fraction = static_cast<double>(tod.subseconds().count()) / 1e6;
   return t;
 }
 
+}  // namespace
+
+bool DateTime::valid() const {
+  if (month < 1 || month > 12 || day < 1 || day > 31) return false;
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+  if (fraction < 0 || fraction >= 1) return false;
+  return ymd_of(*this).ok();
+}
+
+double DateTime::to_seconds() const { return static_cast<double>(micros_of(*this)) / 1e6; }
+
+DateTime DateTime::from_seconds(double s) { return from_micros(std::llround(s * 1e6)); }
+
+TimeSpan operator-(const DateTime& a, const DateTime& b) { return {micros_of(a) - micros_of(b)}; }
+
+DateTime operator+(const DateTime& t, const TimeSpan& d) { return from_micros(micros_of(t) + d.micros); }
+
 std::string DateTime::iso() const {
-  char buf[32];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, day, hour, minute, second);
   return buf;
 }
@@ -58,31 +70,96 @@ std::string DateTime::iso() const {
 std::optional<DateTime> DateTime::parse_iso(const std::string& text) {
   DateTime t;
   char tail = 0;
-  if (text.size() != 19 || std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour,
-                                       &t.minute, &t.second, &tail) != 6)
+  if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
     return std::nullopt;
-  if (t.month < 1 || t.month > 12 || t.day < 1 || t.hour > 23 || t.minute > 59 || t.second > 59 || t.hour < 0 ||
-      t.minute < 0 || t.second < 0)
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                  &t.second, &tail) != 6)
     return std::nullopt;
-  // Reject days past the end of the month (round trip through the day count).
-  DateTime back = from_seconds(t.to_seconds());
-  if (back.day != t.day || back.month != t.month) return std::nullopt;
+  if (!t.valid()) return std::nullopt;
   return t;
 }
 
+// --- locale texts ------------------------------------------------------------------------
+
+struct LocaleTimeText::Impl {
+  locale_t loc = nullptr;
+  std::string format;  // the locale's date format, a space, its time format (strftime form)
+  ~Impl() {
+    if (loc) freelocale(loc);
+  }
+};
+
+LocaleTimeText LocaleTimeText::from_environment() {
+  for (const char* var : {"LC_ALL", "LC_TIME", "LANG"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) return LocaleTimeText(v);
+  }
+  return LocaleTimeText("C");
+}
+
+LocaleTimeText::LocaleTimeText(const std::string& name) : impl_(std::make_unique<Impl>()), name_(name) {
+  impl_->loc = newlocale(LC_TIME_MASK, name.c_str(), static_cast<locale_t>(nullptr));
+  if (!impl_->loc) {
+    error_ = "no locale \"" + name + "\" on this machine (" + std::strerror(errno) + "); dates are written as in C";
+    name_ = "C";
+    impl_->loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+  }
+  impl_->format = std::string(nl_langinfo_l(D_FMT, impl_->loc)) + " " + nl_langinfo_l(T_FMT, impl_->loc);
+}
+
+LocaleTimeText::~LocaleTimeText() = default;
+LocaleTimeText::LocaleTimeText(LocaleTimeText&&) noexcept = default;
+LocaleTimeText& LocaleTimeText::operator=(LocaleTimeText&&) noexcept = default;
+
+std::string LocaleTimeText::format(const DateTime& t) const {
+  std::tm tm{};
+  tm.tm_year = t.year - 1900;
+  tm.tm_mon = t.month - 1;
+  tm.tm_mday = t.day;
+  tm.tm_hour = t.hour;
+  tm.tm_min = t.minute;
+  tm.tm_sec = t.second;
+  tm.tm_wday = static_cast<int>(chr::weekday{chr::sys_days{ymd_of(t)}}.c_encoding());
+  char buf[128];
+  const size_t n = strftime_l(buf, sizeof buf, impl_->format.c_str(), &tm, impl_->loc);
+  return std::string(buf, n);
+}
+
+std::optional<DateTime> LocaleTimeText::parse(const std::string& text) const {
+  std::tm tm{};
+  tm.tm_mday = 0;
+  tm.tm_hour = tm.tm_min = tm.tm_sec = -1;
+  const char* end = nullptr;
+  {
+    // strptime reads month and day-period names in the thread's locale.
+    const locale_t before = uselocale(impl_->loc);
+    end = strptime(text.c_str(), impl_->format.c_str(), &tm);
+    uselocale(before);
+  }
+  if (!end) return std::nullopt;
+  while (*end == ' ') ++end;
+  if (*end != '\0' || tm.tm_mday == 0 || tm.tm_hour < 0 || tm.tm_min < 0 || tm.tm_sec < 0) return std::nullopt;
+  DateTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+  if (!t.valid()) return std::nullopt;
+  return t;
+}
+
+// --- the clock ---------------------------------------------------------------------------
+
 WallClock::WallClock() = default;
 
-WallClock::WallClock(const DateTime& start) : injected_(true), start_(start.to_seconds()) {}
+WallClock::WallClock(const DateTime& start) : injected_(true), start_(micros_of(start)) {}
 
 DateTime WallClock::now(double unscaled_time) const {
-  if (injected_) return DateTime::from_seconds(start_ + unscaled_time);
-  timeval tv{};
-  gettimeofday(&tv, nullptr);
+  // Whole microseconds: sixty headless frames of 1/60 s make one second exactly.
+  if (injected_) return from_micros(start_ + std::llround(unscaled_time * 1e6));
+  // The system clock, moved into local time by the offset the C library knows for now.
+  const auto sys = chr::system_clock::now();
+  const std::time_t secs = chr::system_clock::to_time_t(sys);
   std::tm lt{};
-  time_t secs = tv.tv_sec;
   localtime_r(&secs, &lt);
-  DateTime t{lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec, tv.tv_usec / 1e6};
-  return t;
+  const int64_t us = chr::duration_cast<chr::microseconds>(sys.time_since_epoch()).count();
+  return from_micros(us + static_cast<int64_t>(lt.tm_gmtoff) * 1'000'000);
 }
 
 }  // namespace eng

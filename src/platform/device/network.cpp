@@ -34,6 +34,6 @@ bool has_network_route() {
   return false;
 }
 
-bool Network::reachable() const { return !offline_ && has_network_route(); }
+bool Network::reachable() const { return !offline_ && (online_ || has_network_route()); }
 
 }  // namespace eng

@@ -1,5 +1,9 @@
 #include "platform/log/log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -14,6 +18,12 @@ void init_logging(const std::string& file, bool verbose) {
   err->set_level(verbose ? spdlog::level::info : spdlog::level::warn);
   sinks.push_back(err);
   if (!file.empty()) {
+    // The log names the player's files and progress: private to them, whatever the umask.
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      fchmod(fd, 0600);
+      ::close(fd);
+    }
     try {
       auto f = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, false);
       f->set_level(spdlog::level::info);

@@ -45,6 +45,9 @@ class Component {
   virtual void on_trigger_enter(const Contact&) {}
   virtual void on_trigger_exit(const Contact&) {}
   virtual void on_collision_enter(const Contact&) {}
+  // 2D colliders of UI objects (platform/ui/ui_world.h), after the 3D reports of the step.
+  virtual void on_trigger_enter_2d(const Contact&) {}
+  virtual void on_trigger_exit_2d(const Contact&) {}
 
   // --- scheduled operations of this component, by reflected operation name, game time ---
   // Runs operation `op` once after `delay` seconds.

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include <fmt/format.h>
+
 namespace eng {
 
 const char* arg_kind_name(ArgKind k) {
@@ -49,6 +51,19 @@ bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
   return false;
 }
 
+bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path) {
+  if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i)
+      if (!check_range(j[i], r, ctx, path + "/" + std::to_string(i))) return false;
+    return true;
+  }
+  if (!j.is_number()) return true;
+  double v = j.get<double>();
+  if (v >= r.lo && v <= r.hi) return true;
+  ctx.error(path, j.dump() + fmt::format(" is out of range ({} to {})", r.lo, r.hi));
+  return false;
+}
+
 const FieldInfo* TypeInfo::find_field(std::string_view n) const {
   for (auto& f : fields)
     if (f.name == n) return &f;
@@ -58,6 +73,12 @@ const FieldInfo* TypeInfo::find_field(std::string_view n) const {
 const OpInfo* TypeInfo::find_op(std::string_view n) const {
   auto it = ops.find(n);
   return it == ops.end() ? nullptr : &it->second;
+}
+
+const OpInfo* TypeInfo::find_op(std::string_view n, bool with_arg) const {
+  const OpInfo* o = find_op(n);
+  if (o && with_arg && o->arg == ArgKind::None && o->with_arg) return o->with_arg.get();
+  return o;
 }
 
 std::unique_ptr<Component> TypeInfo::create() const {

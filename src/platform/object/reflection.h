@@ -150,15 +150,30 @@ struct FieldCodec<std::vector<T>> {
   }
 };
 
+// The values a numeric field takes from a scene file: every number given to the field (a
+// list's entries, a vector's axes included) must lie in [lo, hi]. A field with no range of
+// its own gets the default, which keeps positions, speeds and counts where the game's
+// floats and loops stay sound.
+struct Range {
+  double lo, hi;
+};
+inline constexpr Range kDefaultRange{-1e6, 1e6};
+// Checks every number in `j` against `r`; reports the first one outside and returns false.
+bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path);
+
 struct FieldInfo {
   std::string name;
   std::function<void(Component&, const json&, LoadContext&, const std::string&)> read;
+  Range range = kDefaultRange;
 };
 
 struct OpInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
   std::function<void(Component&, const Arg&)> call;
+  // The same name taking one argument, beside the one taking none (`Purchase_Btn()` and
+  // `Purchase_Btn(btnNo)`): callers pick it by whether they give an argument.
+  std::shared_ptr<const OpInfo> with_arg;
 };
 
 // The repeating hooks a component type overrides; the scene walks each hook's own list.
@@ -192,6 +207,9 @@ struct TypeInfo {
 
   const FieldInfo* find_field(std::string_view n) const;
   const OpInfo* find_op(std::string_view n) const;
+  // The operation `n` as called with an argument or without one: where the name has both
+  // forms, the one that fits; otherwise the only one (the caller then checks the argument).
+  const OpInfo* find_op(std::string_view n, bool with_arg) const;
   // A new component with its type set.
   std::unique_ptr<Component> create() const;
 };
@@ -211,9 +229,10 @@ class TypeBuilder {
  public:
   explicit TypeBuilder(TypeInfo& t) : t_(t) {}
 
-  // A scene-settable field.
-  template <class M>
-  TypeBuilder& field(const char* name, M C::*member) {
+  // A scene-settable field (of C or of a base class of C).
+  template <class M, class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& field(const char* name, M B::*member) {
     t_.fields.push_back({name, [member](Component& c, const json& j, LoadContext& ctx, const std::string& path) {
                            FieldCodec<M>::read(j, static_cast<C&>(c).*member, ctx, path);
                          }});
@@ -225,6 +244,11 @@ class TypeBuilder {
     t_.fields.push_back({name, [var](Component&, const json& j, LoadContext& ctx, const std::string& path) {
                            FieldCodec<M>::read(j, *var, ctx, path);
                          }});
+    return *this;
+  }
+  // The range of the field registered last (instead of the default).
+  TypeBuilder& range(double lo, double hi) {
+    t_.fields.back().range = {lo, hi};
     return *this;
   }
   // The scene must give list `name` at least `n` entries.
@@ -243,21 +267,37 @@ class TypeBuilder {
     return *this;
   }
   // An operation without argument.
-  TypeBuilder& op(const char* name, void (C::*fn)()) {
-    t_.ops[name] = OpInfo{name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); }};
+  template <class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& op(const char* name, void (B::*fn)()) {
+    add_op(OpInfo{name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); }, nullptr});
     return *this;
   }
-  // An operation with one argument.
-  template <class A>
-  TypeBuilder& op(const char* name, void (C::*fn)(A)) {
+  // An operation with one argument. A name given both with and without an argument keeps
+  // both forms.
+  template <class A, class B>
+    requires std::is_base_of_v<B, C>
+  TypeBuilder& op(const char* name, void (B::*fn)(A)) {
     using U = std::remove_cvref_t<A>;
-    t_.ops[name] = OpInfo{name, arg_kind_of<A>(), [fn](Component& c, const Arg& a) {
-                            (static_cast<C&>(c).*fn)(std::get<U>(a));
-                          }};
+    add_op(OpInfo{name, arg_kind_of<A>(), [fn](Component& c, const Arg& a) {
+                    (static_cast<C&>(c).*fn)(std::get<U>(a));
+                  }, nullptr});
     return *this;
   }
 
  private:
+  void add_op(OpInfo info) {
+    auto it = t_.ops.find(info.name);
+    if (it != t_.ops.end() && (it->second.arg == ArgKind::None) != (info.arg == ArgKind::None)) {
+      OpInfo& none = it->second.arg == ArgKind::None ? it->second : info;
+      OpInfo& one = it->second.arg == ArgKind::None ? info : it->second;
+      one.with_arg.reset();
+      none.with_arg = std::make_shared<const OpInfo>(std::move(one));
+      if (&none == &info) it->second = std::move(info);
+      return;
+    }
+    t_.ops[info.name] = std::move(info);
+  }
   TypeInfo& t_;
 };
 

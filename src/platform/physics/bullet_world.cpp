@@ -7,6 +7,9 @@
 #include <cstring>
 #include <tuple>
 
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
+
+#include "platform/object/fault.h"
 #include "platform/object/game_object.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
@@ -57,12 +60,83 @@ bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy
   return oa->getUserIndex() != ob->getUserIndex();
 }
 
+namespace {
+
+void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+  auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+  auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+  if (a->getUserIndex2() < 0 && b->getUserIndex2() < 0) {
+    btCollisionDispatcher::defaultNearCallback(pair, d, info);
+    return;
+  }
+  if (d.needsCollision(a, b)) static_cast<TriggerDispatcher&>(d).impl->test_trigger_pair(*a, *b);
+}
+
+// Whether two convex shapes overlap or touch: GJK on their inner shapes, the margins taken
+// off the distance it finds; inner shapes that meet overlap by more than the margins.
+bool convex_overlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+  btGjkEpaSolver2::sResults r;
+  btVector3 guess = tb.getOrigin() - ta.getOrigin();
+  if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
+  if (!btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r)) return true;  // inner shapes meet
+  return r.distance - a.getMargin() - b.getMargin() <= kTouchDistance;
+}
+
+}  // namespace
+
+TriggerDispatcher::TriggerDispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* w)
+    : btCollisionDispatcher(config), impl(w) {
+  setNearCallback(near_callback);
+}
+
+void PhysicsWorld::Impl::test_trigger_pair(const btCollisionObject& a, const btCollisionObject& b) {
+  const int ia = a.getUserIndex(), ib = b.getUserIndex();
+  if (ia < 0 || ib < 0 || ia >= static_cast<int>(slots.size()) || ib >= static_cast<int>(slots.size())) return;
+  const Entry* ea = slots[ia];
+  const Entry* eb = slots[ib];
+  if (!ea || !eb || ea == eb) return;
+  // The parts of each side: a compound's children (solid colliders), else the one shape.
+  using Part = OverlapPart;
+  auto parts_of = [](const btCollisionObject& co, std::vector<Part>& out) {
+    out.clear();
+    const btCollisionShape* s = co.getCollisionShape();
+    if (s->isCompound()) {
+      auto* c = static_cast<const btCompoundShape*>(s);
+      for (int i = 0; i < c->getNumChildShapes(); ++i)
+        if (c->getChildShape(i)->isConvex())
+          out.push_back({static_cast<const btConvexShape*>(c->getChildShape(i)),
+                         co.getWorldTransform() * c->getChildTransform(i), i});
+    } else if (s->isConvex()) {
+      out.push_back({static_cast<const btConvexShape*>(s), co.getWorldTransform(), -1});
+    }
+  };
+  std::vector<Part>& pa = parts_a;
+  std::vector<Part>& pb = parts_b;
+  parts_of(a, pa);
+  parts_of(b, pb);
+  for (const Part& x : pa)
+    for (const Part& y : pb) {
+      if (pa.size() * pb.size() > 1) {
+        btVector3 amin, amax, bmin, bmax;
+        x.shape->getAabb(x.pose, amin, amax);
+        y.shape->getAabb(y.pose, bmin, bmax);
+        if (!TestAabbAgainstAabb2(amin, amax, bmin, bmax)) continue;
+      }
+      if (!convex_overlap(*x.shape, x.pose, *y.shape, y.pose)) continue;
+      int ca = collider_at(*ea, a, x.child);
+      int cb = collider_at(*eb, b, y.child);
+      if (ca < 0 || cb < 0) continue;
+      if (ea->serial < eb->serial) trigger_touches.push_back({ea->serial, eb->serial, ca, cb, true});
+      else trigger_touches.push_back({eb->serial, ea->serial, cb, ca, true});
+    }
+}
+
 PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
   info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
   config = std::make_unique<btDefaultCollisionConfiguration>(info);
-  dispatcher = std::make_unique<btCollisionDispatcher>(config.get());
+  dispatcher = std::make_unique<TriggerDispatcher>(config.get(), this);
   broadphase = std::make_unique<btDbvtBroadphase>();
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
@@ -297,7 +371,14 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     ci.m_restitution = 0;
     auto body = std::make_unique<btRigidBody>(ci);
     body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    if (!dynamic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    if (!dynamic) {
+      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+      // A body moved by game code jumps to its new pose before each step, and Bullet gives it
+      // the velocity of that jump. Contacts still apart would be solved ahead of time with it:
+      // the other body is shoved clear before the two ever touch, and no touch is reported.
+      // Only touching points are solved, so the push comes on the step the touch is reported.
+      body->setContactProcessingThreshold(kTouchDistance);
+    }
     // No sleeping: a resting runner must keep reporting the same contacts.
     body->forceActivationState(DISABLE_DEACTIVATION);
     body->setUserIndex(e.slot);
@@ -510,6 +591,7 @@ void PhysicsWorld::Impl::step(float dt) {
   migrating.clear();
 
   sync_joints();
+  trigger_touches.clear();
   world->stepSimulation(dt, 0);  // one step of dt: no sub-steps, no interpolation
 
   if (dynamic_dirty) {
@@ -534,7 +616,7 @@ int PhysicsWorld::Impl::collider_at(const Entry& e, const btCollisionObject& co,
 
 void PhysicsWorld::Impl::collect() {
   std::vector<Touch>& now = scratch;
-  now.clear();
+  now.swap(trigger_touches);
   const int n = dispatcher->getNumManifolds();
   for (int i = 0; i < n; ++i) {
     const btPersistentManifold* m = dispatcher->getManifoldByIndexInternal(i);
@@ -547,15 +629,14 @@ void PhysicsWorld::Impl::collect() {
     const Entry* ea = slots[ia];
     const Entry* eb = slots[ib];
     if (!ea || !eb || ea == eb) continue;
-    const bool trigger = a->getUserIndex2() >= 0 || b->getUserIndex2() >= 0;
     for (int k = 0; k < points; ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
-      if (!trigger && pt.getDistance() > kTouchDistance) continue;
+      if (pt.getDistance() > kTouchDistance) continue;
       int ca = collider_at(*ea, *a, pt.m_index0);
       int cb = collider_at(*eb, *b, pt.m_index1);
       if (ca < 0 || cb < 0) continue;
-      if (ea->serial < eb->serial) now.push_back({ea->serial, eb->serial, ca, cb, trigger});
-      else now.push_back({eb->serial, ea->serial, cb, ca, trigger});
+      if (ea->serial < eb->serial) now.push_back({ea->serial, eb->serial, ca, cb, false});
+      else now.push_back({eb->serial, ea->serial, cb, ca, false});
     }
   }
   std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return touch_key(x) < touch_key(y); });
@@ -604,9 +685,11 @@ void PhysicsWorld::Impl::dispatch() {
       Contact c{o, oc};
       Component* target = comps[i].get();
       switch (kind) {
-        case Kind::TriggerEnter: target->on_trigger_enter(c); break;
-        case Kind::TriggerExit: target->on_trigger_exit(c); break;
-        case Kind::CollisionEnter: target->on_collision_enter(c); break;
+        case Kind::TriggerEnter: guarded(*target, "on_trigger_enter", [&] { target->on_trigger_enter(c); }); break;
+        case Kind::TriggerExit: guarded(*target, "on_trigger_exit", [&] { target->on_trigger_exit(c); }); break;
+        case Kind::CollisionEnter:
+          guarded(*target, "on_collision_enter", [&] { target->on_collision_enter(c); });
+          break;
       }
     }
   };

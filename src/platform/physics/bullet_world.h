@@ -33,6 +33,13 @@ struct PairFilter : btOverlapFilterCallback {
   bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
 };
 
+// Runs Bullet's narrow phase for solid pairs only; a pair with a trigger gets a yes-or-no
+// overlap test instead (no contact points, no manifold), noted for the contact walk.
+struct TriggerDispatcher : btCollisionDispatcher {
+  TriggerDispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* w);
+  PhysicsWorld::Impl* impl;
+};
+
 struct PhysicsWorld::Impl {
   enum class Mode { Static, Kinematic, Dynamic };
 
@@ -108,7 +115,7 @@ struct PhysicsWorld::Impl {
   Scene& scene;
   PairFilter filter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
-  std::unique_ptr<btCollisionDispatcher> dispatcher;
+  std::unique_ptr<TriggerDispatcher> dispatcher;
   std::unique_ptr<btDbvtBroadphase> broadphase;
   std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
   std::unique_ptr<btDiscreteDynamicsWorld> world;
@@ -122,6 +129,15 @@ struct PhysicsWorld::Impl {
   std::vector<Touch> touching;  // sorted by (sa, sb, ca, cb)
   std::vector<Event> pending;
   std::vector<Touch> scratch;
+  std::vector<Touch> trigger_touches;  // found by the overlap tests of the step under way
+  // The overlap test of a pair with at least one trigger, at the poses of the step.
+  void test_trigger_pair(const btCollisionObject& a, const btCollisionObject& b);
+  struct OverlapPart {
+    const btConvexShape* shape;
+    btTransform pose;
+    int child;  // compound child index, -1 for a single shape
+  };
+  std::vector<OverlapPart> parts_a, parts_b;
 
   struct JointRec {
     Joint* joint;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/scene/json_reader.h"
+
 namespace fs = std::filesystem;
 
 namespace eng {
@@ -52,30 +54,10 @@ std::vector<int> Assets::scene_indices() const {
 std::shared_ptr<const json> Assets::load_json(const std::string& file, LoadError& err) {
   auto it = json_cache_.find(file);
   if (it != json_cache_.end()) return it->second;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err = {file, "", "cannot be read"};
-    return nullptr;
-  }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  std::string text = ss.str();
-  try {
-    auto j = std::make_shared<const json>(json::parse(text));
-    json_cache_[file] = j;
-    return j;
-  } catch (const json::parse_error& e) {
-    // Name the line and column rather than a byte offset.
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < e.byte && i < text.size(); ++i) {
-      if (text[i] == '\n') { ++line; col = 1; } else ++col;
-    }
-    std::string what = e.what();
-    auto pos = what.find("syntax error");
-    err = {file, "line " + std::to_string(line) + " column " + std::to_string(col),
-           "not valid JSON (" + (pos == std::string::npos ? what : what.substr(pos)) + ")"};
-    return nullptr;
-  }
+  auto j = std::make_shared<json>();
+  if (!read_json_file(file, *j, err)) return nullptr;
+  json_cache_[file] = j;
+  return j;
 }
 
 std::string Assets::template_file(const std::string& name) const {

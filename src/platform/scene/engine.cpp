@@ -1,14 +1,35 @@
 #include "platform/scene/engine.h"
 
+#include <spdlog/spdlog.h>
+
 #include "platform/anim/animation.h"
 #include "platform/anim/particles.h"
 #include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_world.h"
 #include "platform/scene/scene_builder.h"
 
 namespace eng {
+
+std::optional<RuntimePlatform> parse_runtime_platform(const std::string& t) {
+  if (t == "android") return RuntimePlatform::Android;
+  if (t == "ios") return RuntimePlatform::IPhonePlayer;
+  if (t == "other") return RuntimePlatform::Other;
+  return std::nullopt;
+}
+
+namespace {
+
+ads::SimulationConfig ad_config(const EngineConfig& cfg) {
+  ads::SimulationConfig c;
+  c.outcome = cfg.ad_outcome;
+  c.second_supported = cfg.platform != RuntimePlatform::Other;
+  return c;
+}
+
+}  // namespace
 
 Engine::Engine(EngineConfig cfg, PreferenceStore& store)
     : cfg_(std::move(cfg)),
@@ -16,11 +37,21 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
       trace_(time_),
       log_(&trace_),
       random_(cfg_.seed),
-      network_(cfg_.offline),
+      network_(cfg_.offline, cfg_.force_online),
       clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
-      store_(store) {
+      time_text_(LocaleTimeText::from_environment()),
+      store_(store),
+      ads_(ad_config(cfg_), network_, trace_, [](std::string_view network, std::string_view line) {
+        spdlog::info("{} ad network: {}", network, line);
+      }) {
+  if (!time_text_.error().empty()) log_.warning("wall clock: " + time_text_.error());
+  device_.platform = cfg_.platform;
+  ads_.on_screen_changed = [this](bool shown) {
+    if (audio_) audio_->hold_all(shown);
+  };
   time_.on_time_scale = [this](float s) {
     if (trace_.on()) trace_.emit("time_scale", {{"value", s}});
+    if (s == 0) store_.sync_soon();  // a pause: the player may leave the game now
   };
   register_physics_types(registry_);
   register_audio_types(registry_);
@@ -37,6 +68,7 @@ Engine::~Engine() {
 
 void Engine::set_audio(AudioOutput* a) {
   audio_ = a;
+  if (a && ads_.on_screen()) a->hold_all(true);
   if (!a || !scene_) return;
   for (auto& o : scene_->objects())
     if (o->active_in_hierarchy())
@@ -85,6 +117,7 @@ void Engine::switch_to_pending() {
   }
   scene_ = std::move(next);
   if (trace_.on()) trace_.emit("scene", {{"index", scene_->build_index()}});
+  store_.sync_soon();
   scene_->go_live();
   if (on_scene_active) on_scene_active(*scene_);
 }
@@ -92,16 +125,19 @@ void Engine::switch_to_pending() {
 void Engine::frame(double unscaled_dt) {
   in_frame_ = true;
   time_.begin_frame(unscaled_dt);
+  ads_.set_now(time_.unscaled_time());
   if (on_frame_start) on_frame_start();
   Scene* s = scene_.get();
   if (s) {
     s->run_first_frames();                                 // 1
     input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2
+    ads_.deliver(time_.unscaled_time());                   // 2: the outside events
     for (int n = time_.take_physics_steps(); n > 0; --n) {  // 3
       time_.set_in_physics(true);
       s->run_physics_hooks();
       s->physics().step(static_cast<float>(Time::kPhysicsStep));
       s->physics().dispatch_contacts();
+      s->ui().step_triggers();  // 3: the UI world's 2D trigger reports
       time_.set_in_physics(false);
     }
     s->run_frame_hooks();        // 4
@@ -111,12 +147,14 @@ void Engine::frame(double unscaled_dt) {
     s->flush_destroyed();        // 7
   } else {
     input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);
+    ads_.deliver(time_.unscaled_time());
   }
   if (pending_) {
     if (pending_frames_ > 0) --pending_frames_;
     else switch_to_pending();
   }
   input_.end_frame();
+  store_.end_frame();  // 7: the frame's saved changes, as one transaction
   in_frame_ = false;
 }
 

@@ -1,16 +1,21 @@
 #include "platform/scene/scene.h"
 
+#include "platform/object/fault.h"
+
 #include <algorithm>
 
 #include "platform/physics/physics.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_builder.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/ui_world.h"
 
 namespace eng {
 
 Scene::Scene(Engine& engine, int build_index, std::string name)
     : engine_(engine), build_index_(build_index), name_(std::move(name)), scheduler_(engine.time()) {
   physics_ = std::make_unique<PhysicsWorld>(*this);
+  ui_ = std::make_unique<UiWorld>(*this);
 }
 
 Scene::~Scene() {
@@ -23,6 +28,7 @@ Scene::~Scene() {
   roots_.clear();
   objects_.clear();
   physics_.reset();
+  ui_.reset();
 }
 
 uint64_t Scene::next_serial() { return ++engine_.serial_; }
@@ -40,6 +46,7 @@ GameObject* Scene::create_object(const std::string& name, GameObject* parent) {
 void Scene::register_component(Component* c) {
   if (!c->type_) c->type_ = engine_.registry().find(typeid(*c));
   comps_.push_back(c);
+  if (auto* canvas = dynamic_cast<Canvas*>(c)) ui_->add_canvas(canvas);
   const unsigned hooks = c->type_ ? c->type_->hooks : kAllHooks;
   if (hooks & kHookPhysicsStep) physics_hooks_.push_back(c);
   if (hooks & kHookFrame) frame_hooks_.push_back(c);
@@ -48,8 +55,8 @@ void Scene::register_component(Component* c) {
   if (live_ && c->object().active_in_hierarchy()) {
     // Added to a shown object of a running scene: its hooks start at once.
     c->created_ = true;
-    c->on_created();
-    c->on_enabled();
+    guarded(*c, "on_created", [c] { c->on_created(); });
+    guarded(*c, "on_enabled", [c] { c->on_enabled(); });
   }
 }
 
@@ -65,11 +72,11 @@ void Scene::on_active_changed(GameObject& obj, bool shown) {
     if (shown) {
       if (!c->created_) {
         c->created_ = true;
-        c->on_created();
+        guarded(*c, "on_created", [c] { c->on_created(); });
       }
-      c->on_enabled();
+      guarded(*c, "on_enabled", [c] { c->on_enabled(); });
     } else {
-      c->on_disabled();
+      guarded(*c, "on_disabled", [c] { c->on_disabled(); });
       // A hidden object's routines end where they stand.
       scheduler_.stop_routines(*c);
     }
@@ -91,8 +98,8 @@ void Scene::go_live_from(size_t first) {
       Component* c = o->components_[k].get();
       if (c->created_) continue;
       c->created_ = true;
-      c->on_created();
-      if (o->active_h_) c->on_enabled();
+      guarded(*c, "on_created", [c] { c->on_created(); });
+      if (o->active_h_) guarded(*c, "on_enabled", [c] { c->on_enabled(); });
     }
   }
 }
@@ -136,22 +143,22 @@ void Scene::run_first_frames() {
       continue;
     }
     c->started_ = true;
-    c->on_first_frame();
+    guarded(*c, "on_first_frame", [c] { c->on_first_frame(); });
   }
   unstarted_.erase(unstarted_.begin() + static_cast<std::ptrdiff_t>(kept),
                    unstarted_.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 void Scene::run_physics_hooks() {
-  each_live(physics_hooks_, [](Component* c) { c->on_physics_step(); });
+  each_live(physics_hooks_, [](Component* c) { guarded(*c, "on_physics_step", [c] { c->on_physics_step(); }); });
 }
 
 void Scene::run_frame_hooks() {
-  each_live(frame_hooks_, [](Component* c) { c->on_frame(); });
+  each_live(frame_hooks_, [](Component* c) { guarded(*c, "on_frame", [c] { c->on_frame(); }); });
 }
 
 void Scene::run_after_frame_hooks() {
-  each_live(after_frame_hooks_, [](Component* c) { c->on_after_frame(); });
+  each_live(after_frame_hooks_, [](Component* c) { guarded(*c, "on_after_frame", [c] { c->on_after_frame(); }); });
 }
 
 ObjectRef Scene::instantiate(const TemplateRef& tmpl, GameObject* parent) {
@@ -245,6 +252,7 @@ void Scene::hand_over_kept(Scene& next) {
   next.comps_.insert(next.comps_.begin(), kept_comps.begin(), kept_comps.end());
   next.rebuild_hook_lists();
   for (auto* o : kept_roots) next.physics_->attach(*o);
+  ui_->hand_over(*next.ui_);
 }
 
 GameObject* Scene::find_with_tag(const std::string& tag) const {

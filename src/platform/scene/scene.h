@@ -1,5 +1,5 @@
-// A running scene: its objects in creation order, the hooks of its components, its scheduler
-// and its physics world. Built completely (and checked) before it becomes the active scene.
+// A running scene: its objects in creation order, the hooks of its components, its scheduler,
+// its physics world and its UI world. Built completely (and checked) before it becomes the active scene.
 #pragma once
 #include <memory>
 #include <string>
@@ -14,6 +14,7 @@ namespace eng {
 
 class Engine;
 class PhysicsWorld;
+class UiWorld;
 
 class Scene {
  public:
@@ -29,6 +30,8 @@ class Scene {
   // The scene's value tweens, stepped after the frame hooks.
   Tweens& tweens() { return tweens_; }
   PhysicsWorld& physics() { return *physics_; }
+  // Canvases, the layout's change counter, hit testing and 2D triggers.
+  UiWorld& ui() { return *ui_; }
   bool live() const { return live_; }
 
   // A new empty object (under `parent` when given).
@@ -99,6 +102,7 @@ class Scene {
   Scheduler scheduler_;
   Tweens tweens_;
   std::unique_ptr<PhysicsWorld> physics_;
+  std::unique_ptr<UiWorld> ui_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::vector<Component*> comps_;  // every component, in creation order

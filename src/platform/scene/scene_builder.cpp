@@ -11,6 +11,9 @@ namespace eng {
 
 namespace {
 
+// Children of children: deeper than any course or screen needs, well inside the stack.
+constexpr int kMaxChildDepth = 32;
+
 struct Scope {
   Scope* parent = nullptr;
   std::map<std::string, GameObject*> ids;       // explicit ids, and names used once
@@ -264,8 +267,13 @@ class Builder : public LoadContext {
     if (j.contains("children")) {
       const json& ch = j["children"];
       if (!ch.is_array()) error(path + "/children", "expected a list of objects");
-      else
+      else if (child_depth_ >= kMaxChildDepth)
+        error(path + "/children", "objects nest more than " + std::to_string(kMaxChildDepth) + " levels deep");
+      else {
+        ++child_depth_;
         for (size_t i = 0; i < ch.size(); ++i) build_object(ch[i], path + "/children/" + std::to_string(i), obj);
+        --child_depth_;
+      }
     }
     return obj;
   }
@@ -284,6 +292,7 @@ class Builder : public LoadContext {
 
   bool read_vec(const json& j, const std::string& path, Vec3& out) {
     size_t before = errors_.size();
+    if (!check_range(j, kDefaultRange, *this, path)) return false;
     FieldCodec<Vec3>::read(j, out, *this, path);
     return errors_.size() == before;
   }
@@ -307,7 +316,7 @@ class Builder : public LoadContext {
         error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
         continue;
       }
-      f->read(*comp, v, *this, path + "/" + k);
+      if (check_range(v, f->range, *this, path + "/" + k)) f->read(*comp, v, *this, path + "/" + k);
     }
     if (!t->checks.empty()) checks_.push_back({comp, t, path, file_});
   }
@@ -347,6 +356,7 @@ class Builder : public LoadContext {
   std::vector<LoadError>& errors_;
   int depth_;
   int copy_depth_ = 0;
+  int child_depth_ = 0;  // "children" lists open above the object being built
   std::unique_ptr<Scope> root_scope_;
   std::vector<std::unique_ptr<Scope>> scopes_;
   std::map<Scope*, std::set<std::string>> explicit_ids_;

@@ -1,7 +1,8 @@
 // Saved progress: int and text values under text keys.
-// Reads come from memory; every write reaches persistent storage before it returns
-// (or is logged as failed and kept in memory for the run).
+// Reads come from memory. A frame's writes are committed together at the end of the frame
+// (end_frame), so that a kill never keeps half of them; the disk sync happens off the frame.
 #pragma once
+#include "platform/device/jobs.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -12,6 +13,7 @@
 
 namespace eng {
 
+class Log;
 using PrefValue = std::variant<int32_t, std::string>;
 
 class PreferenceStore {
@@ -28,8 +30,17 @@ class PreferenceStore {
   virtual std::optional<PrefValue> find(const std::string& key) const = 0;
   virtual bool erase(const std::string& key) = 0;
   virtual std::map<std::string, PrefValue> all() const = 0;
-  // Tries again to save what could not be saved; true when every change is on disk.
+  // Commits every change since the last call as one transaction (the engine calls it at the
+  // end of each frame). Once it returns the changes survive a kill of the process; a power cut
+  // may still take the last moments until the background sync has run.
+  virtual void end_frame() {}
+  // Commits and syncs everything now, waiting for the disk; true when every change is on disk.
   virtual bool flush() { return true; }
+  // Asks the background sync to run now rather than after its short wait (pause, focus loss,
+  // scene switches) and, with `backup`, to take a backup copy (a level completed).
+  virtual void sync_soon(bool backup = false) { (void)backup; }
+  // Where diagnostic lines go (the engine's log once there is an engine).
+  virtual void set_log(Log* log) { (void)log; }
 
   // Called after every write with the key and value (the trace listens here).
   std::function<void(const std::string&, const PrefValue&)> on_write;
@@ -38,10 +49,28 @@ class PreferenceStore {
 // A store that lives in memory only (tests).
 std::unique_ptr<PreferenceStore> make_memory_store();
 
+struct SqliteStoreOptions {
+  // How long the background sync waits after a commit to gather later ones (seconds).
+  double sync_delay = 0.25;
+  // Backups: at most one per this many seconds of changes, besides those asked for.
+  double backup_interval = 60;
+  int backups_kept = 3;
+  // Run the sync and backups on a thread of their own; false runs them at end_frame on the
+  // caller's thread (builds without threads: the browser's).
+  bool background_thread = kHasThreads;
+};
+
 // The SQLite store at `path` (created with mode 0600 if missing). A file that is not a
-// valid store is moved aside to `<path>.corrupt-<timestamp>` with an error in the log and a
-// fresh store is used. Never throws for a bad file; throws std::runtime_error only when no
-// store can be had at all (the directory is not writable).
-std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path);
+// valid store is moved aside to `<path>.corrupt-<timestamp>` with an error in the log, and the
+// newest good backup (`<path>.backup-1` to `-3`) is restored, else a fresh store is used. A
+// store of a newer version of the game is read and left untouched. A store that can be read but
+// not written (full disk, read-only) runs from memory and saves again when it can. Never throws
+// for a bad file; throws std::runtime_error only when no store can be had at all.
+std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
+                                                   const SqliteStoreOptions& options = {},
+                                                   Log* log = nullptr);
+
+// Takes group and other permissions off the data directory, with a log line when it did.
+void make_dir_private(const std::string& dir, Log& log);
 
 }  // namespace eng

@@ -1,15 +1,19 @@
-// Preference store on SQLite: values are read from memory, each write is one durable
-// autocommit upsert. Files that are not our store are moved aside, never deleted.
+// Preference store on SQLite: values are read from memory; a frame's writes are one transaction
+// committed at its end without waiting for the disk (WAL, no sync), and a background worker
+// syncs the WAL (checkpointing it into the database) and takes the rolling backups. Files that
+// are not our store are moved aside, never deleted; a store of a newer game is never written.
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <spdlog/spdlog.h>
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <mutex>
 #include <cstring>
 #include <ctime>
 #include <set>
@@ -17,7 +21,9 @@
 #include <utility>
 #include <vector>
 
-#include "preference_store.h"
+#include "platform/log/log.h"
+#include "platform/store/preference_store.h"
+#include "platform/store/store_worker.h"
 
 namespace eng {
 namespace {
@@ -85,7 +91,9 @@ bool is_corruption(int rc) {
 
 // What the open-time look at a database found.
 struct Probe {
-  enum Kind { kValid, kEmpty, kNotOurs, kFailed } kind = kFailed;
+  // kNewer: our store, written by a newer version of the game (values read when the table
+  // still has the columns this build knows).
+  enum Kind { kValid, kEmpty, kNotOurs, kNewer, kFailed } kind = kFailed;
   std::string why;  // kNotOurs / kFailed: what is wrong, for the log
   int rc = SQLITE_OK;
   std::map<std::string, PrefValue> values;
@@ -117,7 +125,7 @@ std::string column_text(sqlite3_stmt* st, int col) {
 bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
 
 // Checks that `db` holds our store (or nothing yet) and reads its values. Only reads.
-Probe probe(sqlite3* db, const std::string& path) {
+Probe probe(sqlite3* db, const std::string& path, Log& log) {
   Probe p;
   std::vector<std::string> tables;
   if (!query(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", p,
@@ -135,7 +143,8 @@ Probe probe(sqlite3* db, const std::string& path) {
     return not_ours(
         fmt::format("a SQLite database of another program (application id {:#x}, tables: {})",
                     app_id, tables.empty() ? "none" : fmt::format("{}", fmt::join(tables, ", "))));
-  if (version != kSchemaVersion)
+  if (version > kSchemaVersion) p.kind = Probe::kNewer;
+  else if (version != kSchemaVersion)
     return not_ours(fmt::format("store schema version {}, this build reads version {}", version,
                                 kSchemaVersion));
 
@@ -153,17 +162,22 @@ Probe probe(sqlite3* db, const std::string& path) {
         ++n;
       }))
     return p;
-  if (found.empty()) return not_ours("the prefs table is missing");
-  if (!columns_ok || n != std::size(kColumns)) {
+  if (p.kind == Probe::kNewer) {
+    p.why = fmt::format("schema version {}, this version of the game reads version {}", version,
+                        kSchemaVersion);
+    if (found.empty() || !columns_ok) return p;  // nothing this build can read: defaults
+  } else if (found.empty()) {
+    return not_ours("the prefs table is missing");
+  } else if (!columns_ok || n != std::size(kColumns)) {
     for (const auto& c : kColumns) wanted.push_back(fmt::format("{} {}", c.name, c.type));
     return not_ours(fmt::format("the prefs table has columns ({}), expected ({})",
                                 fmt::join(found, ", "), fmt::join(wanted, ", ")));
   }
 
   std::string check;
-  if (!query(db, "PRAGMA quick_check(1)", p, [&](sqlite3_stmt* st) { check = column_text(st, 0); }))
+  if (p.kind != Probe::kNewer && !query(db, "PRAGMA quick_check(1)", p, [&](sqlite3_stmt* st) { check = column_text(st, 0); }))
     return p;
-  if (check != "ok") {
+  if (p.kind != Probe::kNewer && check != "ok") {
     // "*** in database main ***\n" heads every report; the rest says what is broken.
     if (auto nl = check.find('\n'); check.rfind("***", 0) == 0 && nl != std::string::npos)
       check.erase(0, nl + 1);
@@ -186,11 +200,12 @@ Probe probe(sqlite3* db, const std::string& path) {
           p.values.emplace(std::move(key), column_text(st, 3));
           return;
         }
-        spdlog::error("preferences {}: key '{}' holds an unreadable value (kind {}); ignoring it",
-                      path, key, kind);
+        log.error(fmt::format(
+            "preferences {}: key '{}' holds an unreadable value (kind {}); ignoring it", path,
+            key, kind));
       }))
     return p;
-  p.kind = Probe::kValid;
+  if (p.kind != Probe::kNewer) p.kind = Probe::kValid;
   return p;
 }
 
@@ -317,11 +332,83 @@ bool exec(sqlite3* db, const char* sql, std::string* why) {
   return false;
 }
 
+using SteadyClock = std::chrono::steady_clock;
+
+bool disk_full(sqlite3* db, int rc) {
+  int err = db ? sqlite3_system_errno(db) : 0;
+  return (rc & 0xff) == SQLITE_FULL || err == ENOSPC || err == EFBIG || err == EDQUOT;
+}
+
+std::string local_time_text(std::time_t t) {
+  char stamp[32];
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+  return stamp;
+}
+
+std::string backup_name(const std::string& path, int n) { return fmt::format("{}.backup-{}", path, n); }
+
+// Makes a rename or a new file in `dir` durable.
+void sync_dir_of(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Copies a file byte for byte, synced, with mode 0600.
+bool copy_file(const std::string& from, const std::string& to, std::string* why) {
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *why = fmt::format("{}: {}", from, errno_text());
+    return false;
+  }
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (out < 0) {
+    *why = fmt::format("{}: {}", to, errno_text());
+    ::close(in);
+    return false;
+  }
+  char buf[1 << 16];
+  bool ok = true;
+  for (;;) {
+    ssize_t n = ::read(in, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) {
+        ok = false;
+        break;
+      }
+      done += w;
+    }
+    if (!ok) break;
+  }
+  if (ok && ::fsync(out) != 0) ok = false;
+  if (!ok) *why = fmt::format("{}: {}", to, errno_text());
+  ::close(out);
+  ::close(in);
+  return ok;
+}
+
 class SqliteStore final : public PreferenceStore {
  public:
-  SqliteStore(std::string path, Db&& db, std::map<std::string, PrefValue> values,
-              std::string unwritable)
-      : path_(std::move(path)), unwritable_(std::move(unwritable)) {
+  // How the store may write: kWritable; kUnwritable for the run (read-only file or directory,
+  // or a newer game's store); kWaiting when the disk refused (full) and a new try is due later.
+  enum class Mode { kWritable, kUnwritable, kWaiting };
+
+  SqliteStore(std::string path, Db&& db, std::map<std::string, PrefValue> values, Mode mode,
+              std::string why, const SqliteStoreOptions& opts, Log* log)
+      : path_(std::move(path)), mode_(mode), why_(std::move(why)), opts_(opts) {
+    if (log) log_ = log;
     std::swap(db_.handle, db.handle);
     for (auto& [k, v] : values) {
       if (auto* i = std::get_if<int32_t>(&v))
@@ -329,28 +416,29 @@ class SqliteStore final : public PreferenceStore {
       else
         mem_->set_string(k, std::get<std::string>(v));
     }
-    if (!unwritable_.empty()) return;
-    const unsigned flags = SQLITE_PREPARE_PERSISTENT;
-    if (sqlite3_prepare_v3(
-            db_.handle,
-            "INSERT OR REPLACE INTO prefs (key, kind, ival, tval) VALUES (?1, ?2, ?3, ?4)", -1,
-            flags, &upsert_.handle, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v3(db_.handle, "DELETE FROM prefs WHERE key = ?1", -1, flags,
-                           &delete_.handle, nullptr) != SQLITE_OK)
-      unwritable_ = sqlite_error(db_.handle);
-  }
-
-  bool flush() override {
-    if (!unsaved_.empty()) retry_unsaved();
-    return unsaved_.empty();
+    if (mode_ == Mode::kWritable) prepare();
+    writable_ = mode_ == Mode::kWritable;
+    auto work = [this] { background_work(); };
+    worker_ = opts_.background_thread ? make_thread_worker(work) : make_loop_worker(work);
+    last_backup_ = SteadyClock::now();
   }
 
   ~SqliteStore() override {
-    if (!unsaved_.empty()) retry_unsaved();
-    if (!unsaved_.empty())
-      spdlog::error("preferences {}: {} change(s) were never saved: {}", path_, unsaved_.size(),
-                    fmt::join(unsaved_, ", "));
+    flush();
+    if (!dirty_.empty())
+      log_->error(fmt::format("preferences {}: {} change(s) were never saved: {}", path_,
+                              dirty_.size(), fmt::join(dirty_, ", ")));
+    worker_->stop();
+    emit_background_lines();
+    bg_.close();
+    if (db_.handle && mode_ == Mode::kWritable) {
+      // The last close folds the WAL into the database: let it sync what it writes.
+      std::string ignored;
+      exec(db_.handle, "PRAGMA synchronous = FULL", &ignored);
+    }
   }
+
+  void set_log(Log* log) override { log_ = log ? log : &own_log_; }
 
   int32_t get_int(const std::string& key, int32_t fallback) const override {
     return mem_->get_int(key, fallback);
@@ -363,32 +451,70 @@ class SqliteStore final : public PreferenceStore {
 
   void set_int(const std::string& key, int32_t value) override {
     mem_->set_int(key, value);
-    PrefValue v(value);
-    save(key, &v);
-    if (on_write) on_write(key, v);
+    dirty_.insert(key);
+    fresh_changes_ = true;
+    if (on_write) on_write(key, PrefValue(value));
   }
 
   void set_string(const std::string& key, const std::string& value) override {
     mem_->set_string(key, value);
-    PrefValue v(value);
-    save(key, &v);
-    if (on_write) on_write(key, v);
+    dirty_.insert(key);
+    fresh_changes_ = true;
+    if (on_write) on_write(key, PrefValue(value));
   }
 
   bool erase(const std::string& key) override {
     if (!mem_->erase(key)) return false;
-    save(key, nullptr);
+    dirty_.insert(key);
+    fresh_changes_ = true;
     return true;
   }
 
- private:
-  // Writes (or, with no value, deletes) one key; the statement commits on its own.
-  bool persist(const std::string& key, const PrefValue* value, std::string* why) {
-    sqlite3_stmt* st = value ? upsert_.handle : delete_.handle;
-    if (!st) {
-      *why = unwritable_;
-      return false;
+  void end_frame() override {
+    emit_background_lines();
+    worker_->poll();
+    if (dirty_.empty()) return;
+    if (mode_ == Mode::kUnwritable) {
+      report_refused(why_);
+      return;
     }
+    // After a refusal: at once for new changes, else after a pause (a full disk, a lock).
+    if (!fresh_changes_ && SteadyClock::now() < next_try_) return;
+    commit(0);
+  }
+
+  bool flush() override {
+    if (!dirty_.empty() && mode_ != Mode::kUnwritable) commit(kBusyTimeoutMs);
+    if (!dirty_.empty() && mode_ == Mode::kUnwritable) report_refused(why_);
+    if (mode_ == Mode::kWritable) worker_->drain();
+    emit_background_lines();
+    return dirty_.empty() && mode_ == Mode::kWritable && sync_ok_.load();
+  }
+
+  void sync_soon(bool backup) override {
+    if (mode_ != Mode::kWritable) return;
+    if (backup) backup_wanted_ = true;
+    worker_->request(0);
+  }
+
+ private:
+  void prepare() {
+    const unsigned flags = SQLITE_PREPARE_PERSISTENT;
+    if (sqlite3_prepare_v3(
+            db_.handle,
+            "INSERT OR REPLACE INTO prefs (key, kind, ival, tval) VALUES (?1, ?2, ?3, ?4)", -1,
+            flags, &upsert_.handle, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v3(db_.handle, "DELETE FROM prefs WHERE key = ?1", -1, flags,
+                           &delete_.handle, nullptr) != SQLITE_OK) {
+      mode_ = Mode::kUnwritable;
+      why_ = sqlite_error(db_.handle);
+    }
+    writable_ = mode_ == Mode::kWritable;
+  }
+
+  // Writes (or, with no value, deletes) one key inside the open transaction.
+  bool persist(const std::string& key, const PrefValue* value) {
+    sqlite3_stmt* st = value ? upsert_.handle : delete_.handle;
     sqlite3_bind_text64(st, 1, key.data(), key.size(), SQLITE_STATIC, SQLITE_UTF8);
     if (value) {
       if (const auto* i = std::get_if<int32_t>(value)) {
@@ -403,51 +529,258 @@ class SqliteStore final : public PreferenceStore {
       }
     }
     bool ok = sqlite3_step(st) == SQLITE_DONE;
-    if (!ok) *why = sqlite_error(db_.handle);
     sqlite3_reset(st);
     return ok;
   }
 
-  void save(const std::string& key, const PrefValue* value) {
-    std::string why;
-    if (!persist(key, value, &why)) {
-      spdlog::error("preferences {}: could not save '{}': {}; keeping it in memory for this run",
-                    path_, key, why);
-      unsaved_.insert(key);
+  // Every change not yet saved, as one transaction; waits up to `busy_ms` for another writer.
+  void commit(int busy_ms) {
+    fresh_changes_ = false;
+    if (mode_ == Mode::kWaiting) {
+      // Opening again costs more than a refused write: every two seconds at most.
+      if (busy_ms == 0 && SteadyClock::now() < next_reopen_) return;
+      if (!reopen()) {
+        next_reopen_ = SteadyClock::now() + std::chrono::seconds(2);
+        report_refused(why_);
+        return;
+      }
+    }
+    sqlite3_busy_timeout(db_.handle, busy_ms);
+    char* msg = nullptr;
+    int rc = sqlite3_exec(db_.handle, "BEGIN IMMEDIATE", nullptr, nullptr, &msg);
+    sqlite3_free(msg);
+    bool ok = rc == SQLITE_OK;
+    for (auto it = dirty_.begin(); ok && it != dirty_.end(); ++it) {
+      std::optional<PrefValue> v = mem_->find(*it);
+      ok = persist(*it, v ? &*v : nullptr);
+    }
+    if (ok) {
+      rc = sqlite3_exec(db_.handle, "COMMIT", nullptr, nullptr, nullptr);
+      ok = rc == SQLITE_OK;
+    }
+    if (!ok) {
+      std::string why = sqlite_error(db_.handle);
+      bool full = disk_full(db_.handle, sqlite3_extended_errcode(db_.handle));
+      if (!sqlite3_get_autocommit(db_.handle))
+        sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
+      next_try_ = SteadyClock::now() + std::chrono::milliseconds(500);
+      if (full) why = "the disk is full: " + why;
+      report_refused(why);
       return;
     }
-    if (unsaved_.empty()) return;
-    unsaved_.erase(key);
-    retry_unsaved();
+    if (!reported_.empty())
+      log_->info(fmt::format("preferences {}: saved {} earlier change(s)", path_, reported_.size()));
+    reported_.clear();
+    dirty_.clear();
+    last_failure_.clear();
+    changed_since_backup_ = true;
+    worker_->request(opts_.sync_delay);
   }
 
-  // The disk took a write again: catch up on the ones it refused earlier.
-  void retry_unsaved() {
-    size_t before = unsaved_.size();
-    for (auto it = unsaved_.begin(); it != unsaved_.end();) {
-      std::optional<PrefValue> v = mem_->find(*it);
-      std::string why;
-      if (!persist(*it, v ? &*v : nullptr, &why)) {
-        spdlog::error("preferences {}: still cannot save '{}': {}", path_, *it, why);
-        break;
-      }
-      it = unsaved_.erase(it);
+  // One line per failure streak and reason, naming the keys it leaves unsaved.
+  void report_refused(const std::string& why) {
+    std::vector<std::string> fresh;
+    for (const auto& k : dirty_)
+      if (reported_.insert(k).second) fresh.push_back(fmt::format("'{}'", k));
+    if (fresh.empty() && why == last_failure_) return;
+    if (fresh.empty())
+      for (const auto& k : dirty_) fresh.push_back(fmt::format("'{}'", k));
+    last_failure_ = why;
+    log_->error(fmt::format("preferences {}: could not save {}: {}; keeping {} in memory for this "
+                            "run{}",
+                            path_, fmt::join(fresh, ", "), why, fresh.size() == 1 ? "it" : "them",
+                            mode_ == Mode::kUnwritable ? "" : " and trying again"));
+  }
+
+  // After a refusal at open (a full disk): a writable connection, once the disk has room.
+  bool reopen() {
+    Db db;
+    try {
+      open_db(db, path_, false);
+    } catch (const std::runtime_error&) {
+      return false;
     }
-    if (unsaved_.size() < before)
-      spdlog::info("preferences {}: saved {} earlier change(s)", path_, before - unsaved_.size());
+    Probe p;
+    int64_t app_id = -1;
+    std::string why;
+    if (!query(db.handle, "PRAGMA application_id", p,
+               [&](sqlite3_stmt* st) { app_id = sqlite3_column_int64(st, 0); }))
+      return false;
+    if (app_id == 0) {
+      std::string init = fmt::format(
+          "BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
+          kCreateTable, kApplicationId, kSchemaVersion);
+      if (!exec(db.handle, init.c_str(), &why)) {
+        exec(db.handle, "ROLLBACK", &why);
+        return false;
+      }
+    } else if (app_id != kApplicationId) {
+      return false;
+    }
+    if (!exec(db.handle, kConnectionSetup, &why)) return false;
+    sqlite3_db_config(db.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    std::swap(db_.handle, db.handle);
+    mode_ = Mode::kWritable;
+    prepare();
+    if (mode_ != Mode::kWritable) return false;
+    log_->info(fmt::format("preferences {}: the store can be written again; saving {} change(s)",
+                           path_, dirty_.size()));
+    return true;
+  }
+
+ public:
+  // Settings of the writing connection: commits reach the OS at once (they survive a kill)
+  // and the disk later, from the background sync; the frame never checkpoints.
+  static constexpr const char* kConnectionSetup =
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA wal_autocheckpoint = 0";
+
+ private:
+  // --- the background side: its own connection, never touched by the frame ---
+
+  void background_work() {
+    if (!writable_) return;
+    if (!bg_.handle) {
+      try {
+        open_db(bg_, path_, false);
+      } catch (const std::runtime_error& e) {
+        background_line(true, e.what());
+        sync_ok_ = false;
+        return;
+      }
+      sqlite3_db_config(bg_.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      std::string why;
+      exec(bg_.handle, "PRAGMA synchronous = FULL; PRAGMA wal_autocheckpoint = 0", &why);
+    }
+    bool ok = sync_wal();
+    if (ok != sync_ok_.load()) {
+      if (!ok)
+        background_line(true, fmt::format("preferences {}: cannot sync the store to the disk: {}",
+                                          path_, sqlite_error(bg_.handle)));
+      else
+        background_line(false, fmt::format("preferences {}: the store syncs again", path_));
+    }
+    sync_ok_ = ok;
+    auto now = SteadyClock::now();
+    // A request waits for changes to back up (those of the frame that asked are committed
+    // at its end).
+    bool due = backup_wanted_.load() ||
+               now - last_backup_ >= std::chrono::duration<double>(opts_.backup_interval);
+    if (ok && due && changed_since_backup_.exchange(false)) {
+      backup_wanted_ = false;
+      last_backup_ = now;
+      std::string why;
+      if (!take_backup(&why)) {
+        changed_since_backup_ = true;
+        background_line(true, fmt::format("preferences {}: backup failed: {}", path_, why));
+      }
+    }
+  }
+
+  // Checkpoints what it can and makes every committed transaction durable.
+  bool sync_wal() {
+    int log_frames = 0, done = 0;
+    int rc = sqlite3_wal_checkpoint_v2(bg_.handle, "main", SQLITE_CHECKPOINT_PASSIVE, &log_frames,
+                                       &done);
+    if (rc != SQLITE_OK && rc != SQLITE_BUSY) return false;
+    // A checkpoint held back by a reader has not synced the WAL: do it here.
+    sqlite3_file* wal = nullptr;
+    if (sqlite3_file_control(bg_.handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK &&
+        wal && wal->pMethods)
+      return wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+    return true;
+  }
+
+  // A checked copy made with SQLite's backup API, then the older copies shift down by one.
+  bool take_backup(std::string* why) {
+    const std::string fresh = path_ + ".backup-new";
+    ::unlink(fresh.c_str());
+    try {
+      create_private_file(fresh);
+    } catch (const std::runtime_error& e) {
+      *why = e.what();
+      return false;
+    }
+    Db dest;
+    if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      *why = dest.handle ? sqlite_error(dest.handle) : "out of memory";
+      return false;
+    }
+    sqlite3_extended_result_codes(dest.handle, 1);
+    sqlite3_backup* b = sqlite3_backup_init(dest.handle, "main", bg_.handle, "main");
+    if (!b) {
+      *why = sqlite_error(dest.handle);
+      return false;
+    }
+    int rc = sqlite3_backup_step(b, -1);
+    sqlite3_backup_finish(b);
+    if (rc != SQLITE_DONE) {
+      *why = sqlite_error(dest.handle);
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    Probe p;
+    std::string check;
+    query(dest.handle, "PRAGMA quick_check(1)", p,
+          [&](sqlite3_stmt* st) { check = column_text(st, 0); });
+    dest.close();
+    if (check != "ok") {
+      *why = "the copy does not pass the integrity check: " + check;
+      ::unlink(fresh.c_str());
+      return false;
+    }
+    for (int n = opts_.backups_kept; n > 1; --n)
+      if (exists(backup_name(path_, n - 1)))
+        std::rename(backup_name(path_, n - 1).c_str(), backup_name(path_, n).c_str());
+    if (std::rename(fresh.c_str(), backup_name(path_, 1).c_str()) != 0) {
+      *why = errno_text();
+      return false;
+    }
+    sync_dir_of(path_);
+    return true;
+  }
+
+  // Lines from the background wait for the frame: the log reaches the trace, which is the
+  // frame's.
+  void background_line(bool error, std::string text) {
+    std::lock_guard lock(bg_lines_mu_);
+    bg_lines_.push_back({error, std::move(text)});
+  }
+  void emit_background_lines() {
+    std::vector<std::pair<bool, std::string>> lines;
+    {
+      std::lock_guard lock(bg_lines_mu_);
+      lines.swap(bg_lines_);
+    }
+    for (auto& [error, text] : lines) error ? log_->error(text) : log_->info(text);
   }
 
   std::string path_;
   Db db_;
   Stmt upsert_, delete_;
-  std::string unwritable_;  // why writes cannot even be attempted, if so
+  Mode mode_;
+  std::string why_;  // kUnwritable / kWaiting: why
+  SqliteStoreOptions opts_;
+  Log own_log_;
+  Log* log_ = &own_log_;
   std::unique_ptr<PreferenceStore> mem_ = make_memory_store();
-  std::set<std::string> unsaved_;  // keys whose latest change is not on disk
+  std::set<std::string> dirty_;     // keys whose latest change is not committed
+  std::set<std::string> reported_;  // of those, the ones a log line has named
+  std::string last_failure_;
+  SteadyClock::time_point next_try_{};
+  bool fresh_changes_ = false;  // written since the last try
+  SteadyClock::time_point next_reopen_{};
+
+  Db bg_;
+  std::atomic<bool> writable_{false};  // mode_ == kWritable, for the background side
+  std::atomic<bool> sync_ok_{true}, backup_wanted_{false}, changed_since_backup_{false};
+  SteadyClock::time_point last_backup_;  // background side only (set before it starts)
+  std::mutex bg_lines_mu_;
+  std::vector<std::pair<bool, std::string>> bg_lines_;
+  std::unique_ptr<StoreWorker> worker_;  // last: stopped before the rest goes
 };
 
 }  // namespace
 
-// The SQLite store at `path`; see the header for what happens to bad files.
 namespace {
 // Opening a store (looking at the file, setting a bad one aside, creating a fresh one) is done
 // by one program at a time: the game and the prefs tool may start together, and one must not
@@ -470,9 +803,49 @@ class OpenLock {
  private:
   int fd_ = -1;
 };
+
+// The newest backup that holds a valid store, copied over `path`; says which, or "" if none.
+std::string restore_backup(const std::string& path, int kept, Log& log) {
+  for (int n = 1; n <= kept; ++n) {
+    std::string name = backup_name(path, n);
+    struct stat st {};
+    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !header_problem(name).empty())
+      continue;
+    Db db;
+    Probe p;
+    try {
+      open_db(db, name, true);
+      p = probe(db.handle, name, log);
+    } catch (const std::runtime_error&) {
+      continue;
+    }
+    db.close();
+    if (p.kind != Probe::kValid) continue;
+    std::string why;
+    if (!copy_file(name, path, &why)) {
+      log.error(fmt::format("preferences {}: cannot restore the backup {}: {}", path, name, why));
+      ::unlink(path.c_str());
+      continue;
+    }
+    sync_dir_of(path);
+    return fmt::format("restored the backup {} made {} ({} value(s))", name,
+                       local_time_text(st.st_mtime), p.values.size());
+  }
+  return {};
+}
+
+bool primary_is(int rc, std::initializer_list<int> codes) {
+  for (int c : codes)
+    if ((rc & 0xff) == c) return true;
+  return false;
+}
 }  // namespace
 
-std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path) {
+std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
+                                                   const SqliteStoreOptions& opts, Log* log_in) {
+  Log own_log;
+  Log& log = log_in ? *log_in : own_log;
+  using Mode = SqliteStore::Mode;
   make_parent_dirs(path);
   OpenLock lock(path);
 
@@ -483,10 +856,10 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path) {
       off_t side = 0;
       if (exists(path + s, &side) && side > 0) {
         std::string aside = move_aside(path);
-        spdlog::error(
+        log.error(fmt::format(
             "preferences {}: found {}{} without its database; moved it to {}{} and started a "
             "fresh store",
-            path, path, s, aside, s);
+            path, path, s, aside, s));
         break;
       }
     }
@@ -496,50 +869,94 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path) {
 
   Db db;
   Probe p;
+  Mode mode = Mode::kWritable;
   std::string unwritable;
   if (std::string bad = header_problem(path); !bad.empty()) {
     p = not_ours(bad);
   } else {
     open_db(db, path, false);
-    p = probe(db.handle, path);
+    p = probe(db.handle, path, log);
   }
-  if (p.kind == Probe::kFailed &&
-      ((p.rc & 0xff) == SQLITE_READONLY || (p.rc & 0xff) == SQLITE_CANTOPEN ||
-       (p.rc & 0xff) == SQLITE_PERM)) {
+  if (p.kind == Probe::kFailed && primary_is(p.rc, {SQLITE_READONLY, SQLITE_CANTOPEN, SQLITE_PERM})) {
     // A read-only directory: SQLite cannot make its -shm, but the values can still be read.
+    mode = Mode::kUnwritable;
     unwritable = p.why;
     open_db(db, path, true);
-    p = probe(db.handle, path);
+    p = probe(db.handle, path, log);
+  } else if (p.kind == Probe::kFailed &&
+             primary_is(p.rc, {SQLITE_IOERR, SQLITE_FULL, SQLITE_NOMEM})) {
+    // Most often a full disk: the shared-memory index cannot grow. Read through an index in
+    // private memory instead (that takes the file for this connection alone, so only to read
+    // it), else the database file without its WAL.
+    bool full = disk_full(db.handle, p.rc);
+    std::string first = p.why;
+    std::string how;
+    open_db(db, path, false);
+    std::string ignored;
+    exec(db.handle, "PRAGMA locking_mode = EXCLUSIVE", &ignored);
+    p = probe(db.handle, path, log);
+    if (p.kind == Probe::kFailed) {
+      open_db(db, path, true);
+      p = probe(db.handle, path, log);
+      how = " (read without its WAL: the latest changes may be missing)";
+    }
+    if (p.kind == Probe::kValid || p.kind == Probe::kEmpty) {
+      db.close();
+      mode = Mode::kWaiting;
+      unwritable = full ? "the disk is full" : first;
+      log.error(fmt::format(
+          "preferences {}: {}: the saved progress is read{} but nothing can be saved now ({}); "
+          "the game runs from memory and saves again once there is room",
+          path, full ? "the disk is full" : "the store cannot be written", how, first));
+      return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
+                                           unwritable, opts, log_in);
+    }
   }
   if (p.kind == Probe::kFailed)
     throw std::runtime_error(fmt::format("preferences {}: cannot read: {}", path, p.why));
 
+  if (p.kind == Probe::kNewer) {
+    // Never written, never checkpointed, never set aside: the newer game keeps its progress.
+    db.close();
+    log.error(fmt::format(
+        "preferences {}: the store was saved by a newer version of the game ({}); update the "
+        "game to play on with it. The store is left as it is and nothing is saved this run",
+        path, p.why));
+    return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
+                                         Mode::kUnwritable,
+                                         "the store belongs to a newer version of the game", opts,
+                                         log_in);
+  }
+
   if (p.kind == Probe::kNotOurs) {
     db.close();
     std::string aside = move_aside(path);
-    spdlog::error(
-        "preferences {}: not a valid preference store ({}); moved it to {} and started a fresh "
-        "store",
-        path, p.why, aside);
+    std::string restored = restore_backup(path, opts.backups_kept, log);
+    log.error(fmt::format(
+        "preferences {}: not a valid preference store ({}); moved it to {} and {}", path, p.why,
+        aside, restored.empty() ? "started a fresh store" : restored));
     create_private_file(path);
     open_db(db, path, false);
-    p = probe(db.handle, path);
-    if (p.kind != Probe::kEmpty)
+    p = probe(db.handle, path, log);
+    if (p.kind != (restored.empty() ? Probe::kEmpty : Probe::kValid))
       throw std::runtime_error(
           fmt::format("preferences {}: cannot start a fresh store: {}", path, p.why));
+    mode = Mode::kWritable;
     unwritable.clear();
   }
   sqlite3_db_config(db.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-  if (!unwritable.empty() || sqlite3_db_readonly(db.handle, "main") == 1)
-    spdlog::warn(
+  if (mode == Mode::kUnwritable || sqlite3_db_readonly(db.handle, "main") == 1) {
+    log.warning(fmt::format(
         "preferences {}: the store is read-only{}; changes made this run will not be saved", path,
-        unwritable.empty() ? "" : fmt::format(" ({})", unwritable));
+        unwritable.empty() ? "" : fmt::format(" ({})", unwritable)));
+    if (unwritable.empty()) unwritable = "the store is read-only";
+    mode = Mode::kUnwritable;
+  }
 
-  if (unwritable.empty()) {
+  if (mode == Mode::kWritable) {
     std::string why;
     // Settings of the connection, not the file: set on every open.
-    if (!exec(db.handle, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", &why))
-      unwritable = why;
+    if (!exec(db.handle, SqliteStore::kConnectionSetup, &why)) unwritable = why;
     if (unwritable.empty() && p.kind == Probe::kEmpty) {
       std::string init = fmt::format(
           "BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
@@ -550,14 +967,29 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path) {
         unwritable = why;
       }
     }
-    if (!unwritable.empty())
-      spdlog::error(
+    if (!unwritable.empty()) {
+      log.error(fmt::format(
           "preferences {}: cannot write to the store ({}); changes made this run will not be "
           "saved",
-          path, unwritable);
+          path, unwritable));
+      mode = Mode::kUnwritable;
+    }
   }
-  return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
-                                       std::move(unwritable));
+  return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
+                                       std::move(unwritable), opts, log_in);
+}
+
+void make_dir_private(const std::string& dir, Log& log) {
+  struct stat st {};
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
+  if (chmod(dir.c_str(), st.st_mode & 07700) != 0) {
+    log.warning(fmt::format("data directory {} is open to other users (mode {:04o}) and cannot "
+                            "be made private: {}",
+                            dir, st.st_mode & 07777, errno_text()));
+    return;
+  }
+  log.info(fmt::format("data directory {}: made private to its owner (mode {:04o}, was {:04o})",
+                       dir, st.st_mode & 07700, st.st_mode & 07777));
 }
 
 }  // namespace eng

@@ -21,7 +21,9 @@ class Routine {
     std::suspend_always initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
-    void unhandled_exception() { std::terminate(); }
+    // Kept for the scheduler, which ends the routine and reports it (see fault.h).
+    void unhandled_exception() { error = std::current_exception(); }
+    std::exception_ptr error;
   };
   using Handle = std::coroutine_handle<promise_type>;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/object/component.h"
+#include "platform/object/fault.h"
 #include "platform/object/reflection.h"
 #include "platform/time/time.h"
 
@@ -58,7 +59,7 @@ void Scheduler::resume(Routine::Handle h) {
   current_ = h;
   current_stopped_ = false;
   h.resume();
-  bool stopped = current_stopped_;
+  bool stopped = current_stopped_ || h.promise().error;
   current_ = outer;
   current_stopped_ = outer_stopped;
   if (h.done() || stopped) {
@@ -66,7 +67,16 @@ void Scheduler::resume(Routine::Handle h) {
       if (e.routine == h) e.dead = true;
     routines_.erase(std::remove_if(routines_.begin(), routines_.end(), [&](const Running& r) { return r.h == h; }),
                     routines_.end());
+    std::exception_ptr error = h.promise().error;
+    const Component* owner = static_cast<const Component*>(h.promise().owner);
     h.destroy();
+    if (error) {
+      try {
+        std::rethrow_exception(error);
+      } catch (...) {
+        rethrow_as_fault(*owner, "routine");
+      }
+    }
   }
 }
 
@@ -114,7 +124,7 @@ void Scheduler::run_due() {
       next.dead = false;
       entries_.push_back(std::move(next));
     }
-    e.op->call(const_cast<Component&>(*e.comp), Arg{});
+    guarded(*e.comp, e.op->name.c_str(), [&] { e.op->call(const_cast<Component&>(*e.comp), Arg{}); });
   }
   reap();
 }

@@ -3,6 +3,7 @@
 #include <climits>
 #include <set>
 
+#include "platform/object/fault.h"
 #include "platform/scene/engine.h"
 
 namespace eng {
@@ -86,7 +87,7 @@ void FieldCodec<Binding>::read(const json& j, Binding& out, LoadContext& ctx, co
     if (!o) return;
     const TypeInfo* t = o->scene().engine().registry().find(type);
     if (!t) return ctx.error(path + "/type", "unknown component type \"" + type + "\"");
-    const OpInfo* info = t->find_op(op);
+    const OpInfo* info = t->find_op(op, arg && !arg->is_null());
     if (!info) return ctx.error(path + "/op", type + " has no operation \"" + op + "\" (" + op_list(*t) + ")");
     std::string why;
     Arg a;
@@ -107,7 +108,7 @@ bool Binding::run(std::string& why) const {
   if (!o || o->destroyed()) return why = "its target \"" + call->ref + "\" is gone", false;
   Component* c = component_of(*o, call->type);
   if (!c) return why = "\"" + call->ref + "\" has no " + call->type->name + " component", false;
-  call->op->call(*c, call->arg);
+  guarded(*c, call->op->name.c_str(), [&] { call->op->call(*c, call->arg); });
   return true;
 }
 

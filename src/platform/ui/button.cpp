@@ -2,6 +2,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/ui/rect_transform.h"
+#include "platform/ui/ui_world.h"
 
 namespace eng {
 
@@ -22,8 +23,8 @@ void Button::click() {
   run_bindings(onClick, *this, "onClick");
 }
 
-void Button::on_enabled() { mark_ui_changed(); }
-void Button::on_disabled() { mark_ui_changed(); }
+void Button::on_enabled() { mark_ui_changed(*this); }
+void Button::on_disabled() { mark_ui_changed(*this); }
 
 void HoldArea::press() {
   pressed_ = true;
@@ -37,8 +38,8 @@ void HoldArea::release() {
   run_bindings(onRelease, *this, "onRelease");
 }
 
-void HoldArea::on_enabled() { mark_ui_changed(); }
-void HoldArea::on_disabled() { mark_ui_changed(); }
+void HoldArea::on_enabled() { mark_ui_changed(*this); }
+void HoldArea::on_disabled() { mark_ui_changed(*this); }
 
 void register_controls(Registry& r) {
   r.add<Button>("Button")

@@ -6,33 +6,58 @@
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
+#include "platform/ui/ui_world.h"
 
 namespace eng {
 
-namespace {
-
-// Every Canvas that exists, in any scene of any engine (scratch scenes included): few, and
-// filtered by scene when asked.
-std::vector<Canvas*>& all_canvases() {
-  static std::vector<Canvas*> list;
-  return list;
-}
-
-}  // namespace
-
 struct Canvas::Types {
-  const TypeInfo *rect, *image, *text, *button, *hold;
+  const TypeInfo *rect, *image, *text, *button, *hold, *box, *circle;
+  float canvas_scale;
 };
 
-Canvas::Canvas() { all_canvases().push_back(this); }
+// A 2D affine map from an object's layout frame (canvas units, y up) to screen pixels (y up):
+// (x, y) → (a·x + b·y + tx, c·x + d·y + ty).
+struct Canvas::Affine {
+  float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+  float x(float px, float py) const { return a * px + b * py + tx; }
+  float y(float px, float py) const { return c * px + d * py + ty; }
+};
 
-Canvas::~Canvas() {
-  auto& l = all_canvases();
-  l.erase(std::remove(l.begin(), l.end(), this), l.end());
+Canvas::Canvas() = default;
+Canvas::~Canvas() = default;
+
+void Canvas::on_enabled() { mark_ui_changed(*this); }
+void Canvas::on_disabled() { mark_ui_changed(*this); }
+
+Vec2 UiNode::to_screen(float x, float y) const {
+  const float cx = rect.center_x(), cy = rect.center_y(), dx = x - cx, dy = y - cy;
+  return {cx + rot_c * dx - rot_s * dy, cy + rot_s * dx + rot_c * dy};
 }
 
-void Canvas::on_enabled() { mark_ui_changed(); }
-void Canvas::on_disabled() { mark_ui_changed(); }
+Vec2 UiNode::to_unturned(float x, float y) const {
+  const float cx = rect.center_x(), cy = rect.center_y(), dx = x - cx, dy = y - cy;
+  return {cx + rot_c * dx + rot_s * dy, cy - rot_s * dx + rot_c * dy};
+}
+
+bool UiNode::contains(float x, float y) const {
+  if (!turned()) return rect.contains(x, y);
+  const Vec2 u = to_unturned(x, y);
+  return rect.contains(u.x, u.y);
+}
+
+UiRect UiNode::bounds() const {
+  if (!turned()) return rect;
+  const Vec2 p[4] = {to_screen(rect.x0, rect.y0), to_screen(rect.x1, rect.y0), to_screen(rect.x0, rect.y1),
+                     to_screen(rect.x1, rect.y1)};
+  UiRect b{p[0].x, p[0].y, p[0].x, p[0].y};
+  for (const Vec2& q : p) {
+    b.x0 = std::min(b.x0, q.x);
+    b.y0 = std::min(b.y0, q.y);
+    b.x1 = std::max(b.x1, q.x);
+    b.y1 = std::max(b.y1, q.y);
+  }
+  return b;
+}
 
 float Canvas::scale_factor() const {
   const DeviceServices& d = engine().device();
@@ -44,11 +69,12 @@ const std::vector<UiNode>& Canvas::layout() {
   Engine& e = engine();
   const int w = e.device().screen_width, h = e.device().screen_height;
   const uint64_t frame = e.time().frame();
-  if (!built_ || built_frame_ != frame || built_changes_ != ui_change_count() || built_w_ != w || built_h_ != h) {
+  const uint64_t changes = scene().ui().change_count();
+  if (!built_ || built_frame_ != frame || built_changes_ != changes || built_w_ != w || built_h_ != h) {
     rebuild(w, h);
     built_ = true;
     built_frame_ = frame;
-    built_changes_ = ui_change_count();
+    built_changes_ = changes;
     built_w_ = w;
     built_h_ = h;
   }
@@ -57,22 +83,26 @@ const std::vector<UiNode>& Canvas::layout() {
 
 void Canvas::rebuild(int screen_w, int screen_h) {
   Registry& reg = engine().registry();
-  const Types types{reg.find(typeid(RectTransform)), reg.find(typeid(Image)), reg.find(typeid(Text)),
-                    reg.find(typeid(Button)), reg.find(typeid(HoldArea))};
+  const float s = scale_factor();
+  const Types types{reg.find(typeid(RectTransform)),    reg.find(typeid(Image)),
+                    reg.find(typeid(Text)),             reg.find(typeid(Button)),
+                    reg.find(typeid(HoldArea)),         reg.find(typeid(BoxCollider2D)),
+                    reg.find(typeid(CircleCollider2D)), s};
   nodes_.clear();
   GameObject& root = object();
   if (!root.active_in_hierarchy() || root.destroyed()) return;
   const float sw = static_cast<float>(screen_w), sh = static_cast<float>(screen_h);
-  const float s = scale_factor();
   // The canvas covers the screen; its frame in canvas units is the screen over the scale.
   const UiRect frame{0, 0, sw / s, sh / s};
-  visit(root, -1, frame, s, 0, s, 0, types, sh);
+  Affine m;
+  m.a = m.d = s;
+  visit(root, -1, frame, m, types, sh);
   // The canvas object itself ignores any RectTransform or scale of its own.
   if (!nodes_.empty()) nodes_[0].rect = {0, 0, sw, sh};
 }
 
-void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, float ax, float bx, float ay, float by,
-                   const Types& types, float screen_h) {
+void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const Affine& m, const Types& types,
+                   float screen_h) {
   if (!obj.active_in_hierarchy() || obj.destroyed()) return;
   UiNode n;
   n.object = &obj;
@@ -86,48 +116,79 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, float ax, f
     else if (t == types.text) n.text = static_cast<Text*>(c.get());
     else if (t == types.button) n.button = static_cast<Button*>(c.get());
     else if (t == types.hold) n.hold = static_cast<HoldArea*>(c.get());
+    else if ((t == types.box || t == types.circle) && !n.collider) n.collider = static_cast<Collider2D*>(c.get());
   }
   n.raycast = (n.image && n.image->raycastTarget) || n.button || n.hold;
 
   UiRect local = parent >= 0 && rt ? layout_rect(frame, *rt) : frame;
-  // The object's scale acts about its pivot and carries over to its children.
-  const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
-  const Vec3& sc = parent >= 0 ? obj.local_scale() : Vec3::one();
-  const float pvx = local.x0 + local.width() * pivot.x, pvy = local.y0 + local.height() * pivot.y;
-  const float nax = ax * sc.x, nbx = ax * pvx * (1 - sc.x) + bx;
-  const float nay = ay * sc.y, nby = ay * pvy * (1 - sc.y) + by;
-
-  float x0 = nax * local.x0 + nbx, x1 = nax * local.x1 + nbx;
-  float y0 = nay * local.y0 + nby, y1 = nay * local.y1 + nby;
-  if (nax < 0) std::swap(x0, x1);
-  if (nay < 0) std::swap(y0, y1);
-  n.rect = {x0, screen_h - y1, x1, screen_h - y0};  // y up → y down
+  // The object's own position (x, y) moves it further, in canvas units of its parent's frame,
+  // so position tweens move UI objects as they move anything else.
   if (parent >= 0) {
-    const Vec2& ps = nodes_[static_cast<size_t>(parent)].scale;
-    n.scale = {ps.x * std::fabs(sc.x), ps.y * std::fabs(sc.y)};
+    const Vec3& lp = obj.local_position();
+    local = {local.x0 + lp.x, local.y0 + lp.y, local.x1 + lp.x, local.y1 + lp.y};
   }
+  // The object's scale and turn about z act about its pivot and carry over to its children:
+  // child map = parent map · T(pivot) · R(turn) · S(scale) · T(−pivot).
+  Affine cm = m;
+  if (parent >= 0) {
+    const Vec2 pivot = rt ? rt->pivot : Vec2{0.5f, 0.5f};
+    const Vec3& sc = obj.local_scale();
+    const Quat& q = obj.local_rotation();
+    float cs = 1, sn = 0;
+    if (q.x != 0 || q.y != 0 || q.z != 0) {
+      // The turn about z is where the object's x axis points in the xy plane.
+      const Vec3 ax = q * Vec3{1, 0, 0};
+      const float len = std::hypot(ax.x, ax.y);
+      if (len > 1e-6f) {
+        cs = ax.x / len;
+        sn = ax.y / len;
+      }
+    }
+    const float la = cs * sc.x, lb = -sn * sc.y, lc = sn * sc.x, ld = cs * sc.y;
+    const float px = local.x0 + local.width() * pivot.x, py = local.y0 + local.height() * pivot.y;
+    const float ltx = px - (la * px + lb * py), lty = py - (lc * px + ld * py);
+    cm.a = m.a * la + m.b * lc;
+    cm.b = m.a * lb + m.b * ld;
+    cm.c = m.c * la + m.d * lc;
+    cm.d = m.c * lb + m.d * ld;
+    cm.tx = m.a * ltx + m.b * lty + m.tx;
+    cm.ty = m.c * ltx + m.d * lty + m.ty;
+  }
+  // Split the map into a turn and a scale along the object's axes (a mirror is drawn
+  // unmirrored, as before turns existed): linear part = R(θ) · diag(kx, ky).
+  float a = cm.a, c = cm.c;
+  const float det = cm.a * cm.d - cm.b * cm.c;
+  if (det < 0) {
+    a = -a;
+    c = -c;
+  }
+  float kx = std::hypot(a, c);
+  float ky = 0, cs = 1, sn = 0;
+  if (kx > 1e-12f) {
+    cs = a / kx;
+    sn = c / kx;
+    ky = std::fabs(det) / kx;
+  } else {
+    kx = 0;
+    ky = std::hypot(cm.b, cm.d);
+  }
+  const float ccx = local.center_x(), ccy = local.center_y();
+  const float cx = cm.x(ccx, ccy), cy = screen_h - cm.y(ccx, ccy);  // y up → y down
+  const float hw = local.width() * kx * 0.5f, hh = local.height() * ky * 0.5f;
+  n.rect = {cx - hw, cy - hh, cx + hw, cy + hh};
+  n.rot_c = cs;
+  n.rot_s = -sn;
+  if (parent >= 0) n.scale = {kx / types.canvas_scale, ky / types.canvas_scale};
   n.ref = obj.ref();
   const int self = static_cast<int>(nodes_.size());
   nodes_.push_back(std::move(n));
-  for (GameObject* ch : obj.children()) visit(*ch, self, local, nax, nbx, nay, nby, types, screen_h);
+  for (GameObject* ch : obj.children()) visit(*ch, self, local, cm, types, screen_h);
 }
 
 std::vector<Canvas*> shown_canvases(Engine& engine) {
-  std::vector<Canvas*> out;
   Scene* s = engine.scene();
-  if (!s) return out;
-  for (Canvas* c : all_canvases()) {
-    GameObject& o = c->object();
-    if (&o.scene() != s || !o.active_in_hierarchy() || o.destroyed()) continue;
-    // A canvas inside another is laid out as part of the outer one.
-    if (o.parent() && o.parent()->get_component_in_parent<Canvas>()) continue;
-    out.push_back(c);
-  }
-  std::stable_sort(out.begin(), out.end(), [](Canvas* a, Canvas* b) {
-    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-    return a->object().serial() < b->object().serial();
-  });
-  return out;
+  if (!s) return {};
+  return s->ui().shown_canvases();
 }
 
 void register_canvas(Registry& r) {

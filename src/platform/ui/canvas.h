@@ -4,8 +4,14 @@
 // children, earlier siblings before later ones; root canvases by sortingOrder, then by
 // creation. A Canvas inside another canvas is an ordinary UI object of the outer one.
 //
+// An object's own position (x, y) shifts its rect in canvas units. Objects turn about z as
+// well as scale: a node's rect is the rect as it would lie unturned
+// (scaled, in screen pixels), and its turn is about that rect's centre, so drawing, hit testing
+// and 2D colliders all place a point of it the same way.
+//
 // The layout is cached per canvas for one frame and redone sooner when a UI component is
-// shown or hidden, a RectTransform setter runs or the screen size changes.
+// shown or hidden, a RectTransform setter runs or the screen size changes (the scene's UI
+// world counts those changes).
 #pragma once
 #include <vector>
 
@@ -14,6 +20,7 @@
 namespace eng {
 
 class Button;
+class Collider2D;
 class HoldArea;
 class Image;
 class Text;
@@ -22,14 +29,28 @@ class Text;
 struct UiNode {
   ObjectRef ref;                // reads null if the object went away since the layout
   GameObject* object = nullptr;
-  UiRect rect;                  // screen pixels, origin top left, y down
+  UiRect rect;                  // screen pixels, origin top left, y down, before the turn
   int parent = -1;              // index in the same list; -1 for the canvas object
   Vec2 scale{1, 1};             // the size of the object's scale and its parents', below the canvas
+  // The turn about the rect's centre on screen: a point u of the unturned rect is drawn at
+  // centre + (c·dx − s·dy, s·dx + c·dy), d = u − centre (y down, so a positive z turn of the
+  // object, anticlockwise as seen, has s < 0).
+  float rot_c = 1, rot_s = 0;
+  Collider2D* collider = nullptr;
   Image* image = nullptr;
   Text* text = nullptr;
   Button* button = nullptr;
   HoldArea* hold = nullptr;
   bool raycast = false;         // takes pointer events: a raycast-target Image, a Button or a HoldArea
+
+  bool turned() const { return rot_s > 1e-6f || rot_s < -1e-6f || rot_c < 0; }
+  // Screen point of unturned point (x, y), and the other way.
+  Vec2 to_screen(float x, float y) const;
+  Vec2 to_unturned(float x, float y) const;
+  // Does the object's turned rect cover screen point (x, y)?
+  bool contains(float x, float y) const;
+  // Screen-space bounds of the turned rect.
+  UiRect bounds() const;
 };
 
 class Canvas : public Component {
@@ -52,8 +73,8 @@ class Canvas : public Component {
  private:
   void rebuild(int screen_w, int screen_h);
   struct Types;
-  void visit(GameObject& obj, int parent, const UiRect& frame, float ax, float bx, float ay, float by,
-             const Types& types, float screen_h);
+  struct Affine;
+  void visit(GameObject& obj, int parent, const UiRect& frame, const Affine& m, const Types& types, float screen_h);
 
   std::vector<UiNode> nodes_;
   bool built_ = false;
@@ -61,7 +82,7 @@ class Canvas : public Component {
   int built_w_ = 0, built_h_ = 0;
 };
 
-// The active scene's shown root canvases, bottom first.
+// The active scene's shown root canvases, bottom first (its UI world's list).
 std::vector<Canvas*> shown_canvases(Engine& engine);
 
 // Registers Canvas (register_ui_types calls it).

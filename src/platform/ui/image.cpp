@@ -3,6 +3,7 @@
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui_world.h"
 
 namespace eng {
 
@@ -13,8 +14,8 @@ void Image::set_sprite(const std::string& s) {
   if (t.on()) t.emit("sprite", {{"object", object().name()}, {"path", object().path()}, {"value", s}});
 }
 
-void Image::on_enabled() { mark_ui_changed(); }
-void Image::on_disabled() { mark_ui_changed(); }
+void Image::on_enabled() { mark_ui_changed(*this); }
+void Image::on_disabled() { mark_ui_changed(*this); }
 
 void Text::set_text(const std::string& s) {
   if (s == text) return;
@@ -24,10 +25,11 @@ void Text::set_text(const std::string& s) {
   if (t.on()) t.emit("text", {{"object", object().name()}, {"path", object().path()}, {"value", s}});
 }
 
-void Text::on_enabled() { mark_ui_changed(); }
-void Text::on_disabled() { mark_ui_changed(); }
+void Text::on_enabled() { mark_ui_changed(*this); }
+void Text::on_disabled() { mark_ui_changed(*this); }
 
 void register_ui_types(Registry& r) {
+  register_collider2d_types(r);
   r.add<Image>("Image")
       .field("sprite", &Image::sprite)
       .field("color", &Image::color)

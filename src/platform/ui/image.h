@@ -58,7 +58,8 @@ class Text : public Component {
   uint64_t revision_ = 0;
 };
 
-// Every UI component type: Image, Text, Canvas, RectTransform, Button, HoldArea.
+// Every UI component type: Image, Text, Canvas, RectTransform, Button, HoldArea,
+// BoxCollider2D, CircleCollider2D.
 void register_ui_types(Registry& r);
 
 }  // namespace eng

@@ -2,38 +2,34 @@
 
 #include <cmath>
 
+#include "platform/ui/ui_world.h"
+
 namespace eng {
 
-namespace {
-uint64_t g_ui_changes = 0;
-}
-
-void mark_ui_changed() { ++g_ui_changes; }
-uint64_t ui_change_count() { return g_ui_changes; }
 
 void RectTransform::set_anchored_position(Vec2 p) {
   anchoredPosition = p;
-  mark_ui_changed();
+  mark_ui_changed(*this);
 }
 
 void RectTransform::set_size_delta(Vec2 s) {
   sizeDelta = s;
-  mark_ui_changed();
+  mark_ui_changed(*this);
 }
 
 void RectTransform::set_anchors(Vec2 min, Vec2 max) {
   anchorMin = min;
   anchorMax = max;
-  mark_ui_changed();
+  mark_ui_changed(*this);
 }
 
 void RectTransform::set_pivot(Vec2 p) {
   pivot = p;
-  mark_ui_changed();
+  mark_ui_changed(*this);
 }
 
-void RectTransform::on_enabled() { mark_ui_changed(); }
-void RectTransform::on_disabled() { mark_ui_changed(); }
+void RectTransform::on_enabled() { mark_ui_changed(*this); }
+void RectTransform::on_disabled() { mark_ui_changed(*this); }
 
 UiRect layout_rect(const UiRect& parent, const RectTransform& rt) {
   const float pw = parent.width(), ph = parent.height();

@@ -63,11 +63,6 @@ UiRect layout_rect(const UiRect& parent, const RectTransform& rt);
 // (a log-space blend, so a match of 0.5 treats a twice-wider screen and a twice-taller one alike).
 float canvas_scale_factor(float screen_w, float screen_h, Vec2 reference, float match);
 
-// Bumped by every UI component whose shown state changes and by RectTransform's setters:
-// a cached layout older than this is redone before it is used.
-void mark_ui_changed();
-uint64_t ui_change_count();
-
 // Registers RectTransform (register_ui_types calls it).
 void register_rect_transform(Registry& r);
 

@@ -4,6 +4,7 @@
 
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
+#include "platform/ui/ui_world.h"
 
 namespace eng {
 
@@ -15,13 +16,11 @@ int UiHit::control() const {
 }
 
 UiHit ui_hit_test(Engine& engine, float x, float y) {
-  auto canvases = shown_canvases(engine);
-  for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
-    const std::vector<UiNode>& nodes = (*c)->layout();
-    for (int i = static_cast<int>(nodes.size()) - 1; i >= 0; --i)
-      if (nodes[i].raycast && nodes[i].rect.contains(x, y)) return {&nodes, i};
-  }
-  return {};
+  Scene* s = engine.scene();
+  if (!s) return {};
+  UiWorld::Hit h = s->ui().hit_test(x, y);
+  if (!h.nodes) return {};
+  return {h.nodes, h.index};
 }
 
 namespace {

@@ -103,7 +103,9 @@ TEST_F(AnimationTest, ExclusivePlayStopsTheOthersAndAPlayingClipGoesOn) {
   EXPECT_EQ(anim->playing(), (std::vector<std::string>{"still"}));
   EXPECT_NEAR(arm->local_position().y, 5, 1e-6f);  // a single key holds throughout
   at(1.0);
-  EXPECT_NEAR(yaw(), 90, 0.05f);  // the stopped swing leaves the pose where it was
+  // The stopped swing gives back what it drove: the body turns back to its rest pose
+  // (still leaves it alone), where a cut-short clip used to leave it turned for good.
+  EXPECT_NEAR(yaw(), 0, 0.05f);
   EXPECT_FALSE(anim->play("moonwalk"));
 }
 

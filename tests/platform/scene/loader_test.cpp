@@ -2,6 +2,9 @@
 // each naming the file, the JSON path and the problem, with the running scene left alone.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "core/game_manager.h"
 #include "platform/scene/engine.h"
 #include "runner/player_mover.h"
@@ -13,12 +16,13 @@ TEST(SceneLoader, ResolvesReferencesAcrossTemplateCopies) {
   test::FixtureAssets a;
   a.write("templates/post.json", R"({"name":"Post","children":[
       {"name":"Flag","id":"flag","components":[{"type":"Target"}]}],
-    "components":[{"type":"PlayerMover","targets":["flag"],"wayPoints":["flag"]}]})");
+    "components":[{"type":"PlayerMover","targets":["flag"],"wayPoints":["flag"],"zomiesPoint":["flag"]}]})");
   a.write("scenes/01-x.json", R"({"objects":[
     {"template":"post","id":"p1","name":"First","position":[1,0,0]},
     {"template":"post","id":"p2","position":[2,0,0],
      "components":[{"type":"PlayerMover","wayPoints":["p1/flag"]}]},
-    {"name":"M","components":[{"type":"PlayerMover","targets":["p1/flag","p2/Flag"],"wayPoints":["p1","p2"]}]}
+    {"name":"M","components":[{"type":"PlayerMover","targets":["p1/flag","p2/Flag"],"wayPoints":["p1","p2"],
+     "zomiesPoint":["p1/flag","p2/Flag"]}]}
   ]})");
   test::TestGame g(a.root());
   g.load(1);
@@ -45,10 +49,11 @@ TEST(SceneLoader, ACopyMaySetALongerListThanItsTemplate) {
   // replaced entries' memory (the sanitizer build watches this).
   test::FixtureAssets a;
   a.write("templates/mover.json", R"({"name":"Mover","children":[{"name":"T","components":[{"type":"Target"}]}],
-    "components":[{"type":"PlayerMover","targets":["T"],"wayPoints":["T"]}]})");
+    "components":[{"type":"PlayerMover","targets":["T"],"wayPoints":["T"],"zomiesPoint":["T"]}]})");
   a.write("scenes/01-x.json", R"({"objects":[
     {"name":"A","components":[{"type":"Target"}]},{"name":"B","components":[{"type":"Target"}]},
-    {"template":"mover","components":[{"type":"PlayerMover","targets":["A","B","A","B"],"wayPoints":["A","B","A","B"]}]}
+    {"template":"mover","components":[{"type":"PlayerMover","targets":["A","B","A","B"],"wayPoints":["A","B","A","B"],
+     "zomiesPoint":["A","B","A","B"]}]}
   ]})");
   test::TestGame g(a.root());
   g.load(1);
@@ -88,6 +93,30 @@ TEST_P(BrokenScene, IsRefusedWithFilePathAndProblemAndTheRunningSceneStays) {
   EXPECT_TRUE(g.find("Good"));
 }
 
+// Objects nested `depth` deep, each the only child of the one above.
+const std::string& nested_children(int depth) {
+  static std::map<int, std::string> made;
+  std::string& s = made[depth];
+  if (s.empty()) {
+    std::string open, close;
+    for (int i = 0; i < depth; ++i) {
+      open += R"({"name":"N","children":[)";
+      close += "]}";
+    }
+    s = R"({"objects":[)" + open + R"({"name":"Leaf"})" + close + "]}";
+  }
+  return s;
+}
+
+// Lists inside lists, `depth` deep, as a field's value.
+const std::string& nested_lists(int depth) {
+  static std::string s;
+  if (s.empty())
+    s = R"({"objects":[{"name":"A","components":[{"type":"PlayerMover","speed":)" + std::string(depth, '[') +
+        std::string(depth, ']') + "}]}]}";
+  return s;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenScene,
     ::testing::Values(
@@ -119,7 +148,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "unknown component type \"Nope\""},
         BadCase{"unknown_clip",
                 R"({"objects":[{"name":"R","components":[{"type":"Animation","clips":["moonwalk"]}]}]})",
-                "/objects/0/components/0/clips/0", "no clip named \"moonwalk\""}),
+                "/objects/0/components/0/clips/0", "no clip named \"moonwalk\""},
+        // Values the game could not run with.
+        BadCase{"beyond_double",
+                R"({"objects":[{"name":"A","components":[{"type":"PlayerMover","speed":1e400}]}]})",
+                "/objects/0/components/0/speed", "number overflow"},
+        BadCase{"huge_burst",
+                R"({"objects":[{"name":"A","components":[{"type":"ParticleSystem","burst":2000000000}]}]})",
+                "/objects/0/components/0/burst", "2000000000 is out of range (0 to 5000)"},
+        BadCase{"huge_rate",
+                R"({"objects":[{"name":"A","components":[{"type":"ParticleSystem","rate":1e30}]}]})",
+                "/objects/0/components/0/rate", "out of range (0 to 1000)"},
+        BadCase{"negative_lifetime",
+                R"({"objects":[{"name":"A","components":[{"type":"ParticleSystem","lifetime":-1}]}]})",
+                "/objects/0/components/0/lifetime", "out of range"},
+        BadCase{"int_beyond_32_bits",
+                R"({"objects":[{"name":"A","components":[{"type":"UIManager","lives":4294967299}]}]})",
+                "/objects/0/components/0/lives", "out of range"},
+        BadCase{"far_position", R"({"objects":[{"name":"A","position":[0,1e12,0]}]})", "/objects/0/position/1",
+                "out of range"},
+        BadCase{"list_entry_out_of_range",
+                R"({"objects":[{"name":"A","components":[{"type":"ParticleSystem","colors":[[1,1,1],[0,7,0]]}]}]})",
+                "/objects/0/components/0/colors/1/1", "out of range (0 to 1)"},
+        BadCase{"children_too_deep", nested_children(40).c_str(), "/children", "nest more than 32 levels"},
+        BadCase{"lists_too_deep", nested_lists(300).c_str(), "/objects/0/components/0/speed", "nests deeper than"}),
     [](const ::testing::TestParamInfo<BadCase>& i) { return std::string(i.param.name); });
 
 TEST(SceneLoader, EveryBuiltInSceneIsValid) {

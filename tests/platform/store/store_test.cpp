@@ -383,6 +383,7 @@ TEST_F(SqlitePrefStoreTest, WriteSurvivesKillOfTheWritingProcess) {
     auto store = open_sqlite_store(path_);
     store->set_int("best", 4321);
     store->set_string("name", "Ana");
+    store->end_frame();
     raise(SIGKILL);
   });
   // The kill left the WAL behind: the values live only there until recovery.
@@ -392,6 +393,23 @@ TEST_F(SqlitePrefStoreTest, WriteSurvivesKillOfTheWritingProcess) {
   EXPECT_EQ(store->get_int("best"), 4321);
   EXPECT_EQ(store->get_string("name"), "Ana");
   EXPECT_TRUE(log_.errors().empty()) << log_.text();
+}
+
+TEST_F(SqlitePrefStoreTest, AFrameSavesAllOfItsWritesOrNone) {
+  run_and_kill([&] {
+    auto store = open_sqlite_store(path_);
+    store->set_int("Cash", 10);
+    store->set_int("QuillbarDiamond", 5);
+    store->end_frame();
+    // The next frame pays both again, but is killed before it ends.
+    store->set_int("Cash", 20);
+    EXPECT_EQ(store->get_int("Cash"), 20);  // read back in its own frame
+    store->set_int("QuillbarDiamond", 8);
+    raise(SIGKILL);
+  });
+  auto store = open_sqlite_store(path_);
+  EXPECT_EQ(store->get_int("Cash"), 10);
+  EXPECT_EQ(store->get_int("QuillbarDiamond"), 5);
 }
 
 TEST_F(SqlitePrefStoreTest, FilesArePrivateWhateverTheUmask) {
@@ -526,26 +544,6 @@ const std::vector<BadFileCase>& bad_file_cases() {
          return files_of(p);
        },
        "application id 0x4d2"},
-      {"NewerSchemaVersion",
-       [](const std::string& p) {
-         open_sqlite_store(p)->set_int("best", 5);
-         raw_sql(p, "PRAGMA user_version = 2;");
-         return files_of(p);
-       },
-       "schema version 2"},
-      {"NewerStoreKilledWithItsWalPending",
-       [](const std::string& p) {
-         run_and_kill([&] {
-           auto store = open_sqlite_store(p);
-           store->set_int("best", 5);
-           raw_sql(p, "PRAGMA user_version = 2;");
-           raise(SIGKILL);
-         });
-         if (::testing::Test::IsSkipped()) return files_of(p);
-         EXPECT_TRUE(fs::exists(p + "-wal"));
-         return files_of(p);
-       },
-       "schema version 2"},
       {"PrefsTableWithWrongColumns",
        [](const std::string& p) {
          open_sqlite_store(p)->set_int("best", 5);
@@ -691,21 +689,21 @@ TEST_P(PrefStoreWriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
   if (IsSkipped()) return;
   EXPECT_NO_THROW(store->set_int("best", 2));
   EXPECT_NO_THROW(store->set_string("name", "Ana"));
+  EXPECT_NO_THROW(store->end_frame());
+  EXPECT_NO_THROW(store->end_frame());  // tried again: no second line for the same refusal
   stop();
 
   EXPECT_EQ(store->get_int("best"), 2);
   EXPECT_EQ(store->get_string("name"), "Ana");
   EXPECT_EQ(seen, (std::vector<Written>{{"best", 2}, {"name", std::string("Ana")}}));
   auto errors = log_.errors();
-  ASSERT_EQ(errors.size(), 2u) << log_.text();
-  for (const auto& [line, key] : {std::pair{errors[0], "'best'"}, std::pair{errors[1], "'name'"}}) {
-    EXPECT_NE(line.find(key), std::string::npos) << line;
-    EXPECT_NE(line.find(path_), std::string::npos) << line;
-    EXPECT_NE(line.find(GetParam().reason), std::string::npos) << line;
-  }
+  ASSERT_EQ(errors.size(), 1u) << log_.text();
+  for (const char* want : {"'best'", "'name'", path_.c_str(), GetParam().reason.c_str()})
+    EXPECT_NE(errors[0].find(want), std::string::npos) << want << " in " << errors[0];
 
-  // The disk works again: the next write also saves what was refused, before it returns.
+  // The disk works again: the next frame with a write also saves what was refused.
   store->set_int("coins", 3);
+  store->end_frame();
   EXPECT_EQ(raw_count(path_,
                       "SELECT count(*) FROM prefs WHERE (key = 'best' AND ival = 2)"
                       " OR (key = 'name' AND tval = 'Ana') OR (key = 'coins' AND ival = 3)"),
@@ -720,6 +718,7 @@ TEST_F(SqlitePrefStoreTest, RefusedWriteIsSavedAtCloseIfNothingFollows) {
   auto store = open_sqlite_store(path_);
   auto stop = write_faults().front().start(path_);
   store->set_int("best", 8);
+  store->end_frame();
   stop();
   store.reset();
   EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 8);
@@ -760,12 +759,14 @@ TEST_P(PrefStoreReadOnlyTest, SavedValuesLoadAndChangesStayInMemory) {
     record_writes(*store, seen);
     log_.clear();
     EXPECT_NO_THROW(store->set_int("best", 9));
+    EXPECT_NO_THROW(store->end_frame());
     EXPECT_EQ(store->get_int("best"), 9);
     EXPECT_EQ(seen, (std::vector<Written>{{"best", 9}}));
     auto errors = log_.errors();
     ASSERT_EQ(errors.size(), 1u) << log_.text();
     EXPECT_NE(errors[0].find("'best'"), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find("readonly"), std::string::npos) << errors[0];
+    EXPECT_TRUE(std::regex_search(errors[0], std::regex("read-?only"))) << errors[0];
+    EXPECT_FALSE(store->flush());
   }
   ASSERT_EQ(chmod(locked.c_str(), GetParam().directory ? 0700 : 0600), 0);
   // The file was not touched: the old value is still the saved one.
@@ -788,6 +789,187 @@ TEST_F(SqlitePrefStoreTest, ThrowsNamingThePathWhenNoStoreCanBeCreated) {
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find(path_), std::string::npos) << e.what();
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A store saved by a newer version of the game: read, never written, never set aside
+
+struct NewerCase {
+  std::string name;
+  std::function<void(const std::string& path)> make;  // leaves a version-2 store holding best=5
+};
+void PrintTo(const NewerCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefStoreNewerTest : public SqlitePrefStoreTest,
+                           public ::testing::WithParamInterface<NewerCase> {};
+
+TEST_P(PrefStoreNewerTest, IsReadAndLeftAsItIs) {
+  GetParam().make(path_);
+  std::map<std::string, std::string> before = files_of(path_);
+  before.erase("-shm");  // only an index of the WAL, rebuilt by whoever opens it
+  log_.clear();
+  {
+    auto store = open_sqlite_store(path_);
+    EXPECT_EQ(store->get_int("best"), 5);
+    auto errors = log_.errors();
+    ASSERT_EQ(errors.size(), 1u) << log_.text();
+    for (const char* want : {"newer version of the game", "update the game", "schema version 2",
+                             "nothing is saved", path_.c_str()})
+      EXPECT_NE(errors[0].find(want), std::string::npos) << want << " in " << errors[0];
+    // The game plays on from memory.
+    store->set_int("best", 9);
+    store->end_frame();
+    EXPECT_EQ(store->get_int("best"), 9);
+    EXPECT_FALSE(store->flush());
+  }
+  EXPECT_TRUE(asides().empty());
+  std::map<std::string, std::string> after = files_of(path_);
+  after.erase("-shm");
+  if (!before.count("-wal") && after.count("-wal") && after["-wal"].empty()) after.erase("-wal");
+  EXPECT_TRUE(after == before) << "the newer store was changed";
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefStoreNewerTest,
+    ::testing::Values(
+        NewerCase{"Closed",
+                  [](const std::string& p) {
+                    auto store = open_sqlite_store(p);
+                    store->set_int("best", 5);
+                    store.reset();
+                    raw_sql(p, "PRAGMA user_version = 2;");
+                  }},
+        NewerCase{"KilledWithItsWalPending",
+                  [](const std::string& p) {
+                    run_and_kill([&] {
+                      auto store = open_sqlite_store(p);
+                      store->set_int("best", 5);
+                      store->end_frame();
+                      raw_sql(p, "PRAGMA user_version = 2;");
+                      raise(SIGKILL);
+                    });
+                    EXPECT_TRUE(fs::exists(p + "-wal"));
+                  }}),
+    [](const auto& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------------------------
+// Rolling backups, and a damaged store replaced by the newest good one
+
+// Saves `value` under "best" (and a page's worth of text) and takes a backup of it.
+void save_with_backup(PreferenceStore& store, int value) {
+  store.set_int("best", value);
+  store.set_string("pad", std::string(3000, static_cast<char>('a' + value % 26)));
+  store.sync_soon(true);
+  ASSERT_TRUE(store.flush());
+}
+
+int backup_value(const std::string& file) {
+  return static_cast<int>(raw_count(file, "SELECT ival FROM prefs WHERE key = 'best'"));
+}
+
+TEST_F(SqlitePrefStoreTest, KeepsTheThreeNewestBackups) {
+  auto store = open_sqlite_store(path_);
+  for (int v = 1; v <= 5; ++v) save_with_backup(*store, v);
+  // Nothing changed since the last one: no new copy.
+  store->sync_soon(true);
+  ASSERT_TRUE(store->flush());
+  EXPECT_EQ(backup_value(path_ + ".backup-1"), 5);
+  EXPECT_EQ(backup_value(path_ + ".backup-2"), 4);
+  EXPECT_EQ(backup_value(path_ + ".backup-3"), 3);
+  EXPECT_FALSE(fs::exists(path_ + ".backup-4"));
+  EXPECT_FALSE(fs::exists(path_ + ".backup-new"));
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(mode_of(fmt::format("{}.backup-{}", path_, n)), 0600u);
+  EXPECT_TRUE(log_.errors().empty()) << log_.text();
+}
+
+struct DamageCase {
+  std::string name;
+  std::function<void(const std::string& file)> damage;
+};
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<DamageCase>& damage_cases() {
+  static const std::vector<DamageCase> cases = {
+      {"Zeroed",
+       [](const std::string& f) { write_bytes(f, std::string(fs::file_size(f), '\0')); }},
+      {"Truncated", [](const std::string& f) { fs::resize_file(f, fs::file_size(f) / 3); }},
+      {"HalfOverwritten",
+       [](const std::string& f) {
+         std::string bytes = read_bytes(f);
+         bytes.replace(bytes.size() / 2, bytes.size() - bytes.size() / 2,
+                       noise(bytes.size() - bytes.size() / 2, 7));
+         write_bytes(f, bytes);
+       }},
+  };
+  return cases;
+}
+
+class PrefStoreRestoreTest : public SqlitePrefStoreTest,
+                             public ::testing::WithParamInterface<std::tuple<DamageCase, bool>> {};
+
+// bool: the newest backup is damaged the same way, so the one before it is restored.
+TEST_P(PrefStoreRestoreTest, DamagedStoreIsSetAsideAndTheNewestGoodBackupRestored) {
+  const auto& [damage, newest_too] = GetParam();
+  {
+    auto store = open_sqlite_store(path_);
+    save_with_backup(*store, 1);
+    save_with_backup(*store, 2);
+    store->set_int("best", 3);  // saved, but not in any backup
+  }
+  damage.damage(path_);
+  if (newest_too) damage.damage(path_ + ".backup-1");
+  log_.clear();
+
+  auto store = open_sqlite_store(path_);
+  const int want = newest_too ? 1 : 2;
+  EXPECT_EQ(store->get_int("best"), want);
+  EXPECT_EQ(asides().size(), 1u);
+  auto errors = log_.errors();
+  ASSERT_EQ(errors.size(), 1u) << log_.text();
+  const std::string from = fmt::format("restored the backup {}.backup-{} made ", path_, newest_too ? 2 : 1);
+  for (const std::string& want_text : {path_, from, *asides().begin()})
+    EXPECT_NE(errors[0].find(want_text), std::string::npos) << want_text << " in " << errors[0];
+
+  // The restored store is a real one again.
+  store->set_int("best", 4);
+  store.reset();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefStoreRestoreTest,
+                         ::testing::Combine(::testing::ValuesIn(damage_cases()), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::get<0>(info.param).name +
+                                  (std::get<1>(info.param) ? "_NewestBackupToo" : "");
+                         });
+
+// ---------------------------------------------------------------------------------------------
+// A full disk: the saved progress is read, the game runs from memory, saves once there is room
+
+TEST_F(SqlitePrefStoreTest, FullDiskStillReadsRunsFromMemoryAndSavesLater) {
+  open_sqlite_store(path_)->set_int("best", 5);
+  ASSERT_FALSE(fs::exists(path_ + "-shm"));  // a closed store: opening must make a new one
+
+  auto stop = write_faults()[1].start(path_);
+  std::unique_ptr<PreferenceStore> store;
+  ASSERT_NO_THROW(store = open_sqlite_store(path_));
+  EXPECT_EQ(store->get_int("best"), 5);
+  auto errors = log_.errors();
+  ASSERT_EQ(errors.size(), 1u) << log_.text();
+  EXPECT_NE(errors[0].find("the disk is full"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("saves again"), std::string::npos) << errors[0];
+
+  store->set_int("best", 6);
+  store->end_frame();
+  EXPECT_EQ(store->get_int("best"), 6);
+  EXPECT_FALSE(store->flush());
+  stop();
+
+  EXPECT_TRUE(store->flush());
+  store.reset();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 6);
+  EXPECT_TRUE(asides().empty());
 }
 
 }  // namespace

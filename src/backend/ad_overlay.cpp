@@ -1,0 +1,117 @@
+#include "backend/ad_overlay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/scene/engine.h"
+
+namespace backend {
+
+namespace {
+
+// The hub's colours: its panels, dark text and muted grey.
+const eng::Vec3 kPanel{0.98f, 0.97f, 0.95f};
+const eng::Vec3 kInk{0.17f, 0.19f, 0.27f};
+const eng::Vec3 kMuted{0.42f, 0.44f, 0.52f};
+const eng::Vec3 kDim{0.07f, 0.09f, 0.16f};
+const eng::Vec3 kOrange{0.98f, 0.6f, 0.2f};
+const eng::Vec3 kClose{0.36f, 0.42f, 0.58f};
+const eng::Vec3 kWhite{1, 1, 1};
+
+OverlayPiece box(float cx, float cy, float w, float h, const char* sprite, eng::Vec3 c, float alpha = 1) {
+  OverlayPiece p;
+  p.x0 = cx - w / 2;
+  p.x1 = cx + w / 2;
+  p.y0 = cy - h / 2;
+  p.y1 = cy + h / 2;
+  p.sprite = sprite;
+  p.color = c;
+  p.alpha = alpha;
+  return p;
+}
+
+OverlayPiece label(float cx, float cy, float w, float h, std::string text, float px, eng::Vec3 c) {
+  OverlayPiece p = box(cx, cy, w, h, "", c);
+  p.sprite.clear();
+  p.text = std::move(text);
+  p.font_px = px;
+  return p;
+}
+
+std::string network_name(const std::string& n) { return n == "primary" ? "Primary network" : "Second network"; }
+
+std::string kind_name(const std::string& k) {
+  if (k == "interstitial") return "Interstitial";
+  if (k == "rewarded video") return "Rewarded video";
+  return "Video";
+}
+
+bool inside(const OverlayPiece& p, float x, float y) { return x >= p.x0 && x <= p.x1 && y >= p.y0 && y <= p.y1; }
+
+}  // namespace
+
+AdOverlay ad_overlay(eng::Engine& engine) {
+  AdOverlay out;
+  auto& sim = engine.ad_simulation();
+  const float w = static_cast<float>(engine.device().screen_width);
+  const float h = static_cast<float>(engine.device().screen_height);
+  if (w <= 0 || h <= 0) return out;
+  const float u = std::min(w / 1080.0f, h / 1920.0f);  // pixels per unit of the 1080 × 1920 layout
+
+  // Banners: strips across the top, one under the other.
+  float top = 0;
+  for (const auto& b : sim.banners()) {
+    const float bh = 150 * u;
+    OverlayPiece strip = box(w / 2, top + bh / 2, w, bh, "panel_plain", kPanel);
+    out.pieces.push_back(strip);
+    out.pieces.push_back(box(150 * u, top + bh / 2, 220 * u, 90 * u, "button_rounded", kOrange));
+    out.pieces.push_back(label(150 * u, top + bh / 2, 220 * u, 90 * u, "Test ad", 40 * u, kWhite));
+    out.pieces.push_back(label(w / 2 + 110 * u, top + bh / 2 - 24 * u, w - 300 * u, 50 * u,
+                               network_name(b.network) + " banner", 40 * u, kInk));
+    out.pieces.push_back(label(w / 2 + 110 * u, top + bh / 2 + 28 * u, w - 300 * u, 44 * u, b.placement, 32 * u, kMuted));
+    out.banners.push_back(strip);
+    top += bh;
+  }
+
+  const eng::ads::OnScreenAd* ad = sim.on_screen();
+  if (!ad) return out;
+  out.covers_screen = true;
+  const float cx = w / 2, cy = h / 2;
+  out.pieces.push_back(box(cx, cy, w, h, "panel_plain", kDim, 0.97f));
+  out.card = box(cx, cy, 900 * u, 1080 * u, "panel_rounded", kPanel);
+  out.pieces.push_back(out.card);
+  out.pieces.push_back(label(cx, cy - 410 * u, 800 * u, 130 * u, "Test ad", 104 * u, kInk));
+  out.pieces.push_back(label(cx, cy - 290 * u, 800 * u, 80 * u, kind_name(ad->kind), 58 * u, kInk));
+  out.pieces.push_back(label(cx, cy - 215 * u, 800 * u, 60 * u, network_name(ad->network), 44 * u, kMuted));
+  out.pieces.push_back(label(cx, cy - 160 * u, 800 * u, 56 * u, ad->placement, 38 * u, kMuted));
+  const int secs = static_cast<int>(std::ceil(sim.seconds_left() - 1e-6));
+  out.pieces.push_back(box(cx, cy + 30 * u, 260 * u, 260 * u, "button_round", kOrange));
+  out.pieces.push_back(label(cx, cy + 30 * u, 260 * u, 200 * u, std::to_string(std::max(secs, 0)), 130 * u, kWhite));
+  out.close = box(cx, cy + 290 * u, 520 * u, 150 * u, "button_rounded", kClose);
+  out.pieces.push_back(out.close);
+  out.pieces.push_back(label(cx, cy + 290 * u, 520 * u, 150 * u, "Close", 62 * u, kWhite));
+  out.pieces.push_back(label(cx, cy + 420 * u, 820 * u, 60 * u,
+                            ad->kind == "interstitial" ? "It closes by itself when the count-down ends"
+                                                       : "Closing before the end skips the reward",
+                            36 * u, kMuted));
+  return out;
+}
+
+bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e) {
+  AdOverlay o = ad_overlay(engine);
+  if (o.covers_screen) {
+    if (e.kind == eng::PointerEvent::Up) {
+      if (inside(o.close, e.x, e.y)) engine.ad_simulation().close_on_screen();
+      else if (inside(o.card, e.x, e.y)) engine.ad_simulation().tap_on_screen();
+    }
+    return true;
+  }
+  for (const auto& b : o.banners)
+    if (inside(b, e.x, e.y)) {
+      if (e.kind == eng::PointerEvent::Up) engine.ad_simulation().tap_banner();
+      return true;
+    }
+  return false;
+}
+
+}  // namespace backend

@@ -1,0 +1,159 @@
+#include "platform/scene/json_reader.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sys/stat.h>
+#include <vector>
+
+namespace eng {
+
+namespace {
+
+// The DOM builder of the JSON library, with the JSON pointer of the value being read kept
+// beside it, and a depth limit.
+class PathSax {
+ public:
+  explicit PathSax(json& out) : dom_(out, true) {}
+
+  bool null() { return value(dom_.null()); }
+  bool boolean(bool v) { return value(dom_.boolean(v)); }
+  bool number_integer(json::number_integer_t v) { return value(dom_.number_integer(v)); }
+  bool number_unsigned(json::number_unsigned_t v) { return value(dom_.number_unsigned(v)); }
+  bool number_float(json::number_float_t v, const std::string& s) { return value(dom_.number_float(v, s)); }
+  bool string(std::string& v) { return value(dom_.string(v)); }
+  bool binary(json::binary_t& v) { return value(dom_.binary(v)); }
+  bool start_object(std::size_t n) { return open(false) && dom_.start_object(n); }
+  bool key(std::string& k) {
+    frames_.back().key = k;
+    return dom_.key(k);
+  }
+  bool end_object() { return close() && dom_.end_object(); }
+  bool start_array(std::size_t n) { return open(true) && dom_.start_array(n); }
+  bool end_array() { return close() && dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t byte, const std::string&, const Exception& ex) {
+    error_byte = byte;
+    error_text = ex.what();
+    error_path = pointer();
+    return false;
+  }
+
+  size_t error_byte = 0;
+  std::string error_text, error_path;
+  bool too_deep = false;
+
+ private:
+  struct Frame {
+    bool array;
+    size_t index = 0;
+    std::string key;
+  };
+  bool value(bool ok) {
+    if (!frames_.empty() && frames_.back().array) ++frames_.back().index;
+    return ok;
+  }
+  bool open(bool array) {
+    if (static_cast<int>(frames_.size()) >= kMaxJsonDepth) {
+      too_deep = true;
+      error_path = pointer();
+      return false;
+    }
+    frames_.push_back({array});
+    return true;
+  }
+  bool close() {
+    frames_.pop_back();
+    return value(true);
+  }
+  std::string pointer() const {
+    std::string p;
+    for (const Frame& f : frames_) {
+      p += '/';
+      if (f.array) p += std::to_string(f.index);
+      else
+        for (char c : f.key) p += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+    }
+    return p;
+  }
+  nlohmann::detail::json_sax_dom_parser<json> dom_;
+  std::vector<Frame> frames_;
+};
+
+std::string line_column(const std::string& text, size_t byte) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < byte && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return "line " + std::to_string(line) + " column " + std::to_string(col);
+}
+
+}  // namespace
+
+bool parse_json_text(const std::string& file, const std::string& text, json& out, LoadError& err) {
+  PathSax sax(out);
+  bool ok = false;
+  try {
+    ok = json::sax_parse(text, &sax, json::input_format_t::json, true, false);
+  } catch (const std::exception& e) {  // the library's own checks (e.g. invalid UTF-8 in a key)
+    sax.error_text = e.what();
+  }
+  if (ok) return true;
+  out = json();
+  if (sax.too_deep) {
+    err = {file, sax.error_path, "nests deeper than " + std::to_string(kMaxJsonDepth) + " lists and objects"};
+    return false;
+  }
+  std::string what = sax.error_text;
+  if (auto pos = what.find("syntax error"); pos != std::string::npos) what = what.substr(pos);
+  else if (auto b = what.find("] "); b != std::string::npos) what = what.substr(b + 2);
+  std::string where = line_column(text, sax.error_byte);
+  if (!sax.error_path.empty()) where = sax.error_path + " (" + where + ")";
+  err = {file, where, "not valid JSON (" + what + ")"};
+  return false;
+}
+
+bool read_text_file(const std::string& file, size_t max_bytes, std::string& out, LoadError& err) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) {
+    err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
+    return false;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    err = {file, "", "is a directory, not a file"};
+    return false;
+  }
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
+    return false;
+  }
+  out.clear();
+  char buf[65536];
+  while (in) {
+    in.read(buf, sizeof buf);
+    out.append(buf, static_cast<size_t>(in.gcount()));
+    if (out.size() > max_bytes) {
+      err = {file, "", "is larger than " + std::to_string(max_bytes) + " bytes"};
+      out.clear();
+      return false;
+    }
+  }
+  if (in.bad()) {
+    err = {file, "", "cannot be read"};
+    return false;
+  }
+  return true;
+}
+
+bool read_json_file(const std::string& file, json& out, LoadError& err) {
+  std::string text;
+  return read_text_file(file, kMaxDataFileBytes, text, err) && parse_json_text(file, text, out, err);
+}
+
+}  // namespace eng

@@ -1,0 +1,72 @@
+// The lucky wheel: `Spinner` turns its object about z under a fixed pointer when a spin is
+// both mechanically ready (`isclickable`) and permitted (`clickable`: a free spin from the
+// energy store or a watched video); the prize is read by the Detector at the stop. `SpinBtn`
+// is its decorative twin that spins by itself in bursts.
+#pragma once
+#include "core/game_wide.h"
+#include "platform/object/reflection.h"
+
+class Detector;
+
+class Spinner : public eng::Component {
+ public:
+  GAME_WIDE(eng::Ref<Spinner>, instance, {});
+  static Spinner* Instance() { return instance.get(); }
+
+  // --- scene data ---
+  eng::ObjectRef spinBtn;  // carries the idle animation paused while a spin runs
+  eng::ObjectRef watchBtn;
+  eng::ObjectRef videoBtn;
+  eng::ObjectRef ifClickAble;
+  eng::Ref<Detector> aDetector;
+  bool clickable = false;
+
+  void on_created() override;
+  void on_first_frame() override;
+  void on_frame() override;
+
+  void Spin_This();
+  void isClickAble(bool clkable);
+  void Video_Watched();
+  void show_VideoBtn();
+  void Hide_VideoBtn();
+  void MakeEnable();
+
+  // State, for tests and the screen.
+  bool spinning() const { return spin; }
+  bool ready() const { return isclickable; }
+  float speed() const { return rotSpeed; }
+  int watched_counter() const { return watchedCounter; }
+
+ private:
+  void set_button_animation(bool on);
+
+  int watchedCounter = 1;
+  float accelarationSpeed = 0;
+  float deccelarationSpeed = 0;
+  float maxSpeed = 0;
+  float rotSpeed = 5;
+  float startRotSpeed = 0;
+  bool accelarate = false;
+  bool deccelarate = false;
+  bool spin = false;
+  bool isclickable = true;
+};
+
+class SpinBtn : public eng::Component {
+ public:
+  void on_first_frame() override;
+  void on_frame() override;
+  void Spin_This();
+
+ private:
+  float accelarationSpeed = 0;
+  float deccelarationSpeed = 0;
+  float maxSpeed = 0;
+  float rotSpeed = 5;
+  float startRotSpeed = 0;
+  bool accelarate = false;
+  bool deccelarate = false;
+};
+
+void register_spinner(eng::Registry& r);

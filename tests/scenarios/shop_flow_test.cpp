@@ -1,0 +1,89 @@
+// The shop played as a player would, headless: from the main menu into the shop, a dance
+// bought with cash and a colour with diamonds, back to the menu's level selection, the first
+// course played through, and the runner in its bought colour dancing the bought dance.
+#include <gtest/gtest.h>
+
+#include "app/script.h"
+#include "app/script_driver.h"
+#include "platform/render/render.h"
+#include "platform/ui/ui_pointer.h"
+#include "shop/model.h"
+#include "support/test_game.h"
+
+namespace {
+
+class ShopFlow : public ::testing::Test {
+ protected:
+  void click(const std::string& name) {
+    auto at = eng::locate_ui(game.engine(), name);
+    ASSERT_TRUE(at) << name << " is not on screen";
+    game.engine().input().push_pointer({eng::PointerEvent::Down, at->first, at->second});
+    game.frame();
+    game.engine().input().push_pointer({eng::PointerEvent::Up, at->first, at->second});
+    game.frame();
+  }
+  // Runs frames until scene `index` is the active one (at most `seconds`).
+  void until_scene(int index, double seconds) {
+    double end = game.now() + seconds;
+    while (game.engine().active_build_index() != index && game.now() < end) game.frame();
+    ASSERT_EQ(game.engine().active_build_index(), index);
+    game.frame();
+  }
+  int saved(const char* key) { return game.prefs().get_int(key, -1); }
+  eng::Vec3 part_colour(const std::string& path) {
+    return game.find(path)->get_component<eng::MeshRenderer>()->materials().front().color;
+  }
+
+  test::TestGame game{test::real_assets(), 11};
+};
+
+TEST_F(ShopFlow, BoughtInTheShopWornAndDancedOnTheCourse) {
+  game.prefs().set_int("FirstTime", 1);
+  game.prefs().set_int("Cash", 150);
+  game.prefs().set_int("QuillbarDiamond", 60);
+  game.load(0);
+  game.frame();
+  click("ShopButton");
+  until_scene(13, 2);
+
+  click("DancesPanel/Item1");  // the second dance, viewed: the preview dances it
+  click("DancesPanel/UnlockButton");
+  EXPECT_EQ(saved("Cash"), 0) << "the dance shop's unlock button takes cash";
+  EXPECT_EQ(saved("Quillbar1_Unlock"), 1);
+  EXPECT_EQ(saved("Quillbar_Selected"), 1);
+  click("TabColours");
+  click("ColoursPanel/Item3");
+  click("ColoursPanel/UnlockButton");
+  EXPECT_EQ(saved("QuillbarDiamond"), 0) << "the colour shop's unlock button takes diamonds";
+  EXPECT_EQ(saved("QuillbarTexture3_Unlock"), 1);
+  EXPECT_EQ(saved("QuillbarTexture_Selected"), 3);
+
+  click("BackButton");
+  until_scene(0, 2);
+  EXPECT_TRUE(game.find("Hub/Canvas/LevelSelectionMenu")->active_self()) << "back from the shop on the level selection";
+  EXPECT_FALSE(game.find("Hub/Canvas/MenuScreen")->active_self());
+
+  click("Level1");
+  until_scene(1, 3);
+  const double start = game.now();
+  const ModelColor& c3 = game.find("PlayerRoot/Runner")->get_component<Model>()->colors.at(3);
+  EXPECT_EQ(part_colour("PlayerRoot/Runner/Body/Torso"), (eng::Vec3{c3.r, c3.g, c3.b}));
+
+  // The first course's scripted player, its times counted from the level's start.
+  std::vector<app::ScriptLine> lines;
+  app::ScriptError err;
+  ASSERT_TRUE(app::parse_script(std::string(HOPRUSH_SCENARIOS) + "/level1_solution.txt", lines, err)) << err.message;
+  app::ScriptDriver script("level1_solution.txt", lines);
+  ASSERT_TRUE(script.attach(game.engine(), err)) << err.message;
+  game.clear_events();
+  while (script.run_due(game.engine(), game.now() - start) == app::ScriptDriver::Status::Running) game.frame();
+
+  std::vector<std::string> dances;
+  for (auto& e : game.events_of("anim"))
+    if (e["object"] == "Runner" && e["clip"].get<std::string>().rfind("dance", 0) == 0) dances.push_back(e["clip"]);
+  EXPECT_EQ(dances, std::vector<std::string>{"dance2"});
+  EXPECT_EQ(part_colour("PlayerRoot/Runner/Body/Torso"), (eng::Vec3{c3.r, c3.g, c3.b}));
+  EXPECT_EQ(part_colour("PlayerRoot/Runner/Body/ArmR"), (eng::Vec3{c3.r, c3.g, c3.b}));
+}
+
+}  // namespace
