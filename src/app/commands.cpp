@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/game_session.h"
+#include "platform/text/numbers.h"
 #include "platform/scene/scene_builder.h"
 #include "platform/store/preference_store.h"
 
@@ -85,19 +86,6 @@ std::string prefs_list_line(const std::string& key, const eng::PrefValue& value)
   return listed_key(key) + "=" + quoted(std::get<std::string>(value));
 }
 
-namespace {
-
-bool parse_int32(const std::string& s, int32_t& out) {
-  if (s.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(s.c_str(), &end, 10);
-  if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-  out = static_cast<int32_t>(v);
-  return true;
-}
-
-}  // namespace
 
 int run_prefs(const CommonOptions& common, const std::vector<std::string>& args) {
   if (args.empty()) {
@@ -116,16 +104,15 @@ int run_prefs(const CommonOptions& common, const std::vector<std::string>& args)
     return 2;
   }
   int32_t ival = 0;
-  if (verb == "set" && !parse_int32(args[2], ival)) {
-    std::cerr << "hoprush prefs set " << args[1] << ": \"" << args[2] << "\" is not a 32-bit integer\n";
-    return 2;
+  if (verb == "set") {
+    if (auto v = eng::parse_int32(args[2])) ival = *v;
+    else {
+      std::cerr << "hoprush prefs set " << args[1] << ": \"" << args[2] << "\" is not a 32-bit integer\n";
+      return 2;
+    }
   }
   std::string data_dir = common.data_dir.empty() ? default_data_dir() : common.data_dir;
-  std::string err;
-  if (!ensure_data_dir(data_dir, err)) {
-    std::cerr << "hoprush: " << err << "\n";
-    return 1;
-  }
+  prepare_data_dir(data_dir);
   eng::init_logging(data_dir + "/hoprush.log", common.verbose);
   eng::Log log;
   eng::make_dir_private(data_dir, log);

@@ -1,5 +1,6 @@
 #include "app/game_session.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "core/game_types.h"
@@ -17,8 +18,7 @@ std::optional<eng::DateTime> parse_clock_option(const std::string& text) {
 
 GameSession::GameSession(const CommonOptions& opts, bool headless) {
   data_dir_ = opts.data_dir.empty() ? default_data_dir() : opts.data_dir;
-  std::string err;
-  if (!ensure_data_dir(data_dir_, err)) throw std::runtime_error(err);
+  prepare_data_dir(data_dir_);
   eng::init_logging(data_dir_ + "/hoprush.log", opts.verbose);
   eng::Log log;
   eng::make_dir_private(data_dir_, log);
@@ -37,7 +37,10 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   seed_ = opts.seed ? *opts.seed : eng::Random::fresh_seed();
   cfg.seed = seed_;
   cfg.offline = opts.offline;
-  cfg.force_online = opts.force_online;
+  // HOPRUSH_NETWORK=up: the device reports a network even on a machine without a route (tests
+  // of the ads on build machines); --offline still wins.
+  const char* net = std::getenv("HOPRUSH_NETWORK");
+  cfg.force_online = opts.force_online || (net && std::string(net) == "up");
   auto platform = eng::parse_runtime_platform(opts.platform);
   if (!platform) throw std::invalid_argument("--platform: \"" + opts.platform + "\" is not android, ios or other");
   cfg.platform = *platform;

@@ -1,5 +1,6 @@
 // hoprush: the game window, headless runs, the saved progress editor and the scene checker.
 #include <CLI/CLI.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -8,14 +9,22 @@
 #include "app/commands.h"
 #include "app/headless.h"
 #include "app/window_main.h"
+#include "platform/text/numbers.h"
 
 namespace {
 
-void add_common(CLI::App* app, app::CommonOptions& o) {
+// Numbers of the command line as written; read by the program's one number parser after
+// the options are parsed, so "-1", " 5", "nan" and values beyond the type are refused.
+struct NumberTexts {
+  std::string seed, until, play_scene, run_scene;
+};
+
+void add_common(CLI::App* app, app::CommonOptions& o, NumberTexts& n) {
   app->add_option("--data-dir", o.data_dir, "Where saved progress, the log and screenshots live")
       ->type_name("DIR");
   app->add_option("--assets", o.assets_dir, "Where scenes, templates and clips are read from")->type_name("DIR");
-  app->add_option("--seed", o.seed, "Seed of every random draw of the run")->type_name("N");
+  app->add_option("--seed", n.seed, "Seed of every random draw of the run (0 to 18446744073709551615)")
+      ->type_name("N");
   app->add_flag("--offline", o.offline, "The device reports no network connection");
   app->add_option("--clock", o.clock, "The local wall clock starts at this time")
       ->type_name("YYYY-MM-DDTHH:MM:SS");
@@ -36,14 +45,15 @@ int main(int argc, char** argv) {
   cli.name("hoprush");
   cli.require_subcommand(0, 1);
   app::CommonOptions common;
-  add_common(&cli, common);
+  NumberTexts numbers;
+  add_common(&cli, common, numbers);
 
   app::WindowOptions win;
   win.process_start = process_start;
   auto* play = cli.add_subcommand("play", "Open the game window");
-  add_common(play, common);
-  play->add_option("--scene", win.scene, "Build index of the first scene (0 menu, 1-12 levels, 13 shop)")
-      ->check(CLI::Range(0, 99));
+  add_common(play, common, numbers);
+  play->add_option("--scene", numbers.play_scene, "Build index of the first scene (0 menu, 1-12 levels, 13 shop)")
+      ->type_name("N");
   play->add_option("--size", win.size, "Window size")->type_name("WxH");
   play->add_flag("--fullscreen", win.fullscreen, "Start in full screen (F11 switches)");
   play->add_option("--script", win.script, "Drive the window with a script (times in real seconds)")
@@ -56,17 +66,22 @@ int main(int argc, char** argv) {
       "  call TYPE.OPERATION [ARG]            run an operation of the scene's TYPE component\n"
       "  focus lost | focus gained            the window loses or regains focus (a run pauses)\n"
       "  screenshot PATH                      write what the window shows (window only)\n"
-      "  quit                                 end the run";
+      "  quit                                 end the run\n"
+      "A script that cannot be read or parsed is refused before the run starts (status 2, nothing\n"
+      "saved changes). A line that fails while the run goes on (a NAME or TYPE.OPERATION that is not\n"
+      "there at that moment) ends the run with status 2 and a message naming the line; what the run\n"
+      "saved before that line stays saved, as in a play.";
   play->footer(script_help);
 
   app::HeadlessOptions hl;
   bool headless = false;
   auto* run = cli.add_subcommand("run", "Run the game without a window, as fast as the machine allows");
-  add_common(run, common);
+  add_common(run, common, numbers);
   run->add_flag("--headless", headless, "Run without a window (required)");
-  run->add_option("--scene", hl.scene, "Build index of the first scene")->check(CLI::Range(0, 99));
+  run->add_option("--scene", numbers.run_scene, "Build index of the first scene")->type_name("N");
   run->add_option("--script", hl.script, "Script of timed input commands")->type_name("FILE");
-  run->add_option("--until", hl.until, "End the run at this unscaled time (default: the script's end, or 600 s)")
+  run->add_option("--until", numbers.until,
+                  "End the run at this unscaled time, 0 or more (default: the script's end, or 600 s)")
       ->type_name("SECONDS");
   run->add_option("--trace", hl.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
   run->add_flag("--summary", hl.summary, "Print a readable account of the run");
@@ -77,7 +92,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> prefs_args;
   auto* prefs = cli.add_subcommand("prefs", "Read and edit the saved progress");
-  add_common(prefs, common);
+  add_common(prefs, common, numbers);
   prefs->add_option("action", prefs_args, "list | get KEY | set KEY INT | set-text KEY TEXT | delete KEY");
   prefs->footer("  list               KEY=VALUE lines sorted by key, texts in double quotes\n"
                 "  get KEY            the value alone; exit 1 when the key is missing\n"
@@ -87,10 +102,12 @@ int main(int argc, char** argv) {
 
   std::vector<std::string> check_files;
   auto* check = cli.add_subcommand("check", "Validate scene files (all built-in scenes when none is named)");
-  add_common(check, common);
+  add_common(check, common, numbers);
   check->add_option("files", check_files, "Scene files")->type_name("FILE...");
 
-  cli.footer("Exit status: 0 success, 1 internal failure, 2 bad input.\n"
+  cli.footer("Exit status: 0 success, 1 internal failure (or a trace that cannot be written), 2 bad input.\n"
+             "SIGTERM and SIGINT end a run cleanly: the trace and the saved progress are written out,\n"
+             "the trace ends with reason \"signal\", and the status is 128 + the signal number.\n"
              "Data directory: $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.");
 
   try {
@@ -105,6 +122,36 @@ int main(int argc, char** argv) {
     std::cerr << "hoprush: " << e.what() << "\n(see hoprush --help)\n";
     return 2;
   }
+  // Until a command opens its log, diagnostics go to stderr: stdout carries only the trace,
+  // check's results and prefs output.
+  {
+    auto early = spdlog::stderr_color_mt("hoprush-early");
+    early->set_level(common.verbose ? spdlog::level::info : spdlog::level::warn);
+    early->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
+    spdlog::set_default_logger(early);
+  }
+  {
+    auto bad = [](const std::string& msg) {
+      std::cerr << "hoprush: " << msg << "\n";
+      return 2;
+    };
+    if (!numbers.seed.empty()) {
+      auto v = eng::parse_uint64(numbers.seed);
+      if (!v) return bad("--seed: \"" + numbers.seed + "\" is not a seed (a whole number from 0 to 18446744073709551615)");
+      common.seed = *v;
+    }
+    if (!numbers.until.empty()) {
+      auto v = eng::parse_finite(numbers.until);
+      if (!v || *v < 0) return bad("--until: \"" + numbers.until + "\" is not a number of seconds (0 or more)");
+      hl.until = *v;
+    }
+    for (auto [text, out] : {std::pair{&numbers.play_scene, &win.scene}, std::pair{&numbers.run_scene, &hl.scene}}) {
+      if (text->empty()) continue;
+      auto v = eng::parse_int32(*text);
+      if (!v || *v < 0 || *v > 99) return bad("--scene: \"" + *text + "\" is not a build index (0 to 99)");
+      *out = *v;
+    }
+  }
 
   try {
     if (*run) {
@@ -118,6 +165,9 @@ int main(int argc, char** argv) {
     if (*check) return app::run_check(common, check_files);
     return app::run_window(common, win);
   } catch (const std::invalid_argument& e) {
+    std::cerr << "hoprush: " << e.what() << "\n";
+    return 2;
+  } catch (const app::BadInput& e) {
     std::cerr << "hoprush: " << e.what() << "\n";
     return 2;
   } catch (const std::exception& e) {

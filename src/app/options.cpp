@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace app {
 
@@ -21,11 +22,27 @@ bool ensure_data_dir(const std::string& dir, std::string& err) {
   if (fs::is_directory(dir, ec)) return true;
   fs::path p(dir);
   if (p.has_parent_path() && !p.parent_path().empty()) fs::create_directories(p.parent_path(), ec);
-  if (::mkdir(dir.c_str(), 0700) != 0 && !fs::is_directory(dir, ec)) {
-    err = "cannot create the data directory " + dir + ": " + std::strerror(errno);
-    return false;
+  if (::mkdir(dir.c_str(), 0700) != 0) {
+    int e = errno;
+    struct stat st {};
+    if (e == EEXIST && ::stat(dir.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) e = ENOTDIR;
+    if (e != EEXIST || !fs::is_directory(dir, ec)) {
+      err = "cannot use the data directory " + dir + ": " + std::strerror(e);
+      return false;
+    }
   }
   return true;
+}
+
+void prepare_data_dir(const std::string& dir) {
+  std::string err;
+  if (!ensure_data_dir(dir, err)) throw BadInput(err);
+  if (::access(dir.c_str(), W_OK | X_OK) != 0)
+    throw BadInput("cannot use the data directory " + dir + ": " + std::strerror(errno));
+  const std::string store = dir + "/prefs.sqlite3";
+  struct stat st {};
+  if (::stat(store.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    throw BadInput("cannot use the saved progress " + store + ": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
 }
 
 }  // namespace app

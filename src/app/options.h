@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "platform/device/clock.h"
@@ -20,9 +21,17 @@ struct CommonOptions {
   bool verbose = false;
 };
 
+// Bad input found while a command starts (an unusable data dir or store): exit status 2.
+struct BadInput : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 // $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.
 std::string default_data_dir();
 // Creates the data directory (mode 0700) if missing; false with `err` when it cannot be had.
 bool ensure_data_dir(const std::string& dir, std::string& err);
+// ensure_data_dir(), then checks that the directory can be written and that the store's
+// place holds a file, if anything; throws BadInput naming the path and the reason.
+void prepare_data_dir(const std::string& dir);
 
 }  // namespace app

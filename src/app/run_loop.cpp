@@ -1,6 +1,7 @@
 #include "app/run_loop.h"
 
 #include <cinttypes>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 
@@ -12,6 +13,13 @@
 namespace app {
 
 namespace {
+
+// The signal that asked the run to end (SIGTERM, SIGINT), 0 while none has.
+volatile std::sig_atomic_t g_end_signal = 0;
+
+extern "C" void on_end_signal(int sig) { g_end_signal = sig; }
+
+std::string errno_text(int e) { return std::strerror(e); }
 
 nlohmann::ordered_json game_state(eng::Engine& e) {
   nlohmann::ordered_json g = nlohmann::ordered_json::object();
@@ -26,6 +34,10 @@ nlohmann::ordered_json game_state(eng::Engine& e) {
 }  // namespace
 
 RunLoop::~RunLoop() {
+  if (signals_installed_) {
+    sigaction(SIGTERM, &old_term_, nullptr);
+    sigaction(SIGINT, &old_int_, nullptr);
+  }
   if (session_) {
     eng::Engine& e = session_->engine();
     e.on_frame_start = nullptr;
@@ -98,6 +110,12 @@ bool RunLoop::open(std::unique_ptr<GameSession> session) {
       if (!line.empty()) std::cout << line << "\n";
     };
   }
+  // SIGTERM and SIGINT end the run at the next frame, with the trace and the store written out.
+  g_end_signal = 0;
+  struct sigaction sa {};
+  sa.sa_handler = on_end_signal;
+  sigemptyset(&sa.sa_mask);
+  signals_installed_ = sigaction(SIGTERM, &sa, &old_term_) == 0 && sigaction(SIGINT, &sa, &old_int_) == 0;
   // Exit_Game ends the run wherever it runs: the window closes, a headless run stops.
   engine.device().quit = [this] { end("quit"); };
   engine.on_frame_start = [this] { st_ = script_->run_due(session_->engine(), now_); };
@@ -114,8 +132,27 @@ bool RunLoop::load_first_scene() {
   return true;
 }
 
+bool RunLoop::trace_failed() {
+  int e = session_->engine().trace().write_error();
+  if (!e) return false;
+  status_ = 1;
+  if (trace_reported_) return true;
+  trace_reported_ = true;
+  std::cerr << "hoprush: --trace " << opts_.trace << ": "
+            << (opts_.trace == "-" ? "the standard output" : "the file") << " cannot be written: " << errno_text(e)
+            << "\n";
+  status_ = 1;
+  end("error");
+  return true;
+}
+
 bool RunLoop::frame(double now, double dt) {
   if (!running()) return false;
+  if (int sig = g_end_signal) {
+    status_ = 128 + sig;
+    end("signal");
+    return false;
+  }
   if (now > until_ + 1e-9) {
     end("until");
     return false;
@@ -143,6 +180,7 @@ bool RunLoop::frame(double now, double dt) {
   } else if (opts_.end_with_script && !opts_.until && !script_->empty() && st_ == ScriptDriver::Status::Done) {
     end("script");
   }
+  if (trace_failed()) return false;
   return running();
 }
 
@@ -180,8 +218,9 @@ int RunLoop::finish() {
                                 {"scene", engine.active_build_index()},
                                 {"time_scale", engine.time().time_scale()},
                                 {"game", game_state(engine)}});
-  engine.trace().flush();
+  session_->store().flush();
   if (positions_) std::fflush(positions_);
+  if (!engine.trace().close()) trace_failed();
   return status_;
 }
 

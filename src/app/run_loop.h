@@ -4,6 +4,7 @@
 // once per frame with that frame's time; the window adds only drawing, its events and its
 // clock, so the browser's per-frame callback drives the same loop one frame at a time.
 #pragma once
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -34,7 +35,7 @@ struct RunOptions {
 
 class RunLoop {
  public:
-  // How the run ended: "" while it runs, else "quit", "script", "until" or "error".
+  // How the run ended: "" while it runs, else "quit", "script", "until", "error" or "signal".
   explicit RunLoop(RunOptions opts) : opts_(std::move(opts)) {}
   ~RunLoop();
   RunLoop(const RunLoop&) = delete;
@@ -73,6 +74,8 @@ class RunLoop {
  private:
   bool attach();
   void dump_positions();
+  // A trace line could not be written: says so, status 1, the run ends.
+  bool trace_failed();
   void end(const std::string& why) {
     if (reason_.empty()) reason_ = why;
   }
@@ -89,6 +92,9 @@ class RunLoop {
   std::string reason_;
   int status_ = 0;
   bool finished_ = false;
+  bool signals_installed_ = false;
+  bool trace_reported_ = false;
+  struct sigaction old_term_ {}, old_int_ {};
 };
 
 }  // namespace app

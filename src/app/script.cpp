@@ -1,22 +1,21 @@
 #include "app/script.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
+
+#include "platform/scene/json_reader.h"
+#include "platform/text/numbers.h"
 
 namespace app {
 
 bool parse_script(const std::string& file, std::vector<ScriptLine>& out, ScriptError& err) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err = {file, 0, "cannot be read"};
+  std::string text;
+  eng::LoadError le;
+  if (!eng::read_text_file(file, kMaxScriptBytes, text, le)) {
+    err = {file, 0, le.message};
     return false;
   }
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parse_script_text(file, ss.str(), out, err);
+  return parse_script_text(file, text, out, err);
 }
 
 static std::string trim(const std::string& s) {
@@ -44,10 +43,8 @@ bool parse_script_text(const std::string& file, const std::string& text, std::ve
     std::istringstream ls(line);
     std::string time_s, cmd;
     ls >> time_s >> cmd;
-    char* end = nullptr;
-    double t = std::strtod(time_s.c_str(), &end);
-    if (time_s.empty() || *end || !std::isfinite(t) || t < 0)
-      return fail("the time \"" + time_s + "\" is not a number of seconds");
+    auto t = eng::parse_finite(time_s);
+    if (!t || *t < 0) return fail("the time \"" + time_s + "\" is not a number of seconds");
     if (cmd.empty()) return fail("a command is missing after the time");
     if (!commands.count(cmd))
       return fail("unknown command \"" + cmd + "\" (expected down, up, click, key, call, focus, screenshot or quit)");
@@ -56,7 +53,7 @@ bool parse_script_text(const std::string& file, const std::string& text, std::ve
     rest = trim(rest);
     ScriptLine sl;
     sl.line = n;
-    sl.time = t;
+    sl.time = *t;
     sl.command = cmd;
     sl.text = trim(line.substr(time_s.size()));
     if (cmd == "quit") {

@@ -1,10 +1,14 @@
 // Scripts: one timed command per line, driving headless runs and the window alike.
 //   TIME COMMAND [ARGS]   (blank lines and lines starting with '#' are ignored)
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace app {
+
+// Scripts are a few hundred lines; a larger file is refused before it is read whole.
+constexpr size_t kMaxScriptBytes = 1u << 20;
 
 struct ScriptLine {
   int line = 0;          // 1-based line number in the file

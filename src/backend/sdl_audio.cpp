@@ -99,6 +99,7 @@ class SdlAudio final : public eng::AudioOutput {
   void hold_all(bool hold) override {
     if (hold == held_) return;
     held_ = hold;
+    if (log_) log_->info(hold ? "audio: every sound held while an ad is on screen" : "audio: the sounds go on after the ad");
     if (hold) {
       for (int ch = 0; ch < kSourceChannels + kEffectChannels; ++ch)
         if (Mix_Playing(ch) && !Mix_Paused(ch)) {

@@ -358,6 +358,43 @@ TEST(GameWindow, TheKeyGSavesNumberedScreenshotsAtTwiceThePhoneSize) {
   EXPECT_GT(odd, 200);
 }
 
+TEST(GameWindow, AShownAdCoversTheGameAsATestAdAndHoldsTheSound) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+  fs::path script = tmp.path() / "run.txt";
+  std::ofstream(script) << "1.0 call AdsCallerManager.LoadAdCall\n"
+                           "2.0 screenshot ad.png\n"
+                           "4.6 quit\n";
+  GameRun r = run_game("play --scene 1 --size 540x960 --ads finish --script '" + script.string() + "' " +
+                           common_args(data),
+                       tmp.path(), "HOPRUSH_NETWORK=up SDL_AUDIODRIVER=dummy");
+  ASSERT_EQ(r.status, 0) << r.err;
+  test::Picture p;
+  ASSERT_TRUE(p.load(data / "screenshots" / "ad.png"));
+  ASSERT_EQ(p.w, 540);
+  ASSERT_EQ(p.h, 960);
+  // The ad's card (450 x 540 in the middle) in the panels' light colour...
+  auto light = [](int r, int g, int b) { return r > 235 && g > 230 && b > 225; };
+  EXPECT_GT(p.count(45, 210, 495, 750, light), 450 * 540 * 6 / 10);
+  // ...its title in dark letters, the orange count-down, and the game dimmed all around.
+  auto ink = [](int r, int g, int b) { return r < 90 && g < 90 && b < 110; };
+  EXPECT_GT(p.count(150, 245, 390, 310, ink), 600);
+  auto orange = [](int r, int g, int b) { return r > 200 && g > 110 && g < 190 && b < 100; };
+  EXPECT_GT(p.count(205, 430, 335, 560, orange), 5000);
+  auto dark = [](int r, int g, int b) { return r < 45 && g < 45 && b < 70; };
+  EXPECT_GT(p.count(0, 800, 540, 960, dark), 540 * 160 * 9 / 10);
+  // Every sound waits under it and goes on once it has closed (3 s later).
+  std::ifstream in(data / "hoprush.log");
+  std::string line, order;
+  while (std::getline(in, line)) {
+    if (line.find("every sound held while an ad is on screen") != std::string::npos) order += "held ";
+    if (line.find("the sounds go on after the ad") != std::string::npos) order += "resumed ";
+  }
+  EXPECT_EQ(order, "held resumed ");
+}
+
 TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
   test::TempDir tmp{"window"};

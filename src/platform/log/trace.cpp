@@ -1,5 +1,6 @@
 #include "platform/log/trace.h"
 
+#include <cerrno>
 #include <cmath>
 
 #include "platform/time/time.h"
@@ -32,11 +33,18 @@ void Trace::emit(const char* ev, nlohmann::ordered_json fields) {
   if (!file_) return;
   std::string s = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   s.push_back('\n');
-  std::fwrite(s.data(), 1, s.size(), file_);
+  if (std::fwrite(s.data(), 1, s.size(), file_) != s.size() && !write_error_) write_error_ = errno ? errno : EIO;
 }
 
 void Trace::flush() {
-  if (file_) std::fflush(file_);
+  if (file_ && std::fflush(file_) != 0 && !write_error_) write_error_ = errno ? errno : EIO;
+}
+
+bool Trace::close() {
+  flush();
+  if (file_ && own_ && std::fclose(file_) != 0 && !write_error_) write_error_ = errno ? errno : EIO;
+  file_ = nullptr;
+  return write_error_ == 0;
 }
 
 }  // namespace eng

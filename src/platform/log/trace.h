@@ -23,11 +23,16 @@ class Trace {
   // One line: {"f","t","gt","ev", ...fields}.
   void emit(const char* ev, nlohmann::ordered_json fields = nlohmann::ordered_json::object());
   void flush();
+  // Flushes and closes the file (an owned one); false when any line could not be written.
+  bool close();
+  // A line could not be written (a full disk, /dev/full, a closed pipe): errno's number.
+  int write_error() const { return write_error_; }
 
  private:
   const Time& time_;
   std::FILE* file_ = nullptr;
   bool own_ = false;
+  int write_error_ = 0;
 };
 
 }  // namespace eng

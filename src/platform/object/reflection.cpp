@@ -1,9 +1,11 @@
 #include "platform/object/reflection.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <cmath>
+#include <limits>
 
 #include <fmt/format.h>
+
+#include "platform/text/numbers.h"
 
 namespace eng {
 
@@ -24,20 +26,15 @@ bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
       out = std::monostate{};
       return text.empty();
     case ArgKind::Int: {
-      if (text.empty()) return false;
-      errno = 0;
-      char* end = nullptr;
-      long v = std::strtol(text.c_str(), &end, 10);
-      if (*end || errno || v < INT32_MIN || v > INT32_MAX) return false;
-      out = static_cast<int>(v);
+      auto v = parse_int32(text);
+      if (!v) return false;
+      out = static_cast<int>(*v);
       return true;
     }
     case ArgKind::Float: {
-      if (text.empty()) return false;
-      char* end = nullptr;
-      float v = std::strtof(text.c_str(), &end);
-      if (*end) return false;
-      out = v;
+      auto v = parse_finite(text);
+      if (!v || std::fabs(*v) > std::numeric_limits<float>::max()) return false;
+      out = static_cast<float>(*v);
       return true;
     }
     case ArgKind::Bool:

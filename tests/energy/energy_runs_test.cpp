@@ -1,0 +1,104 @@
+// The energy store across program runs: one data dir, headless runs of the main menu at
+// wall-clock times given by --clock, each checked on the saved count, the saved fill time and
+// the labels; the first run, spends, a short and a long absence, exactly one period, the clock
+// set back, and a fill time written under another locale.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct EnergyRun {
+  const char* name;
+  const char* locale;
+  const char* clock;
+  const char* script;  // empty: just open the menu
+  const char* until;
+  int count;                // saved "EnergyBars" after the run
+  const char* fill;         // saved "LastEnergyFillTime" after the run
+  const char* label;        // the energy label at the end
+  const char* countdown;    // the last count-down written ("" when none was; the refill's frame writes one first)
+  const char* log = "";     // a text the run's log must hold
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
+  test::TempDir tmp{"energy"};
+  const fs::path dir = tmp.path();
+  const std::string data = (dir / "data").string();
+  const std::string spend = "0.2 click WheelButton\n0.5 click SpinButton\n";
+  const EnergyRun runs[] = {
+      {"first run", "C", "2026-01-10T10:00:00", "", "0.1", 1, "01/10/26 10:00:00", "1/9", ""},
+      {"spend the only energy", "C", "2026-01-10T10:05:00", spend.c_str(), "1", 0, "01/10/26 10:05:00", "0/9", "0:59:59"},
+      // Three hours later: too short for the start-up refill (it needs totalEne hours); the
+      // first frame refills one and restarts the clock.
+      {"reopen three hours later", "C", "2026-01-10T13:05:00", "", "0.1", 1, "01/10/26 13:05:00", "1/9", "-3:59:59"},
+      {"spend again", "C", "2026-01-10T13:10:00", spend.c_str(), "1", 0, "01/10/26 13:10:00", "0/9", "0:59:59"},
+      // Nine hours: the start-up refill fills the store and leaves the fill time as it was.
+      {"reopen nine hours later", "C", "2026-01-10T22:10:00", "", "0.1", 1, "01/10/26 13:10:00", "1/9", ""},
+      {"spend before the hour test", "C", "2026-01-10T22:20:00", spend.c_str(), "1", 0, "01/10/26 22:20:00", "0/9", "0:59:59"},
+      // Exactly one period at the first frame: no refill yet (only past the hour).
+      {"exactly one period", "C", "2026-01-10T23:20:00", "", "0", 0, "01/10/26 22:20:00", "0/9", "-1:59:59"},
+      {"the frame after it", "C", "2026-01-10T23:20:00", "", "0.02", 1, "01/10/26 23:20:00", "1/9", "-1:59:59"},
+      {"spend before the clock goes back", "C", "2026-01-10T23:30:00", spend.c_str(), "1", 0, "01/10/26 23:30:00", "0/9", "0:59:59"},
+      // The device clock set back three and a half hours: no refill, the count-down reads
+      // above the period.
+      {"clock set back", "C", "2026-01-10T20:00:00", "", "0", 0, "01/10/26 23:30:00", "0/9", "3:89:59"},
+      // The locale changed: the saved text no longer reads; the count stays and the period
+      // starts now, written the new locale's way.
+      {"locale changed", "de_DE.UTF-8", "2026-01-11T08:00:00", "", "0.1", 0, "11.01.2026 08:00:00", "0/9", "0:59:59",
+       "LastEnergyFillTime \"01/10/26 23:30:00\" is not a date and time"},
+      {"an hour later in that locale", "de_DE.UTF-8", "2026-01-11T09:00:01", "", "0.1", 1, "11.01.2026 09:00:01", "1/9", "-1:59:58"},
+  };
+  for (const EnergyRun& r : runs) {
+    SCOPED_TRACE(r.name);
+    const fs::path script = dir / "script.txt", trace = dir / "trace.jsonl", err = dir / "err.txt";
+    std::ofstream(script) << r.script << r.until << " quit\n";
+    const std::string env = std::string("env -u LANG -u LC_TIME LC_ALL=") + r.locale + " ";
+    const std::string cmd = env + HOPRUSH_BINARY + " run --headless --scene 0 --seed 3 --clock " + r.clock +
+                            " --until " + r.until + " --script " + script.string() + " --trace " + trace.string() +
+                            " --data-dir " + data + " >/dev/null 2>" + err.string();
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << slurp(err);
+    std::string label, countdown, logs;
+    std::istringstream lines(slurp(trace));
+    for (std::string line; std::getline(lines, line);) {
+      auto e = nlohmann::json::parse(line);
+      if (e["ev"] == "text" && e["object"] == "EnergyLabel") label = e["value"];
+      if (e["ev"] == "text" && e["object"] == "NextEnergyLabel") countdown = e["value"];
+      if (e["ev"] == "log") logs += e["text"].get<std::string>() + "\n";
+    }
+    EXPECT_EQ(label, r.label);
+    EXPECT_EQ(countdown, r.countdown);
+    if (*r.log) {
+      EXPECT_NE(logs.find(r.log), std::string::npos) << logs;
+    }
+    auto get = [&](const char* key) {
+      const std::string out = (dir / "get.txt").string();
+      std::system((std::string(HOPRUSH_BINARY) + " prefs get " + key + " --data-dir " + data + " >" + out + " 2>/dev/null").c_str());
+      std::string v = slurp(out);
+      while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+      return v;
+    };
+    EXPECT_EQ(get("EnergyBars"), std::to_string(r.count));
+    EXPECT_EQ(get("LastEnergyFillTime"), r.fill);
+  }
+}
+
+}  // namespace
