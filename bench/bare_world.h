@@ -4,6 +4,8 @@
 // object per trigger, the game's own collision groups), and a run of the game is recorded step by
 // step (poses, the dynamic bodies' velocities, shown or hidden) to be replayed with no game
 // around it. Objects made after the recording starts (rag dolls, effects) are not in it.
+// Bullet's step is timed on its own: the replay (reading the recording, setting transforms)
+// is not Bullet's work and would flatter a comparison with the game.
 #pragma once
 #include <btBulletDynamicsCommon.h>
 
@@ -11,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_util.h"
 #include "platform/object/game_object.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shapes.h"
@@ -25,6 +28,7 @@ class BareWorld {
       : config_(pool_info()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
     world_.setGravity({0, -9.81f, 0});
     world_.setForceUpdateAllAabbs(false);
+    broadphase_.m_deferedcollide = true;  // as the game's world finds its pairs
     bodies_.reserve(scene.objects().size());
     for (auto& up : scene.objects()) add(*up);
     if (!scene.engine().registry().find("BareWorldRecorder"))
@@ -60,13 +64,18 @@ class BareWorld {
         b.dynamic->setLinearVelocity(eng::to_bt(p.vel));
       }
     }
+    const double t0 = thread_cpu_seconds();
     world_.stepSimulation(0.02f, 0);
+    step_cpu_s_ += thread_cpu_seconds() - t0 - clock_pair_s_;
     if (++at_ == steps_) at_ = 0;
   }
   // One simulated second: 50 steps.
   void second() {
     for (int k = 0; k < 50; ++k) step();
   }
+  // Thread CPU time spent in Bullet's step alone since the world was made (the replay of the
+  // recorded poses around it excluded, and the cost of the two clock reads taken off).
+  double step_cpu_seconds() const { return step_cpu_s_; }
   size_t objects() const { return static_cast<size_t>(world_.getNumCollisionObjects()); }
   size_t steps() const { return steps_; }
 
@@ -219,6 +228,8 @@ class BareWorld {
   std::vector<Body> bodies_;
   eng::ObjectRef recorder_;
   size_t steps_ = 0, at_ = 0;
+  double step_cpu_s_ = 0;
+  const double clock_pair_s_ = clock_pair_seconds();
 };
 
 }  // namespace bench

@@ -17,6 +17,24 @@ inline double thread_cpu_seconds() {
   return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
 }
 
+// What a pair of thread_cpu_seconds() reads costs, to take off a span timed with them (the
+// least of a few batches: the machine is shared).
+inline double clock_pair_seconds() {
+  double best = 1;
+  for (int batch = 0; batch < 5; ++batch) {
+    constexpr int kPairs = 2000;
+    const double t0 = thread_cpu_seconds();
+    double sink = 0;
+    for (int i = 0; i < kPairs; ++i) {
+      const double a = thread_cpu_seconds();
+      sink += thread_cpu_seconds() - a;
+    }
+    const double per = (thread_cpu_seconds() - t0) / kPairs;
+    if (sink >= 0) best = std::min(best, per);
+  }
+  return best;
+}
+
 inline double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -31,14 +49,18 @@ inline double percentile(std::vector<double> v, double p) {
 
 inline double median(std::vector<double> v) { return percentile(std::move(v), 0.5); }
 
-// The game and a bare Bullet world with the same bodies, timed in turns in thread CPU time.
+// The game and a bare Bullet world with the same bodies, timed in turns in thread CPU time:
+// `bare_s` is the bare side's whole turn (replay included), `bare_step_s` Bullet's steps in it.
 struct SideBySide {
-  double game_s = 0, bare_s = 0;
-  // Reports both per simulated second, their ratio and the game's simulated seconds per second.
+  double game_s = 0, bare_s = 0, bare_step_s = 0;
+  // Reports each per simulated second, the game over Bullet's step alone (the figure to
+  // judge by) and over the whole bare turn, and the game's simulated seconds per second.
   void report(benchmark::State& state, double simulated_seconds) const {
     state.counters["game_ms_per_sim_s"] = 1e3 * game_s / simulated_seconds;
     state.counters["bare_ms_per_sim_s"] = 1e3 * bare_s / simulated_seconds;
-    state.counters["game_over_bare"] = game_s / bare_s;
+    state.counters["bullet_step_ms_per_sim_s"] = 1e3 * bare_step_s / simulated_seconds;
+    state.counters["game_over_bullet_step"] = game_s / bare_step_s;
+    state.counters["game_over_bare_with_replay"] = game_s / bare_s;
     state.counters["game_sim_s_per_s"] = simulated_seconds / game_s;
   }
 };

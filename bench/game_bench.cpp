@@ -123,6 +123,7 @@ void BM_BareBulletScene1(benchmark::State& state) {
   for (auto _ : state) bare->second();
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["steps_replayed"] = static_cast<double>(bare->steps());
+  state.counters["bullet_step_ms_per_sim_s"] = 1e3 * bare->step_cpu_seconds() / static_cast<double>(state.iterations());
   state.counters["bullet_objects"] = static_cast<double>(bare->objects());
 }
 BENCHMARK(BM_BareBulletScene1)->Unit(benchmark::kMillisecond);
@@ -131,6 +132,7 @@ BENCHMARK(BM_BareBulletScene1)->Unit(benchmark::kMillisecond);
 void BM_GameBesideBareScene1(benchmark::State& state) {
   auto bare = record_scene1();
   bench::SideBySide times;
+  const double bare_step0 = bare->step_cpu_seconds();
   for (auto _ : state) {
     state.PauseTiming();
     auto s = make_session();
@@ -144,6 +146,7 @@ void BM_GameBesideBareScene1(benchmark::State& state) {
     const double t2 = bench::thread_cpu_seconds();
     times.game_s += t1 - t0;
     times.bare_s += t2 - t1;
+    times.bare_step_s = bare->step_cpu_seconds() - bare_step0;
     state.PauseTiming();
     s.reset();
     state.ResumeTiming();

@@ -2,7 +2,8 @@
 // and 40 zombies shown and running through them, the runner standing by. Whole game frames
 // (hooks, tweens, clips, physics steps, contacts) against a bare Bullet world holding the
 // same bodies, replayed step by step from poses recorded in the game, with no game around it.
-// Counters: simulated seconds per wall second, and the longest single frame.
+// Counters: simulated seconds per wall second, and the longest single frame. Each runs on the
+// course as it is and with four times its bodies.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -85,7 +86,9 @@ json hurdle(int i) {
 // Assets of the game plus the stress course as scene 1, in a folder of its own.
 class StressAssets {
  public:
-  StressAssets() {
+  // `scale` copies of the course's bodies: scale x 60 hurdles along a longer run, scale x 4
+  // zombie groups.
+  explicit StressAssets(int scale = 1) {
     std::random_device rd;
     root_ = fs::temp_directory_path() / ("hoprush-hazards-bench-" + std::to_string(rd()));
     fs::create_directories(root_);
@@ -93,7 +96,7 @@ class StressAssets {
       fs::copy(fs::path(HOPRUSH_SOURCE_ASSETS) / dir, root_ / dir, fs::copy_options::recursive);
     fs::create_directories(root_ / "scenes");
     json hurdles = json::array();
-    for (int i = 0; i < kHurdles; ++i) hurdles.push_back(hurdle(i));
+    for (int i = 0; i < kHurdles * scale; ++i) hurdles.push_back(hurdle(i));
     json objects = json::array();
     objects.push_back({{"name", "Floor"},
                        {"tag", "Floor"},
@@ -102,7 +105,7 @@ class StressAssets {
                         {{{"type", "BoxCollider"}, {"size", {2000, 1, 12}}},
                          {{"type", "BoxCollider"}, {"isTrigger", true}, {"size", {2000, 0.3, 12}}, {"center", {0, 0.55, 0}}}}}});
     objects.push_back({{"name", "Hurdles"}, {"id", "hurdles"}, {"children", hurdles}});
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < kGroups * scale; ++g) {
       json zombies = json::array();
       for (int k = 0; k < kPerGroup; ++k)
         zombies.push_back({{"template", "zombie"},
@@ -209,7 +212,7 @@ struct StressGame {
 };
 
 void BM_HazardsGame(benchmark::State& state) {
-  StressAssets assets;
+  StressAssets assets(static_cast<int>(state.range(0)));
   StressGame g(assets);
   FrameStats stats;
   for (auto _ : state) play_second(g.e, g.cycle, g.frame, &stats);
@@ -218,7 +221,8 @@ void BM_HazardsGame(benchmark::State& state) {
   state.counters["max_frame_cpu_us"] = stats.longest_cpu * 1e6;
   state.counters["bullet_objects"] = static_cast<double>(g.e.scene()->physics().body_count());
 }
-BENCHMARK(BM_HazardsGame)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// The course as it is (1) and with four times its bodies (4).
+BENCHMARK(BM_HazardsGame)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The bare world of the stress course, recorded from 60 s of a run of the game.
 std::unique_ptr<bench::BareWorld> record_bare(const StressAssets& assets) {
@@ -230,24 +234,26 @@ std::unique_ptr<bench::BareWorld> record_bare(const StressAssets& assets) {
 }
 
 void BM_HazardsBareBullet(benchmark::State& state) {
-  StressAssets assets;
+  StressAssets assets(static_cast<int>(state.range(0)));
   auto bare = record_bare(assets);
   for (auto _ : state) bare->second();
   state.counters["sim_s_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["bullet_objects"] = static_cast<double>(bare->objects());
   state.counters["steps_replayed"] = static_cast<double>(bare->steps());
+  state.counters["bullet_step_ms_per_sim_s"] = 1e3 * bare->step_cpu_seconds() / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_HazardsBareBullet)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HazardsBareBullet)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The two side by side: a simulated second of the game, then one of the bare world, in
 // turns, so that both see the same machine at the same moments. The time per iteration is
 // the pair's; the counters give each side and their ratio (in thread CPU time, so another
 // process holding the core does not count for either).
 void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
-  StressAssets assets;
+  StressAssets assets(static_cast<int>(state.range(0)));
   StressGame g(assets);
   auto bare = record_bare(assets);
   bench::SideBySide times;
+  const double bare_step0 = bare->step_cpu_seconds();
   for (auto _ : state) {
     // No clock read per frame here (BM_HazardsGame has the longest frame): the two sides are
     // timed alike, a clock read before and after each simulated second.
@@ -258,10 +264,11 @@ void BM_HazardsGameBesideBareBullet(benchmark::State& state) {
     const double t2 = bench::thread_cpu_seconds();
     times.game_s += t1 - t0;
     times.bare_s += t2 - t1;
+    times.bare_step_s = bare->step_cpu_seconds() - bare_step0;
   }
   times.report(state, static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_HazardsGameBesideBareBullet)->Unit(benchmark::kMillisecond)->MinTime(6.0);
+BENCHMARK(BM_HazardsGameBesideBareBullet)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->MinTime(6.0);
 
 }  // namespace
 

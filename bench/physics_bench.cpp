@@ -2,7 +2,7 @@
 // dynamic capsule resting on them and K kinematic boxes moved every step. Once on a bare
 // Bullet world, once through PhysicsWorld with game objects, so the cost of the transform
 // sync and the contact bookkeeping shows as the difference. Both worlds use the same pool
-// sizes and AABB policy; the bare one has no contact walk at all.
+// sizes, AABB and pair-finding policy; the bare one has no contact walk at all.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -41,6 +41,7 @@ class BareWorld {
     config_ = std::make_unique<btDefaultCollisionConfiguration>(info);
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
+    broadphase_->m_deferedcollide = true;  // as the game's world finds its pairs
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
     world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                         config_.get());

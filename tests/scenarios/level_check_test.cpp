@@ -13,8 +13,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The sanitizer build runs the game many times slower: it plays each course with a few seeds
+// (memory and undefined-behaviour faults show in any run); the full check is the normal build's.
+#if defined(__SANITIZE_ADDRESS__)
+#define HOPRUSH_LEVELCHECK_SHORT 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HOPRUSH_LEVELCHECK_SHORT 1
+#endif
+#endif
+#ifdef HOPRUSH_LEVELCHECK_SHORT
+constexpr int kSeeds = 3;
+constexpr int kNaiveSeeds = 1;
+#else
 constexpr int kSeeds = 20;
 constexpr int kNaiveSeeds = 5;
+#endif
 constexpr double kShifts[] = {-0.05, 0.0, 0.05};
 
 fs::path scenes_dir() { return fs::path(HOPRUSH_SCENARIOS).parent_path().parent_path() / "assets" / "scenes"; }

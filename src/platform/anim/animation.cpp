@@ -3,35 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/scene/engine.h"
 
 namespace eng {
 
-struct ClipPose {
-  float time = 0;
-  bool valid = false;
-  std::vector<Quat> rotation;
-  std::vector<Vec3> position;
-  std::vector<uint32_t> cursors;  // per track: rotation and position key cursors
-};
-
 namespace {
-
-// Poses per clip. Clips live as long as the process (their cache never lets go), and the
-// engine samples them on its own thread, so one table per thread keyed by the clip will do.
-ClipPose& pose_of(const Clip& c) {
-  thread_local std::unordered_map<const Clip*, ClipPose> poses;
-  ClipPose& p = poses[&c];
-  if (p.rotation.size() != c.tracks.size()) {
-    p.rotation.assign(c.tracks.size(), Quat{});
-    p.position.assign(c.tracks.size(), Vec3{});
-    p.cursors.assign(2 * c.tracks.size(), 1);
-    p.valid = false;
-  }
-  return p;
-}
 
 // The clip's pose at `t`, sampled again only when `t` differs from the last time asked.
 const ClipPose& sample_at(const Clip& c, ClipPose& p, float t) {
@@ -169,7 +146,7 @@ void Animation::on_frame() {
 void Animation::apply(State& s) {
   const Clip& c = *s.clip;
   if (s.targets.size() != c.tracks.size()) resolve(s);
-  if (!s.pose) s.pose = &pose_of(c);
+  if (!s.pose) s.pose = &engine().assets().clips().pose_of(c);
   const ClipPose& p = sample_at(c, *s.pose, s.time);
   for (size_t i = 0; i < c.tracks.size(); ++i) {
     GameObject* g = s.targets[i];

@@ -11,10 +11,6 @@
 
 namespace eng {
 
-// A clip's pose at one time: every track's local rotation and position. Objects that play
-// the same clip at the same time (a group of zombies shown together) share one sampling.
-struct ClipPose;
-
 class Animation : public Component {
  public:
   enum class Mode { Exclusive, Layer };

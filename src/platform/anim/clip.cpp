@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 
 namespace eng {
 
@@ -31,13 +30,28 @@ static bool read_keys(const json& j, std::vector<Clip::Key>& out, const std::str
   return true;
 }
 
+ClipRef ClipLibrary::find(const std::string& file) const {
+  auto it = clips_.find(file);
+  return it != clips_.end() ? it->second : nullptr;
+}
+
+void ClipLibrary::add(const std::string& file, ClipRef clip) { clips_[file] = std::move(clip); }
+
+ClipPose& ClipLibrary::pose_of(const Clip& c) {
+  ClipPose& p = poses_[&c];
+  if (p.rotation.size() != c.tracks.size()) {
+    p.rotation.assign(c.tracks.size(), Quat{});
+    p.position.assign(c.tracks.size(), Vec3{});
+    p.cursors.assign(2 * c.tracks.size(), 1);
+    p.valid = false;
+  }
+  return p;
+}
+
 ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
-  // Clips are shared by every scene of the run.
-  static std::mutex mu;
-  static std::map<std::string, ClipRef> cache;
+  // Clips are shared by every scene of the engine's run.
   std::string file = (std::filesystem::path(assets.root()) / "clips" / (name + ".json")).string();
-  std::lock_guard<std::mutex> lock(mu);
-  if (auto it = cache.find(file); it != cache.end()) return it->second;
+  if (ClipRef known = assets.clips().find(file)) return known;
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
       !std::filesystem::exists(file)) {
     err = {"", "", "no clip named \"" + name + "\" (" + file + " does not exist)"};
@@ -99,7 +113,7 @@ ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
       c->tracks.push_back(std::move(t));
     }
   }
-  cache[file] = c;
+  assets.clips().add(file, c);
   return c;
 }
 

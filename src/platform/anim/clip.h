@@ -4,8 +4,10 @@
 //    "tracks": [{"path": "Body/ArmL", "rotation": [[t, x, y, z], ...], "position": [[t, x, y, z], ...]}]}
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/object/math.h"
@@ -31,7 +33,31 @@ struct Clip {
 };
 using ClipRef = std::shared_ptr<const Clip>;
 
-// Loads (and caches) clip NAME from assets/clips; null with `err` set when missing or bad.
+// A clip's pose at one time: every track's local rotation and position. Objects that play
+// the same clip at the same time (a group of zombies shown together) share one sampling.
+struct ClipPose {
+  float time = 0;
+  bool valid = false;
+  std::vector<Quat> rotation;
+  std::vector<Vec3> position;
+  std::vector<uint32_t> cursors;  // per track: rotation and position key cursors
+};
+
+// The clips of one assets folder, each read once per engine, with the pose each was last
+// sampled at. Owned by the engine's Assets: two engines never share a clip or a pose.
+class ClipLibrary {
+ public:
+  ClipRef find(const std::string& file) const;
+  void add(const std::string& file, ClipRef clip);
+  // The sampling of `clip` (a clip of this library), sized to its tracks.
+  ClipPose& pose_of(const Clip& clip);
+
+ private:
+  std::map<std::string, ClipRef> clips_;
+  std::unordered_map<const Clip*, ClipPose> poses_;
+};
+
+// Loads clip NAME from assets/clips (once per Assets); null with `err` set when missing or bad.
 ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err);
 
 // The value of a key track at time t (linear between keys, clamped at the ends). The search

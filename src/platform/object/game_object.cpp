@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/object/reflection.h"
+#include "platform/physics/physics.h"
 #include "platform/scene/scene.h"
 
 namespace eng {
@@ -82,6 +83,8 @@ GameObject* GameObject::find_path(const std::string& path) const {
   }
   return const_cast<GameObject*>(cur);
 }
+
+void GameObject::tell_physics_moved() { scene_->physics().note_moved(*this); }
 
 void GameObject::refresh_world() const {
   if (!world_dirty_) return;

@@ -96,6 +96,11 @@ class GameObject {
   // Bumped whenever the world pose may have changed since it was last read: this object or
   // a parent moved, or it changed parents (physics watches it).
   uint64_t world_revision() const { return world_rev_; }
+  // Set by the physics world while the object is in it (its place there, -1 when not in
+  // one): a move of the object or a parent tells the world, which then looks at this object
+  // alone instead of at every collider each step.
+  void set_physics_slot(int slot) { physics_slot_ = slot; }
+  int physics_slot() const { return physics_slot_; }
 
   // --- components ---
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -127,9 +132,11 @@ class GameObject {
     if (world_dirty_) return;
     world_dirty_ = true;
     ++world_rev_;
+    if (physics_slot_ >= 0) tell_physics_moved();
     for (GameObject* c : children_) c->invalidate_world();
   }
   void refresh_world() const;
+  void tell_physics_moved();
   void refresh_active(bool parent_active);
 
   // What every frame reads comes first, together: flags, hierarchy, poses.
@@ -141,6 +148,7 @@ class GameObject {
   bool destroy_marked_ = false;
   bool keep_ = false;
   mutable bool world_dirty_ = true;
+  int physics_slot_ = -1;
   uint64_t serial_ = 0;
   uint64_t world_rev_ = 0;
   Vec3 lpos_{};

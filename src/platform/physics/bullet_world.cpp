@@ -72,9 +72,65 @@ void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDis
   if (d.needsCollision(a, b)) static_cast<TriggerDispatcher&>(d).impl->test_trigger_pair(*a, *b);
 }
 
-// Whether two convex shapes overlap or touch: GJK on their inner shapes, the margins taken
-// off the distance it finds; inner shapes that meet overlap by more than the margins.
+// A sphere (center, radius) against a box (its pose and half extents): the distance from the
+// center to the nearest point of the box.
+bool sphere_box_overlap(const btVector3& center, btScalar radius, const btTransform& box, const btVector3& half) {
+  const btVector3 local = box.invXform(center);
+  const btVector3 nearest(btClamped(local.x(), -half.x(), half.x()), btClamped(local.y(), -half.y(), half.y()),
+                          btClamped(local.z(), -half.z(), half.z()));
+  const btScalar reach = radius + kTouchDistance;
+  return (local - nearest).length2() <= reach * reach;
+}
+
+// Two boxes (poses and half extents) by their separating axes: the faces of each and the
+// nine crosses of their edges; apart if any axis keeps them apart by more than touching.
+bool box_box_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
+  const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());  // B's axes in A's frame
+  const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();  // B's center in A's frame
+  btScalar ar[3][3];
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + btScalar(1e-6);  // near-parallel edges
+  const btScalar eps = kTouchDistance;
+  for (int i = 0; i < 3; ++i) {
+    const btScalar rb = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
+    if (btFabs(t[i]) > ha[i] + rb + eps) return false;
+  }
+  for (int j = 0; j < 3; ++j) {
+    const btScalar ra = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
+    if (btFabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + hb[j] + eps) return false;
+  }
+  for (int i = 0; i < 3; ++i) {
+    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
+    for (int j = 0; j < 3; ++j) {
+      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
+      const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
+      const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
+      const btScalar len = btSqrt(btMax(btScalar(0), 1 - r[i][j] * r[i][j]));  // the axis is not of unit length
+      if (btFabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb + eps * len) return false;
+    }
+  }
+  return true;
+}
+
+// Whether two convex shapes overlap or touch: spheres and boxes (most triggers) exactly,
+// the others by GJK on their inner shapes with the margins taken off the distance it finds
+// (inner shapes that meet overlap by more than the margins).
 bool convex_overlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
+  const int ka = a.getShapeType(), kb = b.getShapeType();
+  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE) {
+    const btScalar reach = static_cast<const btSphereShape&>(a).getRadius() +
+                           static_cast<const btSphereShape&>(b).getRadius() + kTouchDistance;
+    return (ta.getOrigin() - tb.getOrigin()).length2() <= reach * reach;
+  }
+  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
+    return sphere_box_overlap(ta.getOrigin(), static_cast<const btSphereShape&>(a).getRadius(), tb,
+                              static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
+  if (ka == BOX_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE)
+    return sphere_box_overlap(tb.getOrigin(), static_cast<const btSphereShape&>(b).getRadius(), ta,
+                              static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin());
+  if (ka == BOX_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
+    return box_box_overlap(ta, static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin(), tb,
+                           static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
   btGjkEpaSolver2::sResults r;
   btVector3 guess = tb.getOrigin() - ta.getOrigin();
   if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
@@ -138,6 +194,9 @@ PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
   config = std::make_unique<btDefaultCollisionConfiguration>(info);
   dispatcher = std::make_unique<TriggerDispatcher>(config.get(), this);
   broadphase = std::make_unique<btDbvtBroadphase>();
+  // New pairs are found once per step by one walk of the trees, not by a walk for each object
+  // that moved (most bodies move every step).
+  broadphase->m_deferedcollide = true;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(), config.get());
   world->setGravity(btVector3(0, -9.81f, 0));
@@ -246,6 +305,9 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
     st->move_rot.reset();
   }
   for (auto& c : e.colliders) c.comp->state()->world = nullptr;
+  if (GameObject* o = e.obj.get())
+    if (o->physics_slot() == e.slot) o->set_physics_slot(-1);
+  e.queued = false;
   slots[e.slot] = nullptr;
   free_slots.push_back(e.slot);
   // Its pairs end without an exit report: the object left, nothing was exited.
@@ -261,6 +323,16 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
   e.slot = -1;
   ++dead_count;
   dynamic_dirty = true;
+}
+
+void PhysicsWorld::Impl::note_moved(GameObject& o) {
+  const int slot = o.physics_slot();
+  if (slot < 0 || slot >= static_cast<int>(slots.size())) return;
+  Entry* e = slots[static_cast<size_t>(slot)];
+  // Bodies are looked at every step anyway.
+  if (!e || e->serial != o.serial() || e->rb || e->queued) return;
+  e->queued = true;
+  moved.push_back(e->serial);
 }
 
 void PhysicsWorld::Impl::refresh(uint64_t serial) {
@@ -312,6 +384,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   e.component_count = comps.size();
   dynamic_dirty = true;
   if (!e.rb && e.colliders.empty()) return false;
+  o.set_physics_slot(e.slot);
 
   e.pos = o.position();
   e.rot = o.rotation();
@@ -574,7 +647,25 @@ void PhysicsWorld::Impl::step(float dt) {
                   entries.end());
     dead_count = 0;
   }
-  for (auto& e : entries) {
+  if (dynamic_dirty) make_lists();
+  // The bodies and whatever moved, in serial order as the whole list was walked before: a
+  // static collider that did not move has nothing to push. (Hidden, destroyed and departed
+  // objects leave through their components' hooks; the checks below are for those in view.)
+  todo.clear();
+  std::sort(moved.begin(), moved.end());  // static colliders only: few
+  for (size_t i = 0, j = 0; i < bodies.size() || j < moved.size();) {
+    Entry* e = nullptr;
+    if (j == moved.size() || (i < bodies.size() && bodies[i]->serial < moved[j])) {
+      e = bodies[i++];
+    } else {
+      e = find(moved[j++]);
+      if (!e) continue;
+      e->queued = false;
+    }
+    todo.push_back(e);
+  }
+  moved.clear();
+  for (Entry* e : todo) {
     GameObject* o = e->obj.get();
     if (!o || o->destroyed() || !o->active_in_hierarchy()) {
       leaving.push_back(e->serial);
@@ -594,14 +685,20 @@ void PhysicsWorld::Impl::step(float dt) {
   trigger_touches.clear();
   world->stepSimulation(dt, 0);  // one step of dt: no sub-steps, no interpolation
 
-  if (dynamic_dirty) {
-    dynamic.clear();
-    for (auto& e : entries)
-      if (!e->dead && e->mode == Mode::Dynamic) dynamic.push_back(e.get());
-    dynamic_dirty = false;
-  }
+  if (dynamic_dirty) make_lists();
   for (Entry* e : dynamic) pull(*e);
   collect();
+}
+
+void PhysicsWorld::Impl::make_lists() {
+  dynamic.clear();
+  bodies.clear();
+  for (auto& e : entries) {
+    if (e->dead) continue;
+    if (e->mode == Mode::Dynamic) dynamic.push_back(e.get());
+    if (e->rb) bodies.push_back(e.get());
+  }
+  dynamic_dirty = false;
 }
 
 // --- contacts --------------------------------------------------------------------------

@@ -60,6 +60,7 @@ struct PhysicsWorld::Impl {
     ObjectRef obj;
     uint64_t serial = 0;
     bool dead = false;  // removed; dropped from `entries` at the next step
+    bool queued = false;  // in `moved`
     int slot = -1;  // user index of every Bullet object of this entry
     RigidBody* rb = nullptr;
     float mass = 0;
@@ -108,6 +109,7 @@ struct PhysicsWorld::Impl {
   void remove(uint64_t serial);
   // Rebuilds the object's Bullet objects if its components' values call for it.
   void refresh(uint64_t serial);
+  void note_moved(GameObject& o);
   btRigidBody* body(uint64_t serial) const;
   Entry* find(uint64_t serial) const;  // the live entry of that object, if any
   size_t object_count() const;
@@ -123,7 +125,10 @@ struct PhysicsWorld::Impl {
   std::vector<std::unique_ptr<Entry>> entries;  // sorted by serial: a fixed order every run
   size_t dead_count = 0;
   std::vector<Entry*> dynamic;                  // the dynamic entries, for the write-back
-  bool dynamic_dirty = false;
+  std::vector<Entry*> bodies;                   // entries with a body: looked at every step
+  bool dynamic_dirty = false;                   // the two lists above need making again
+  std::vector<uint64_t> moved;                  // static colliders moved since the last step
+  std::vector<Entry*> todo;                     // what the coming step looks at
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
   std::vector<Touch> touching;  // sorted by (sa, sb, ca, cb)
@@ -166,6 +171,7 @@ struct PhysicsWorld::Impl {
   void push(Entry& e, float dt);
   void pull(Entry& e);
   void collect();
+  void make_lists();
   int collider_at(const Entry& e, const btCollisionObject& co, int child) const;
   void warn(const GameObject& o, const char* what, const std::string& msg) const;
 };

@@ -16,6 +16,7 @@ void PhysicsWorld::step(float dt) { impl_->step(dt); }
 void PhysicsWorld::dispatch_contacts() { impl_->dispatch(); }
 void PhysicsWorld::attach(GameObject& obj) { impl_->attach_tree(obj); }
 void PhysicsWorld::detach(GameObject& obj) { impl_->detach_tree(obj); }
+void PhysicsWorld::note_moved(GameObject& obj) { impl_->note_moved(obj); }
 size_t PhysicsWorld::body_count() const { return impl_->object_count(); }
 
 // --- RigidBody ---------------------------------------------------------------------------
@@ -73,6 +74,10 @@ Collider::Collider() : state_(std::make_unique<State>()) {}
 
 Collider::~Collider() {
   if (state_->world) state_->world->remove(state_->serial);
+}
+
+void Collider::changed() {
+  if (state_->world) state_->world->refresh(state_->serial);
 }
 
 void Collider::on_enabled() { object().scene().physics().attach(object()); }

@@ -32,6 +32,9 @@ class PhysicsWorld {
   // Bodies and colliders report here when they are shown, hidden or changed.
   void attach(GameObject& obj);
   void detach(GameObject& obj);
+  // An object in the world (or a parent of it) moved: it is looked at in the next step. Only
+  // bodies and moved objects are looked at in a step, not every static collider.
+  void note_moved(GameObject& obj);
   Vec3 gravity() const { return {0, -9.81f, 0}; }
   // Objects in the world (for benchmarks and tests).
   size_t body_count() const;
@@ -83,6 +86,9 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center{};
+  // A collider on a body is looked at every step, so a changed field takes effect at the next
+  // one; a static collider's fields are read when it is shown, moved or scaled, or now.
+  void changed();
   Collider();
   void on_enabled() override;
   void on_disabled() override;

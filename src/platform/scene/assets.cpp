@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/anim/clip.h"
 #include "platform/scene/json_reader.h"
 
 namespace fs = std::filesystem;
@@ -19,7 +20,8 @@ std::string LoadError::text() const {
   return s + ": " + message;
 }
 
-Assets::Assets(std::string root) : root_(std::move(root)) {}
+Assets::Assets(std::string root) : root_(std::move(root)), clips_(std::make_unique<ClipLibrary>()) {}
+Assets::~Assets() = default;
 
 const std::map<int, std::string>& Assets::scenes() const {
   // The folder is listed once: the scenes of a build do not change while it runs.

@@ -11,6 +11,8 @@
 
 namespace eng {
 
+class ClipLibrary;
+
 struct LoadError {
   std::string file;
   std::string path;  // JSON pointer, or "line N" for text files
@@ -21,6 +23,9 @@ struct LoadError {
 class Assets {
  public:
   explicit Assets(std::string root);
+  ~Assets();
+  Assets(const Assets&) = delete;
+  Assets& operator=(const Assets&) = delete;
   const std::string& root() const { return root_; }
   // The scene file of a build index ("scenes/NN-name.json"), if the scene exists.
   std::optional<std::string> scene_file(int build_index) const;
@@ -34,6 +39,8 @@ class Assets {
   // Templates already built once without error in this run.
   bool template_checked(const std::string& name) const { return checked_.count(name) > 0; }
   void mark_template_checked(const std::string& name) { checked_.insert(name); }
+  // The animation clips loaded from this folder, and their sampled poses.
+  ClipLibrary& clips() { return *clips_; }
 
  private:
   // Scene files by build index, from one listing of the scenes folder.
@@ -43,6 +50,7 @@ class Assets {
   std::map<std::string, std::shared_ptr<const json>> json_cache_;
   std::map<std::string, TemplateRef> templates_;
   std::set<std::string> checked_;
+  std::unique_ptr<ClipLibrary> clips_;
 };
 
 // The source tree's or the installed assets folder.

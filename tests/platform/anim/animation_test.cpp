@@ -110,3 +110,37 @@ TEST_F(AnimationTest, ExclusivePlayStopsTheOthersAndAPlayingClipGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two engines in one process (tests, benches) read their clips each for itself and sample
+// them each into its own poses: a clip file changed between the two is seen by the second
+// only, and the first plays on with what it read, frame by frame beside the second.
+TEST_F(AnimationTest, TwoEnginesInOneProcessKeepTheirOwnClipsAndPoses) {
+  at(0.25);
+  assets.write("clips/swing.json", R"({"length":1,"loop":true,"layer":0,"tracks":[
+      {"path":"","rotation":[[0,0,0,0],[0.5,0,60,0],[1,0,0,0]]},
+      {"path":"Arm","position":[[0,0,0,0],[1,0,8,0]]}]})");
+  auto second = std::make_unique<test::TestGame>(assets.root());
+  second->load(1);
+  second->frame();
+  eng::GameObject* arm2 = second->find("Body/Arm");
+  ASSERT_TRUE(arm2);
+  for (double t : {0.5, 0.75, 1.1}) {
+    at(t);
+    second->run_until(t - 0.25 + 1e-6);  // the second started a quarter second later
+    EXPECT_NEAR(arm->local_position().y, 2 * std::fmod(t, 1.0), 1e-3f) << "the first engine's clip, t " << t;
+    EXPECT_NEAR(arm2->local_position().y, 8 * std::fmod(t - 0.25, 1.0), 1e-3f) << "the second's, t " << t;
+  }
+  // A third engine made once the first is gone reads the file as it is now, too.
+  game.reset();
+  second.reset();
+  assets.write("clips/swing.json", R"({"length":1,"loop":true,"layer":0,"tracks":[
+      {"path":"Arm","position":[[0,0,0,0],[1,0,4,0]]}]})");
+  test::TestGame third(assets.root());
+  third.load(1);
+  third.run_until(0.5 + 1e-6);
+  EXPECT_NEAR(third.find("Body/Arm")->local_position().y, 2.0f, 1e-3f);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 // and hooks that hide or destroy objects in the middle of the reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <ostream>
 
 #include "physics_scene.h"
@@ -289,6 +290,88 @@ TEST(PhysicsContacts, DestroyedObjectsTakeTheirBulletObjectsWithThem) {
   EXPECT_EQ(s.physics().body_count(), 1u);
   s.step(5);
   EXPECT_EQ(s.physics().body_count(), 1u);
+}
+
+
+// A trigger's overlap is a yes-or-no test of the two shapes as they stand: for each pair of
+// shapes (turned, scaled, offset, a compound's child) just apart and just overlapping, a
+// trigger enters exactly when the surfaces meet.
+TEST(PhysicsContacts, ATriggerEntersWhenTheShapesMeetWhateverTheirKinds) {
+  enum Shape { Sphere, Box, Capsule, TwoBoxes };
+  struct Case {
+    const char* name;
+    Shape trigger_shape;
+    Vec3 trigger_euler, trigger_scale;
+    Shape other_shape;
+    Vec3 dir;     // from the trigger to the other, unit length
+    float touch;  // the distance along dir at which the surfaces meet (< 0: the turned unit
+                  // box's reach along dir, plus the other unit box's half)
+  };
+  const float d = 0.7071068f;  // half the diagonal of a unit square
+  const float c = 0.8660254f;  // half the diagonal of a unit cube
+  const float r3 = 0.5773503f;
+  const std::vector<Case> cases = {
+      {"sphere and sphere", Sphere, {}, {1, 1, 1}, Sphere, {1, 0, 0}, 1.0f},
+      {"sphere and a face of a box", Box, {}, {1, 1, 1}, Sphere, {0, 1, 0}, 1.0f},
+      {"sphere and a turned box's edge", Box, {0, 0, 45}, {1, 1, 1}, Sphere, {1, 0, 0}, d + 0.5f},
+      {"sphere and a box's corner", Box, {}, {1, 1, 1}, Sphere, {r3, r3, r3}, c + 0.5f},
+      {"sphere and a stretched box", Box, {}, {3, 1, 1}, Sphere, {1, 0, 0}, 2.0f},
+      {"box and a sphere trigger", Sphere, {}, {1, 1, 1}, Box, {0, 0, 1}, 1.0f},
+      {"scaled sphere and sphere", Sphere, {}, {2, 2, 2}, Sphere, {0, 1, 0}, 1.5f},
+      {"box and box", Box, {}, {1, 1, 1}, Box, {1, 0, 0}, 1.0f},
+      {"box and a turned box's edge", Box, {0, 0, 45}, {1, 1, 1}, Box, {1, 0, 0}, d + 0.5f},
+      {"box and a box turned about two axes", Box, {0, 45, 35.26439f}, {1, 1, 1}, Box, {1, 0, 0}, -1},
+      {"box and a long box", Box, {}, {1, 1, 1}, Box, {0, 0, 1}, 1.0f},
+      {"capsule side and box", Capsule, {}, {1, 1, 1}, Box, {1, 0, 0}, 0.8f},
+      {"capsule end and sphere", Capsule, {}, {1, 1, 1}, Sphere, {0, 1, 0}, 1.4f},
+      {"sphere and the near box of a pair", Sphere, {}, {1, 1, 1}, TwoBoxes, {1, 0, 0}, 2.5f},
+  };
+  for (const Case& k : cases)
+    for (float gap : {0.01f, -0.01f}) {
+      SCOPED_TRACE(std::string(k.name) + (gap > 0 ? ", just apart" : ", just overlapping"));
+      PhysicsScene s;
+      auto shape = [&](GameObject* o, Shape sh, bool trigger) {
+        if (sh == Sphere) {
+          auto* sp = s.add<SphereCollider>(o);
+          sp->isTrigger = trigger;
+        } else if (sh == Box) {
+          s.box(o, {1, 1, 1}, trigger);
+        } else if (sh == Capsule) {
+          auto* cap = s.add<CapsuleCollider>(o);
+          cap->radius = 0.3f;
+          cap->height = 1.8f;
+          cap->isTrigger = trigger;
+        } else {
+          // Two unit boxes 3 apart (a compound); the trigger meets the first.
+          s.box(o)->center = {-1.5f, 0, 0};
+          s.box(o)->center = {1.5f, 0, 0};
+        }
+      };
+      GameObject* t = s.object("Trigger");
+      t->set_rotation(Quat::euler(k.trigger_euler));
+      t->set_local_scale(k.trigger_scale);
+      shape(t, k.trigger_shape, true);
+      // The other side: a floating body, placed so that its surface is `gap` off the trigger's.
+      GameObject* o = s.object("Other");
+      shape(o, k.other_shape, false);
+      s.body(o)->useGravity = false;
+      float touch = k.touch;
+      if (touch < 0) {
+        const Quat q = Quat::euler(k.trigger_euler);
+        touch = 0.5f;
+        for (Vec3 axis : {Vec3{1, 0, 0}, Vec3{0, 1, 0}, Vec3{0, 0, 1}}) touch += 0.5f * std::fabs(dot(q * axis, k.dir));
+      }
+      o->set_position(k.dir * (touch + gap));
+      auto* rec = s.add<Recorder>(o);
+      auto* heard = s.add<Recorder>(t);
+      s.go_live();
+      s.step();
+      EXPECT_EQ(rec->log, gap > 0 ? Log{} : Log{"trigger_enter Trigger"});
+      if (gap < 0 && k.other_shape == TwoBoxes) {
+        ASSERT_EQ(heard->colliders.size(), 1u);
+        EXPECT_EQ(heard->colliders[0], o->components()[0].get()) << "the box that was met";
+      }
+    }
 }
 
 }  // namespace

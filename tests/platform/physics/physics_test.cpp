@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <ostream>
 
 #include "physics_scene.h"
@@ -428,6 +429,71 @@ TEST(Physics, RegisteredFieldsReachTheirMembers) {
     f->read(*comp, c.value, ctx, "/components/0/" + std::string(c.field));
     EXPECT_TRUE(ctx.errors.empty());
     EXPECT_TRUE(c.check(*comp));
+  }
+}
+
+
+// A static collider is looked at only when something tells the world it changed: each way a
+// game moves one (itself, through a parent or grandparent, a turn or a scale of the parent, a
+// new parent, a changed field) must reach the world by the next step, there and back again.
+TEST(Physics, AStaticColliderIsFoundWhereverAChangeTakesIt) {
+  struct Case {
+    const char* name;
+    std::function<void(GameObject& top, GameObject& holder, GameObject& gate, BoxCollider& box, GameObject& other)> there,
+        back;
+  };
+  // The gate (a static trigger) starts at x = -10: top (0,0,0) > holder (-10,0,0) > gate (0,0,0).
+  const std::vector<Case> cases = {
+      {"moved itself", [](auto&, auto&, GameObject& g, auto&, auto&) { g.set_position({0, 0, 0}); },
+       [](auto&, auto&, GameObject& g, auto&, auto&) { g.set_position({-10, 0, 0}); }},
+      {"moved by its parent", [](auto&, GameObject& h, auto&, auto&, auto&) { h.set_local_position({0, 0, 0}); },
+       [](auto&, GameObject& h, auto&, auto&, auto&) { h.set_local_position({-10, 0, 0}); }},
+      {"moved by its grandparent", [](GameObject& t, auto&, auto&, auto&, auto&) { t.set_position({10, 0, 0}); },
+       [](GameObject& t, auto&, auto&, auto&, auto&) { t.set_position({0, 0, 0}); }},
+      {"turned about its grandparent",
+       [](GameObject& t, auto&, auto&, auto&, auto&) {
+         t.set_position({-10, 0, 0});
+         t.set_rotation(Quat::euler({0, 180, 0}));
+       },
+       [](GameObject& t, auto&, auto&, auto&, auto&) {
+         t.set_position({0, 0, 0});
+         t.set_rotation(Quat{});
+       }},
+      {"pulled in by its parent's scale", [](GameObject& t, auto&, auto&, auto&, auto&) { t.set_local_scale({0.01f, 1, 1}); },
+       [](GameObject& t, auto&, auto&, auto&, auto&) { t.set_local_scale({1, 1, 1}); }},
+      {"given a new parent", [](auto&, auto&, GameObject& g, auto&, GameObject& o) { g.set_parent(&o, false); },
+       [](auto&, GameObject& h, GameObject& g, auto&, auto&) { g.set_parent(&h, false); }},
+      {"its center changed",
+       [](auto&, auto&, auto&, BoxCollider& b, auto&) {
+         b.center = {10, 0, 0};
+         b.changed();
+       },
+       [](auto&, auto&, auto&, BoxCollider& b, auto&) {
+         b.center = {0, 0, 0};
+         b.changed();
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    PhysicsScene s;
+    GameObject* top = s.object("Top");
+    GameObject* holder = s.object("Holder", {-10, 0, 0}, top);
+    GameObject* gate = s.object("Gate", {-10, 0, 0}, holder);
+    BoxCollider* box = s.box(gate, {1, 1, 1}, true);
+    GameObject* other = s.object("Other");
+    GameObject* probe = s.object("Probe");
+    s.box(probe, {0.5f, 0.5f, 0.5f});
+    s.body(probe)->useGravity = false;
+    auto* rec = s.add<Recorder>(probe);
+    s.go_live();
+    s.step(3);
+    ASSERT_TRUE(rec->log.empty());
+    k.there(*top, *holder, *gate, *box, *other);
+    s.step();
+    EXPECT_EQ(rec->log, std::vector<std::string>{"trigger_enter Gate"});
+    k.back(*top, *holder, *gate, *box, *other);
+    s.step();
+    EXPECT_EQ(rec->log, (std::vector<std::string>{"trigger_enter Gate", "trigger_exit Gate"}));
   }
 }
 
