@@ -16,6 +16,7 @@
     if (params.has(k)) args.push('--' + k, params.get(k));
   });
   if (params.has('offline')) args.push('--offline');
+  if (params.has('fixed')) args.push('--fixed-step');  // 1/60 s of game time per frame
   if (params.has('verbose')) args.push('-v');
   Module.arguments = args;
   Module.canvas = document.getElementById('canvas');

@@ -1,6 +1,6 @@
 // The page's program: the game window on the page's canvas, the saved progress in /save (a
 // folder web/pre.js keeps in IndexedDB), the assets in /assets (packed with the page).
-// Arguments come from the page's address (?scene=1&seed=5&clock=...&offline), see pre.js.
+// Arguments come from the page's address (?scene=1&seed=5&clock=...&offline&fixed), see pre.js.
 #include <emscripten.h>
 
 #include <iostream>
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
       else if (a == "--clock") common.clock = value();
       else if (a == "--script") win.script = value();
       else if (a == "--offline") common.offline = true;
+      else if (a == "--fixed-step") win.fixed_step = true;
       else if (a == "-v") common.verbose = true;
       else std::cerr << "hoprush: unknown page argument \"" << a << "\" ignored\n";
     } catch (const std::exception&) {

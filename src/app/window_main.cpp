@@ -181,6 +181,10 @@ class WindowGame {
     // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
     // the course.
     double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
+    if (opts_.fixed_step) {
+      now = static_cast<double>(frame_) / 60.0;
+      dt = frame_ == 0 ? 0.0 : 1.0 / 60.0;
+    }
     last_ = now;
     if (!loop_.frame(now, dt)) return false;
     draw();

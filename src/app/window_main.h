@@ -13,6 +13,9 @@ struct WindowOptions {
   std::string size;  // WxH
   bool fullscreen = false;
   std::string script;
+  // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless
+  // runs do (the page's scripted tests: touches then land on the frames a script names).
+  bool fixed_step = false;
   // When main() began, for the start-up figure (the module is loaded later).
   std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 };
