@@ -4,6 +4,7 @@
 // saved) in the thread's CPU time, the simulated delays left out by moving the networks'
 // clock on instead of waiting for it.
 #include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -26,6 +27,7 @@ struct OnlineLevel {
   AdsCallerManager* ads = nullptr;
 
   OnlineLevel() {
+    spdlog::set_level(spdlog::level::warn);  // the handlers' lines would drown the figures
     std::string tmpl = (fs::temp_directory_path() / "hr_ads_bench.XXXXXX").string();
     dir = mkdtemp(tmpl.data()) ? tmpl : "";
     app::CommonOptions o;

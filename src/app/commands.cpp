@@ -2,12 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "app/game_session.h"
+#include "platform/anim/clip.h"
+#include "platform/audio/synth.h"
 #include "platform/text/numbers.h"
 #include "platform/scene/scene_builder.h"
 #include "platform/store/preference_store.h"
@@ -155,32 +159,62 @@ int run_check(const CommonOptions& common, const std::vector<std::string>& files
   // Checking reads nothing saved: a store in memory keeps the real one untouched.
   GameSession session(common, eng::make_memory_store());
   eng::Engine& engine = session.engine();
-  std::vector<std::pair<std::string, int>> todo;
+  namespace fs = std::filesystem;
+  // Every data file is checked by its own reader: scenes (with their templates), clips and
+  // sound recipes, each error naming the file and the JSON pointer.
+  enum class Kind { Scene, Clip, Sound };
+  struct Item {
+    std::string file;
+    Kind kind;
+    int index;
+  };
+  std::vector<Item> todo;
+  auto listed = [](const fs::path& dir) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (auto& e : fs::directory_iterator(dir, ec))
+      if (e.path().extension() == ".json") out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
   if (files.empty()) {
-    for (int i : engine.assets().scene_indices()) todo.push_back({*engine.assets().scene_file(i), i});
+    for (int i : engine.assets().scene_indices()) todo.push_back({*engine.assets().scene_file(i), Kind::Scene, i});
     if (todo.empty()) {
       std::cerr << "hoprush check: no scenes under " << engine.assets().root() << "/scenes\n";
       return 2;
     }
+    for (auto& f : listed(fs::path(engine.assets().root()) / "clips")) todo.push_back({f, Kind::Clip, -1});
+    for (auto& f : listed(fs::path(engine.assets().root()) / "sounds")) todo.push_back({f, Kind::Sound, -1});
   } else {
     for (auto& f : files) {
-      // The build index comes from the file name's NN- prefix, when it has one.
-      std::string base = f.substr(f.find_last_of('/') == std::string::npos ? 0 : f.find_last_of('/') + 1);
+      // A clip or a recipe by its folder; a scene's build index from its file name's NN- prefix.
+      const std::string folder = fs::path(f).parent_path().filename().string();
+      std::string base = fs::path(f).filename().string();
       int idx = -1;
       if (base.size() > 3 && isdigit(base[0]) && isdigit(base[1]) && base[2] == '-') idx = std::stoi(base.substr(0, 2));
-      todo.push_back({f, idx});
+      todo.push_back({f, folder == "clips" ? Kind::Clip : folder == "sounds" ? Kind::Sound : Kind::Scene, idx});
     }
   }
   bool all_ok = true;
-  for (auto& [file, idx] : todo) {
-    std::vector<eng::LoadError> errors;
-    auto scene = engine.build_scene(file, idx, errors);
+  for (auto& [file, kind, idx] : todo) {
+    std::vector<std::string> errors;
+    if (kind == Kind::Scene) {
+      std::vector<eng::LoadError> errs;
+      auto scene = engine.build_scene(file, idx, errs);
+      for (auto& e : errs) errors.push_back(e.text());
+    } else if (kind == Kind::Clip) {
+      eng::LoadError err;
+      if (!eng::read_clip_file(engine.assets(), file, err)) errors.push_back(err.text());
+    } else {
+      eng::synth::Parsed p = eng::synth::load_recipe(file);
+      if (!p.recipe) errors.push_back(p.error);
+    }
     if (errors.empty()) {
       std::cout << file << ": ok\n";
       continue;
     }
     all_ok = false;
-    for (auto& e : errors) std::cout << e.text() << "\n";
+    for (auto& e : errors) std::cout << e << "\n";
   }
   return all_ok ? 0 : 2;
 }

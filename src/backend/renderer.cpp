@@ -251,7 +251,10 @@ struct Renderer::Impl {
       if (const eng::GameObject* c = find_camera_object(*scene)) {
         f.eye = c->position();
         f.eye_rot = c->rotation();
-        if (auto* cam = c->get_component<eng::Camera>()) f.cam = *cam;
+        if (auto* cam = c->get_component<eng::Camera>()) {
+          f.cam = *cam;
+          f.eye = f.eye + cam->shake;
+        }
       }
       if (auto* l = scene->find_component<eng::DirectionalLight>()) {
         f.light = *l;

@@ -22,9 +22,11 @@
 #include <set>
 #include <vector>
 
-#include "backend/synth.h"
+#include "platform/audio/synth.h"
 
 namespace backend {
+
+namespace synth = eng::synth;
 
 struct SynthesisedSounds {
   synth::Library lib;

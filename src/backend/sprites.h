@@ -36,10 +36,8 @@ struct SpriteStyle {
 
 // The style of a sprite name; nullopt for a name no sprite has.
 std::optional<SpriteStyle> sprite_style(std::string_view name);
-// Every sprite name there is.
+// Every sprite name there is (the same as eng::sprite_names(), which scenes are checked by).
 const std::vector<std::string>& sprite_names();
-// What an unknown name is drawn as: a rounded panel in the Image's colour.
-inline constexpr const char* kFallbackSprite = "panel_rounded";
 
 // Text as coverage masks (0–255) of one size: the glyphs, and a ring `outline` pixels wide
 // around them.

@@ -1,5 +1,7 @@
 #include "backend/ui_renderer.h"
 
+#include "platform/ui/button.h"
+
 #include "backend/gl.h"
 #include <fmt/format.h>
 
@@ -293,6 +295,18 @@ struct UiRenderer::Impl {
 
   // Puts the item's bitmap in the atlas. When the atlas is full it starts afresh with what
   // this frame draws, in a larger atlas when that alone fills much of it.
+  std::vector<int> held_of;  // per layout node: the held button it is on, or -1
+
+  // A held button's piece: 7 % smaller about the button's centre, 18 % darker.
+  static void press_in(Item& it, float cx, float cy) {
+    constexpr float k = 0.93f, shade = 0.82f;
+    it.rect = {cx + (it.rect.x0 - cx) * k, cy + (it.rect.y0 - cy) * k, cx + (it.rect.x1 - cx) * k,
+               cy + (it.rect.y1 - cy) * k};
+    it.kx *= k;
+    it.ky *= k;
+    for (int c = 0; c < 3; ++c) it.color[c] = static_cast<uint8_t>(std::lround(it.color[c] * shade));
+  }
+
   void place(Item& it) {
     if (ensure(bitmap_of(it), slot_of(it))) return;
     while (true) {
@@ -355,7 +369,16 @@ struct UiRenderer::Impl {
   void gather(eng::Engine& engine, float sx, float sy) {
     for (eng::Canvas* canvas : eng::shown_canvases(engine)) {
       const float scale = canvas->scale_factor() * sx;  // GL pixels per canvas unit
-      for (const eng::UiNode& n : canvas->layout()) {
+      const std::vector<eng::UiNode>& nodes = canvas->layout();
+      // A button held down is drawn pressed in: it and all on it a little smaller, a shade darker.
+      held_of.assign(nodes.size(), -1);
+      for (size_t i = 0; i < nodes.size(); ++i) {
+        const eng::UiNode& n = nodes[i];
+        if (n.ref && n.button && n.button->held()) held_of[i] = static_cast<int>(i);
+        else if (n.parent >= 0) held_of[i] = held_of[static_cast<size_t>(n.parent)];
+      }
+      for (size_t index = 0; index < nodes.size(); ++index) {
+        const eng::UiNode& n = nodes[index];
         // An object gone since the layout was made is not drawn (nor read).
         const float kx = n.scale.x, ky = n.scale.y;
         if (!n.ref || kx <= 1e-4f || ky <= 1e-4f) continue;
@@ -371,6 +394,11 @@ struct UiRenderer::Impl {
             items[k].rs = n.rot_s;
             items[k].turned = true;
           }
+        if (int h = held_of[index]; h >= 0) {
+          const eng::UiRect& b = nodes[static_cast<size_t>(h)].rect;
+          const float cx = b.center_x() * sx, cy = b.center_y() * sy;
+          for (size_t k = first; k < items.size(); ++k) press_in(items[k], cx, cy);
+        }
       }
     }
   }
@@ -413,10 +441,11 @@ struct UiRenderer::Impl {
     std::string name = img.sprite.empty() ? "panel_plain" : img.sprite;
     std::optional<SpriteStyle> style = sprite_style(name);
     if (!style) {
+      // Scene files cannot name one (their load checks every sprite name): only the game's
+      // own code can, and that is a fault to see in the log, not a picture to guess.
       if (unknown_logged.insert(name).second)
-        log->info(fmt::format("UI: no sprite \"{}\" (first seen on {}); drawn as a rounded panel", name, n.object->path()));
-      name = kFallbackSprite;
-      style = sprite_style(name);
+        log->error(fmt::format("UI: no sprite \"{}\" (first seen on {}); not drawn", name, n.object->path()));
+      return;
     }
     Item it;
     it.sprite = sprite_for(name, *style, scale, uw, uh);

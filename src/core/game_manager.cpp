@@ -95,7 +95,7 @@ void register_game_manager(eng::Registry& r) {
       .field("distance", &GameManager::distance)
       .field("timer", &GameManager::timer)
       .field("comeDownObject", &GameManager::comeDownObject)
-      .field("comeDownImages", &GameManager::comeDownImages)
+      .field("comeDownImages", &GameManager::comeDownImages).sprites()
       .field("PS", &GameManager::PS)
       .field("score", &GameManager::score)
       .field("playerDistanceCovered", &GameManager::playerDistanceCovered)

@@ -104,6 +104,8 @@ class UIManager : public eng::Component {
   void Show_Completed_AfterTime();
   void Game_Over();
   void After_Time();
+  // Turns the extra-life offer down: the restart panel at once.
+  void No_Thanks_Btn();
   void Update_GetLife();
 
   // --- menus ---

@@ -7,6 +7,7 @@
 #include "core/keys.h"
 #include "fmt/format.h"
 #include "platform/scene/engine.h"
+#include "screens/feedback.h"
 #include "screens/ui_manager.h"
 
 namespace {
@@ -77,7 +78,10 @@ void UIManager::Load_Level(int level) {
     // A locked level does not load.
     if (level < 1 || static_cast<size_t>(level - 1) >= levelBtns.size() || !levelBtns[level - 1]) return;
     auto* img = levelBtns[level - 1]->get_component<eng::Image>();
-    if (!img || img->sprite == lockSpretes) return;
+    if (!img || img->sprite == lockSpretes) {
+      if (auto* fb = scene().find_component<Feedback>()) fb->Shake_Locked(*levelBtns[level - 1]);
+      return;
+    }
   }
   if (level == kMenuScene || level == kShopScene) {
     load_background(level);
@@ -197,6 +201,12 @@ void UIManager::Game_Over() {
 void UIManager::After_Time() {
   if (auto* ads = AdsCallerManager::Instance(scene())) ads->LevelFailedAdCall();
   Show_Only_Menu("GameOverMenu");
+}
+
+void UIManager::No_Thanks_Btn() {
+  // The offer turned down: its count-down stops and the restart panel comes at once.
+  timerStarted = false;
+  Update_GetLife();
 }
 
 void UIManager::Update_GetLife() {

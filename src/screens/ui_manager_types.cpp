@@ -7,8 +7,8 @@ void register_ui_manager(eng::Registry& r) {
   auto b = r.add<U>("UIManager");
   b.field("allScreens", &U::allScreens)
       .field("levelBtns", &U::levelBtns)
-      .field("unlockSpretes", &U::unlockSpretes)
-      .field("lockSpretes", &U::lockSpretes)
+      .field("unlockSpretes", &U::unlockSpretes).sprites()
+      .field("lockSpretes", &U::lockSpretes).sprites()
       .field("levelDoneMarks", &U::levelDoneMarks)
       .field("levelNoTxt", &U::levelNoTxt)
       .field("livesText", &U::livesText)
@@ -31,8 +31,8 @@ void register_ui_manager(eng::Registry& r) {
       .field("adConfirmationMenu", &U::adConfirmationMenu)
       .field("getCashbtn", &U::getCashbtn)
       .field("pauseBtn", &U::pauseBtn)
-      .field("pauseIcon", &U::pauseIcon)
-      .field("playIcon", &U::playIcon)
+      .field("pauseIcon", &U::pauseIcon).sprites()
+      .field("playIcon", &U::playIcon).sprites()
       .field("storePageAddress", &U::storePageAddress)
       .field("playerJump", &U::playerJump)
       .field("hurdleCollision", &U::hurdleCollision)
@@ -40,11 +40,11 @@ void register_ui_manager(eng::Registry& r) {
       .field("comeDown", &U::comeDown)
       .field("completed", &U::completed)
       .field("soundButton", &U::soundButton)
-      .field("sound_OnState", &U::sound_OnState)
-      .field("sound_OffState", &U::sound_OffState)
+      .field("sound_OnState", &U::sound_OnState).sprites()
+      .field("sound_OffState", &U::sound_OffState).sprites()
       .field("vibButton", &U::vibButton)
-      .field("vib_OnState", &U::vib_OnState)
-      .field("vib_OffState", &U::vib_OffState)
+      .field("vib_OnState", &U::vib_OnState).sprites()
+      .field("vib_OffState", &U::vib_OffState).sprites()
       .field("totalCashTxt", &U::totalCashTxt)
       .field("diamondsTxts", &U::diamondsTxts)
       .field("levelDiamond", &U::levelDiamond)
@@ -76,7 +76,8 @@ void register_ui_manager(eng::Registry& r) {
       .op("Show_Completed_AfterTime", &U::Show_Completed_AfterTime)
       .op("Game_Over", &U::Game_Over)
       .op("After_Time", &U::After_Time)
-      .op("Update_GetLife", &U::Update_GetLife);
+      .op("Update_GetLife", &U::Update_GetLife)
+      .op("No_Thanks_Btn", &U::No_Thanks_Btn);
   // ReduceLife returns the lives left; as a button it just takes one.
   b.op("ReduceLife", &U::reduce_life_op);
   // Menus.

@@ -237,14 +237,14 @@ eng::TypeBuilder<S> describe_panel(eng::TypeBuilder<S> b) {
       .field("selectBtn", &S::selectBtn)
       .field("selectedBtn", &S::selectedBtn)
       .field("lockBtn", &S::lockBtn)
-      .field("lockImag1", &S::lockImag1)
-      .field("lockImag2", &S::lockImag2)
+      .field("lockImag1", &S::lockImag1).sprites()
+      .field("lockImag2", &S::lockImag2).sprites()
       .field("popUpMessage", &S::popUpMessage)
       .field("maxPatterns", &S::maxPatterns)
       .field("leftDot", &S::leftDot)
       .field("rightDot", &S::rightDot)
-      .field("bigPoint", &S::bigPoint)
-      .field("smallPoint", &S::smallPoint)
+      .field("bigPoint", &S::bigPoint).sprites()
+      .field("smallPoint", &S::smallPoint).sprites()
       .field("patCosts", &S::patCosts)
       .check([](S& s, const eng::TypeInfo::Report& report) {
         if (s.maxPatterns < 1) report("maxPatterns", "needs at least 1 item, has " + std::to_string(s.maxPatterns));

@@ -11,6 +11,7 @@
 #include "platform/scene/engine.h"
 #include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
+#include "spinner/spinner.h"
 
 namespace {
 
@@ -160,6 +161,46 @@ TEST(Offers, TheRewardFlagServesTheLastOfferAgainWithAdsOff) {
   g->run_until(13);
   EXPECT_EQ(g->prefs().get_int(keys::Cash, 0), cash + 40);
   EXPECT_TRUE(called(*g, "second show rewardedVideo"));
+}
+
+// The wheel's video: out of energy, the spin button offers it; a watched one permits a spin.
+struct WheelCase {
+  const char* name;
+  const char* ads;
+  bool second;     // shown by the second network (the primary network's video used before)
+  bool permitted;  // the wheel may spin afterwards
+  int watched;     // "RewardWacthed"
+};
+
+TEST(WheelVideo, AWatchedVideoPermitsOneSpinAndNothingElse) {
+  for (const WheelCase& c : {WheelCase{"primary finish", "finish", false, true, 1},
+                             WheelCase{"primary skip", "skip", false, false, 0},
+                             WheelCase{"second finish", "finish", true, true, 1},
+                             WheelCase{"second skip", "skip", true, false, 2}}) {
+    test::TestGame g(test::TestGame::online(c.ads));
+    g.prefs().set_int(keys::FirstTime, 1);
+    g.prefs().set_int(keys::EnergyBars, 0);
+    g.load(0);
+    g.prefs().set_string(keys::LastEnergyFillTime, g.engine().time_text().format(g.engine().wall_clock()));
+    g.frame();
+    UIManager::Instance()->Show_LuckySpinner();
+    g.run_until(0.6);
+    if (c.second) AdsCallerManager::Instance()->RewardedAdShowMultiple();  // nothing pending yet
+    g.run_until(6.5);
+    Spinner* wheel = Spinner::Instance();
+    ASSERT_TRUE(wheel) << c.name;
+    int cash = g.prefs().get_int(keys::Cash, 0);
+    UIManager::Instance()->Spin_Btn();
+    EXPECT_FALSE(wheel->spinning()) << c.name << ": no energy, no spin";
+    press(g, "WatchVideoButton");
+    g.run_until(12.5);
+    EXPECT_EQ(wheel->clickable, c.permitted) << c.name;
+    EXPECT_EQ(adtest::saved(g, "RewardWacthed"), c.watched) << c.name;
+    EXPECT_EQ(g.prefs().get_int(keys::Cash, 0), cash) << c.name << ": the wheel's video pays no cash";
+    UIManager::Instance()->Spin_Btn();
+    EXPECT_EQ(wheel->spinning(), c.permitted) << c.name;
+    EXPECT_EQ(g.prefs().get_int(keys::EnergyBars, -1), 0) << c.name;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #ifdef HOPRUSH_HAS_WINDOW
 #include <gtest/gtest.h>
 
+#include <set>
+
 
 #include <sys/wait.h>
 
@@ -23,6 +25,7 @@
 #include "backend/ui_renderer.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
+#include "platform/ui/sprite_names.h"
 #include "screens/ui_manager.h"
 #include "support/test_game.h"
 #include "support/picture.h"
@@ -115,7 +118,11 @@ TEST(Sprites, TheLayoutsNamesAllHaveSpritesAndUnknownOnesDoNot) {
     EXPECT_TRUE(backend::sprite_style(n)) << n;
   EXPECT_FALSE(backend::sprite_style("no_such_sprite"));
   EXPECT_FALSE(backend::sprite_style("Icon_Heart"));
-  EXPECT_TRUE(backend::sprite_style(backend::kFallbackSprite));
+  // The names scene files are checked against are exactly the ones painted.
+  std::set<std::string> painted(backend::sprite_names().begin(), backend::sprite_names().end());
+  std::set<std::string> checked;
+  for (std::string_view n : eng::sprite_names()) checked.insert(std::string(n));
+  EXPECT_EQ(painted, checked);
 }
 
 TEST(Sprites, PicturesLookLikeWhatTheyAreNamed) {
@@ -484,9 +491,9 @@ const char* kUiScene = R"({"objects":[
  {"name":"Eye","components":[{"type":"Camera"}]},
  {"name":"Canvas","components":[{"type":"Canvas","referenceResolution":[1080,1920]}],"children":[
   {"name":"Odd","components":[{"type":"RectTransform","anchorMin":[0,1],"anchorMax":[0,1],"pivot":[0,1],
-    "anchoredPosition":[100,-100],"sizeDelta":[300,200]},{"type":"Image","sprite":"no_such_sprite","color":[1,0,1]}]},
+    "anchoredPosition":[100,-100],"sizeDelta":[300,200]},{"type":"Image","sprite":"panel_rounded","color":[1,0,1]}]},
   {"name":"Odd2","components":[{"type":"RectTransform","anchorMin":[0,1],"anchorMax":[0,1],"pivot":[0,1],
-    "anchoredPosition":[600,-100],"sizeDelta":[300,200]},{"type":"Image","sprite":"no_such_sprite","color":[0,1,0]}]},
+    "anchoredPosition":[600,-100],"sizeDelta":[300,200]},{"type":"Image","sprite":"panel_rounded","color":[0,1,0]}]},
   {"name":"Bar","components":[{"type":"RectTransform","anchorMin":[0,1],"anchorMax":[0,1],"pivot":[0,1],
     "anchoredPosition":[100,-400],"sizeDelta":[800,100]},
     {"type":"Image","sprite":"panel_plain","color":[0,0,1],"fillAmount":0.5}]},
@@ -514,7 +521,7 @@ std::array<int, 4> yellow_box(const test::Picture& s, int x0, int y0, int x1, in
   return b;
 }
 
-TEST(UiWindow, UnknownSpritesFillsAndLabelsDrawWhereTheLayoutSays) {
+TEST(UiWindow, PanelsFillsAndLabelsDrawWhereTheLayoutSays) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
   test::FixtureAssets assets;
   assets.write("scenes/01-ui.json", kUiScene);
@@ -523,15 +530,11 @@ TEST(UiWindow, UnknownSpritesFillsAndLabelsDrawWhereTheLayoutSays) {
   ASSERT_EQ(r.status, 0) << r.err;
   const test::Picture& s = r.shot;
   ASSERT_EQ(s.w, 540);
-  // Unknown: a rounded panel in the Image's colour, x 50..200, y 50..150; told once.
+  // A rounded panel in the Image's colour, x 50..200, y 50..150 (an unknown sprite name is
+  // refused when the scene loads; see the scene loader's tests).
   EXPECT_GT(s.count(55, 55, 195, 145, magenta), 140 * 90 * 95 / 100);
   EXPECT_FALSE(magenta(s.at(50, 50)[0], s.at(50, 50)[1], s.at(50, 50)[2])) << "a round corner";
   EXPECT_GT(s.count(305, 55, 445, 145, [](int r_, int g_, int b_) { return g_ > 230 && r_ < 30 && b_ < 30; }), 10000);
-  size_t mentions = 0;
-  for (size_t at = r.log.find("no_such_sprite"); at != std::string::npos; at = r.log.find("no_such_sprite", at + 1))
-    ++mentions;
-  EXPECT_EQ(mentions, 1u) << r.log;
-  EXPECT_NE(r.log.find("[info] UI: no sprite \"no_such_sprite\""), std::string::npos) << r.log;
   // Half filled from the left: x 50..450, y 200..250.
   auto blue = [](int r_, int g_, int b_) { return b_ > 230 && r_ < 30 && g_ < 30; };
   EXPECT_GT(s.count(55, 205, 245, 245, blue), 190 * 40 * 95 / 100);

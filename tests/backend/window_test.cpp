@@ -404,12 +404,13 @@ TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
   fs::copy(HOPRUSH_SOURCE_ASSETS, assets, fs::copy_options::recursive);
   fs::path level = assets / "scenes" / "01-level1.json";
   nlohmann::json scene = nlohmann::json::parse(std::ifstream(level));
+  std::string size = "540x960";
   auto shot = [&](const std::string& name) {
     fs::path data = tmp.path() / ("data-" + name);
     EXPECT_EQ(run_game("prefs set FirstTime 1 --data-dir '" + data.string() + "'", tmp.path()).status, 0);
     fs::path script = tmp.path() / "shot.txt";
     std::ofstream(script) << "1.5 screenshot " << name << ".png\n1.6 quit\n";
-    GameRun r = run_game("play --scene 1 --size 540x960 --seed 3 --script '" + script.string() + "' --data-dir '" +
+    GameRun r = run_game("play --scene 1 --size " + size + " --seed 3 --script '" + script.string() + "' --data-dir '" +
                              data.string() + "' --assets '" + assets.string() + "'",
                          tmp.path());
     EXPECT_EQ(r.status, 0) << r.err;
@@ -420,19 +421,80 @@ TEST(GameWindow, AModelBetweenTheCameraAndTheRunnerTurnsSeeThrough) {
   auto shirt = [](const test::Picture& p) {  // the runner's red shirt, around the middle
     return p.count(p.w / 5, p.h / 5, p.w * 4 / 5, p.h * 4 / 5, [](int r, int g, int b) { return r > 100 && r * 10 > g * 16 && r * 10 > b * 16; });
   };
-  test::Picture clear = shot("clear");
-  scene["objects"].push_back({{"name", "Wall"},
-                              {"position", {-3.4, 2.8, -1.4}},
-                              {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"size", {2.6, 2.6, 2.6}},
-                                               {"color", {0.1, 0.8, 0.2}}}}}});
-  std::ofstream(level) << scene.dump();
-  test::Picture walled = shot("walled");
-  const int seen = shirt(clear), through = shirt(walled);
-  ASSERT_GT(seen, 200) << "the runner is not in the picture";
-  // Behind a solid green block no red would show; faded, the shirt shows through, tinted.
-  EXPECT_GT(through, seen / 2) << "the block hides the runner: " << through << " red pixels of " << seen;
-  int green = walled.count(0, 0, walled.w, walled.h, [](int r, int g, int b) { return g > r + 60 && g > b + 40; });
-  EXPECT_GT(green, 2000) << "the block is not drawn at all";
+  const nlohmann::json plain = scene;
+  for (const char* s : {"540x960", "540x1170"}) {
+    size = s;
+    std::ofstream(level) << plain.dump();
+    scene = plain;
+    test::Picture clear = shot("clear" + size);
+    scene["objects"].push_back({{"name", "Wall"},
+                                {"position", {-3.4, 2.8, -1.4}},
+                                {"components", {{{"type", "MeshRenderer"}, {"mesh", "box"}, {"size", {2.6, 2.6, 2.6}},
+                                                 {"color", {0.1, 0.8, 0.2}}}}}});
+    std::ofstream(level) << scene.dump();
+    test::Picture walled = shot("walled" + size);
+    const int seen = shirt(clear), through = shirt(walled);
+    ASSERT_GT(seen, 200) << size << ": the runner is not in the picture";
+    // Behind a solid green block no red would show; faded, the shirt shows through, tinted.
+    EXPECT_GT(through, seen / 2) << size << ": the block hides the runner: " << through << " red pixels of " << seen;
+    int green = walled.count(0, 0, walled.w, walled.h, [](int r, int g, int b) { return g > r + 60 && g > b + 40; });
+    EXPECT_GT(green, 2000) << size << ": the block is not drawn at all";
+  }
+}
+
+TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  for (const char* size : {"540x960", "540x1170"}) {
+    test::TempDir tmp{"window"};
+    fs::path data = tmp.path() / "data";
+    ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
+    ASSERT_EQ(run_game("prefs set NoAdsPurchase 1 " + common_args(data), tmp.path()).status, 0);
+    fs::path script = tmp.path() / "hit.txt";
+    // Window scripts run on real time (and a slow frame holds game time back): the life is
+    // taken straight from the hub, and a few pictures just after it catch the flash.
+    std::ofstream(script) << "4.9 screenshot before.png\n"
+                             "5.0 call UIManager.ReduceLife\n"
+                             "5.05 screenshot hit0.png\n"
+                             "5.12 screenshot hit1.png\n"
+                             "5.2 screenshot hit2.png\n"
+                             "5.32 screenshot hit3.png\n"
+                             "5.45 screenshot hit4.png\n"
+                             "6.0 down MenuButton\n"
+                             "6.1 screenshot held.png\n"
+                             "6.2 quit\n";
+    GameRun r = run_game("play --scene 1 --size " + std::string(size) + " --script '" + script.string() + "' " +
+                             common_args(data),
+                         tmp.path());
+    ASSERT_EQ(r.status, 0) << size << r.err;
+    test::Picture before, held;
+    ASSERT_TRUE(before.load(data / "screenshots" / "before.png"));
+    ASSERT_TRUE(held.load(data / "screenshots" / "held.png"));
+    auto redness = [](const test::Picture& p) {
+      double sum = 0;
+      for (size_t i = 0; i < p.rgb.size(); i += 3) sum += p.rgb[i] - (p.rgb[i + 1] + p.rgb[i + 2]) / 2.0;
+      return sum / static_cast<double>(p.w) / p.h;
+    };
+    double reddest = -1e9;
+    for (const char* shot : {"hit0.png", "hit1.png", "hit2.png", "hit3.png", "hit4.png"}) {
+      test::Picture hit;
+      ASSERT_TRUE(hit.load(data / "screenshots" / shot));
+      reddest = std::max(reddest, redness(hit));
+    }
+    EXPECT_GT(reddest, redness(before) + 12) << size << ": no red flash on the hit";
+    // The menu button (top left, blue) pressed in: smaller and darker than when it is up.
+    auto blue_bright = [](const test::Picture& p) {
+      long n = 0, sum = 0;
+      for (int y = 0; y < p.h / 8; ++y)
+        for (int x = 0; x < p.w / 4; ++x) {
+          const uint8_t* c = p.at(x, y);
+          if (c[2] > c[0] + 80 && c[2] > c[1] + 30) ++n, sum += c[2];
+        }
+      return std::pair<long, double>{n, n ? static_cast<double>(sum) / n : 0.0};
+    };
+    auto up = blue_bright(before), down = blue_bright(held);
+    EXPECT_LT(down.first, up.first) << size << ": the held button is not drawn smaller";
+    EXPECT_LT(down.second, up.second - 10) << size << ": the held button is not drawn darker";
+  }
 }
 
 }  // namespace

@@ -476,10 +476,20 @@ TEST_F(Flow, SoundSwitchedOffInTheMenuSilencesTheLevelUntilSwitchedOnAgain) {
   EXPECT_EQ(music[4]["f"], r.click("PauseMenu/SoundButton")["f"]);
   EXPECT_EQ(music[5]["op"], "play");   // the resume
   // No effect plays while the switch is off: the level's count-down is silent.
+  // Button clicks are heard from the click that switches the sound back on.
   auto effects = r.all("sound", {{"source", "Effects"}});
   ASSERT_FALSE(effects.empty());
-  for (auto& e : effects) EXPECT_GT(e["f"], r.click("PauseMenu/SoundButton")["f"]) << e.dump();
-  EXPECT_EQ(effects.front()["f"], r.frame_of("hold", {{"value", "press"}})) << "the leap's jump sound";
+  std::vector<json> game_sounds;
+  for (auto& e : effects) {
+    if (e["clip"] == "click") {
+      EXPECT_GE(e["f"], r.click("PauseMenu/SoundButton")["f"]) << e.dump();
+      continue;
+    }
+    EXPECT_GT(e["f"], r.click("PauseMenu/SoundButton")["f"]) << e.dump();
+    game_sounds.push_back(e);
+  }
+  ASSERT_FALSE(game_sounds.empty());
+  EXPECT_EQ(game_sounds.front()["f"], r.frame_of("hold", {{"value", "press"}})) << "the leap's jump sound";
 }
 
 }  // namespace

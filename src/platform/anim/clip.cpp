@@ -57,10 +57,16 @@ ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
     err = {"", "", "no clip named \"" + name + "\" (" + file + " does not exist)"};
     return nullptr;
   }
+  ClipRef c = read_clip_file(assets, file, err);
+  if (c) assets.clips().add(file, c);
+  return c;
+}
+
+ClipRef read_clip_file(Assets& assets, const std::string& file, LoadError& err) {
   auto j = assets.load_json(file, err);
   if (!j) return nullptr;
   auto c = std::make_shared<Clip>();
-  c->name = name;
+  c->name = std::filesystem::path(file).stem().string();
   if (!j->is_object()) {
     err = {file, "", "a clip file holds one JSON object"};
     return nullptr;
@@ -113,7 +119,6 @@ ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
       c->tracks.push_back(std::move(t));
     }
   }
-  assets.clips().add(file, c);
   return c;
 }
 

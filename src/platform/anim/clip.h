@@ -60,6 +60,9 @@ class ClipLibrary {
 // Loads clip NAME from assets/clips (once per Assets); null with `err` set when missing or bad.
 ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err);
 
+// Reads and checks one clip file (errors with the file and JSON pointer), without the cache.
+ClipRef read_clip_file(Assets& assets, const std::string& file, LoadError& err);
+
 // The value of a key track at time t (linear between keys, clamped at the ends). The search
 // starts at `cursor` (where the last sample of this track ended; 1 to start afresh) and moves
 // it on: a clip sampled frame after frame finds its keys without a scan.

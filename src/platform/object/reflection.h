@@ -160,11 +160,14 @@ struct Range {
 inline constexpr Range kDefaultRange{-1e6, 1e6};
 // Checks every number in `j` against `r`; reports the first one outside and returns false.
 bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path);
+// Checks that every text in `j` names a sprite (or is empty); reports each that does not.
+bool check_sprite_names(const json& j, LoadContext& ctx, const std::string& path);
 
 struct FieldInfo {
   std::string name;
   std::function<void(Component&, const json&, LoadContext&, const std::string&)> read;
   Range range = kDefaultRange;
+  bool sprites = false;  // its texts (one, or a list) name sprites
 };
 
 struct OpInfo {
@@ -249,6 +252,11 @@ class TypeBuilder {
   // The range of the field registered last (instead of the default).
   TypeBuilder& range(double lo, double hi) {
     t_.fields.back().range = {lo, hi};
+    return *this;
+  }
+  // The field registered last holds sprite names: each must be a known sprite (or empty).
+  TypeBuilder& sprites() {
+    t_.fields.back().sprites = true;
     return *this;
   }
   // The scene must give list `name` at least `n` entries.

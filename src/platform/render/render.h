@@ -48,6 +48,9 @@ class Camera : public Component {
   Vec3 fogColor{0.80f, 0.90f, 1.0f};
   float fogStart = 40;
   float fogEnd = 160;
+  // Where the eye is drawn from, off the camera's own place this frame (a shake on a hit):
+  // seen only, never part of the object's pose.
+  Vec3 shake{0, 0, 0};
 };
 
 // The sun: shines along the object's forward axis.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
+#include <type_traits>
 #include <vector>
 
 namespace eng {
@@ -35,7 +36,9 @@ class PathSax {
   bool parse_error(std::size_t byte, const std::string&, const Exception& ex) {
     error_byte = byte;
     error_text = ex.what();
-    error_path = pointer();
+    // A value the parser could not hold (a number beyond a double) is named by its pointer;
+    // a syntax error, by its line and column alone.
+    if constexpr (std::is_same_v<Exception, nlohmann::detail::out_of_range>) error_path = pointer();
     return false;
   }
 

@@ -316,7 +316,9 @@ class Builder : public LoadContext {
         error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
         continue;
       }
-      if (check_range(v, f->range, *this, path + "/" + k)) f->read(*comp, v, *this, path + "/" + k);
+      if (!check_range(v, f->range, *this, path + "/" + k)) continue;
+      if (f->sprites && !check_sprite_names(v, *this, path + "/" + k)) continue;
+      f->read(*comp, v, *this, path + "/" + k);
     }
     if (!t->checks.empty()) checks_.push_back({comp, t, path, file_});
   }

@@ -70,6 +70,10 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
                                                    const SqliteStoreOptions& options = {},
                                                    Log* log = nullptr);
 
+// One backup of the store at `path` as the background worker takes it: a checked copy made with
+// SQLite's backup API becomes `<path>.backup-1`, the older ones move down, `kept` are kept.
+bool backup_store(const std::string& path, int kept, std::string* why);
+
 // Takes group and other permissions off the data directory, with a log line when it did.
 void make_dir_private(const std::string& dir, Log& log);
 

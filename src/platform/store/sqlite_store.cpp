@@ -399,6 +399,56 @@ bool copy_file(const std::string& from, const std::string& to, std::string* why)
   return ok;
 }
 
+// A checked copy made with SQLite's backup API, then the older copies shift down by one.
+bool take_backup(sqlite3* source, const std::string& path, int kept, std::string* why) {
+  const std::string fresh = path + ".backup-new";
+  ::unlink(fresh.c_str());
+  try {
+    create_private_file(fresh);
+  } catch (const std::runtime_error& e) {
+    *why = e.what();
+    return false;
+  }
+  Db dest;
+  if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    *why = dest.handle ? sqlite_error(dest.handle) : "out of memory";
+    return false;
+  }
+  sqlite3_extended_result_codes(dest.handle, 1);
+  sqlite3_backup* b = sqlite3_backup_init(dest.handle, "main", source, "main");
+  if (!b) {
+    *why = sqlite_error(dest.handle);
+    return false;
+  }
+  int rc = sqlite3_backup_step(b, -1);
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) {
+    *why = sqlite_error(dest.handle);
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  Probe p;
+  std::string check;
+  query(dest.handle, "PRAGMA quick_check(1)", p,
+        [&](sqlite3_stmt* st) { check = column_text(st, 0); });
+  dest.close();
+  if (check != "ok") {
+    *why = "the copy does not pass the integrity check: " + check;
+    ::unlink(fresh.c_str());
+    return false;
+  }
+  for (int n = kept; n > 1; --n)
+    if (exists(backup_name(path, n - 1)))
+      std::rename(backup_name(path, n - 1).c_str(), backup_name(path, n).c_str());
+  if (std::rename(fresh.c_str(), backup_name(path, 1).c_str()) != 0) {
+    *why = errno_text();
+    return false;
+  }
+  sync_dir_of(path);
+  return true;
+}
+
+
 class SqliteStore final : public PreferenceStore {
  public:
   // How the store may write: kWritable; kUnwritable for the run (read-only file or directory,
@@ -669,7 +719,7 @@ class SqliteStore final : public PreferenceStore {
       backup_wanted_ = false;
       last_backup_ = now;
       std::string why;
-      if (!take_backup(&why)) {
+      if (!take_backup(bg_.handle, path_, opts_.backups_kept, &why)) {
         changed_since_backup_ = true;
         background_line(true, fmt::format("preferences {}: backup failed: {}", path_, why));
       }
@@ -687,55 +737,6 @@ class SqliteStore final : public PreferenceStore {
     if (sqlite3_file_control(bg_.handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK &&
         wal && wal->pMethods)
       return wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) == SQLITE_OK;
-    return true;
-  }
-
-  // A checked copy made with SQLite's backup API, then the older copies shift down by one.
-  bool take_backup(std::string* why) {
-    const std::string fresh = path_ + ".backup-new";
-    ::unlink(fresh.c_str());
-    try {
-      create_private_file(fresh);
-    } catch (const std::runtime_error& e) {
-      *why = e.what();
-      return false;
-    }
-    Db dest;
-    if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-      *why = dest.handle ? sqlite_error(dest.handle) : "out of memory";
-      return false;
-    }
-    sqlite3_extended_result_codes(dest.handle, 1);
-    sqlite3_backup* b = sqlite3_backup_init(dest.handle, "main", bg_.handle, "main");
-    if (!b) {
-      *why = sqlite_error(dest.handle);
-      return false;
-    }
-    int rc = sqlite3_backup_step(b, -1);
-    sqlite3_backup_finish(b);
-    if (rc != SQLITE_DONE) {
-      *why = sqlite_error(dest.handle);
-      ::unlink(fresh.c_str());
-      return false;
-    }
-    Probe p;
-    std::string check;
-    query(dest.handle, "PRAGMA quick_check(1)", p,
-          [&](sqlite3_stmt* st) { check = column_text(st, 0); });
-    dest.close();
-    if (check != "ok") {
-      *why = "the copy does not pass the integrity check: " + check;
-      ::unlink(fresh.c_str());
-      return false;
-    }
-    for (int n = opts_.backups_kept; n > 1; --n)
-      if (exists(backup_name(path_, n - 1)))
-        std::rename(backup_name(path_, n - 1).c_str(), backup_name(path_, n).c_str());
-    if (std::rename(fresh.c_str(), backup_name(path_, 1).c_str()) != 0) {
-      *why = errno_text();
-      return false;
-    }
-    sync_dir_of(path_);
     return true;
   }
 
@@ -977,6 +978,17 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
   }
   return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
                                        std::move(unwritable), opts, log_in);
+}
+
+bool backup_store(const std::string& path, int kept, std::string* why) {
+  Db db;
+  try {
+    open_db(db, path, false);
+  } catch (const std::runtime_error& e) {
+    *why = e.what();
+    return false;
+  }
+  return take_backup(db.handle, path, kept, why);
 }
 
 void make_dir_private(const std::string& dir, Log& log) {

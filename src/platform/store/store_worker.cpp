@@ -6,6 +6,12 @@
 #include <optional>
 #include <thread>
 
+#ifdef __linux__
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
+
 namespace eng {
 namespace {
 
@@ -23,7 +29,8 @@ class ThreadWorker final : public StoreWorker {
   void request(double delay) override {
     std::lock_guard lock(mu_);
     auto when = after(delay);
-    if (!due_ || when < *due_) due_ = when;
+    if (due_ && *due_ <= when) return;  // already coming as soon: no wake-up for the frame to pay
+    due_ = when;
     cv_.notify_all();
   }
 
@@ -54,6 +61,10 @@ class ThreadWorker final : public StoreWorker {
 
  private:
   void loop() {
+#ifdef __linux__
+    // The frame comes first: sharing a core, the sync and the backups wait for it.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
+#endif
     std::unique_lock lock(mu_);
     for (;;) {
       if (stopping_) return;

@@ -20,7 +20,10 @@ void trace_control(Component& c, const char* ev, const char* what) {
 
 void Button::click() {
   trace_control(*this, "click", nullptr);
+  // What the bindings do may remove this button's scene: the hook is taken first.
+  auto hook = scene().ui().on_click;
   run_bindings(onClick, *this, "onClick");
+  if (hook) hook(*this);
 }
 
 void Button::on_enabled() { mark_ui_changed(*this); }

@@ -22,9 +22,15 @@ class Button : public Component {
   // Runs onClick as a click does; the trace records it.
   void click();
   void set_interactable(bool v) { interactable = v; }
+  // Held down by the pointer now (drawn pressed in).
+  bool held() const { return held_; }
+  void set_held(bool h) { held_ = h; }
 
   void on_enabled() override;
   void on_disabled() override;
+
+ private:
+  bool held_ = false;
 };
 
 class HoldArea : public Component {

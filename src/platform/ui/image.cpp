@@ -31,7 +31,7 @@ void Text::on_disabled() { mark_ui_changed(*this); }
 void register_ui_types(Registry& r) {
   register_collider2d_types(r);
   r.add<Image>("Image")
-      .field("sprite", &Image::sprite)
+      .field("sprite", &Image::sprite).sprites()
       .field("color", &Image::color)
       .field("alpha", &Image::alpha)
       .field("fillAmount", &Image::fillAmount)

@@ -72,13 +72,17 @@ void UiPointer::handle(const PointerEvent& e) {
   if (e.kind == PointerEvent::Down) {
     // A second press without a release (one pointer): the first one ends here.
     let_go();
+    if (Button* before = pressed_.get()) before->set_held(false);
     pressed_ = {};
     UiHit hit = ui_hit_test(engine_, e.x, e.y);
     int ctl = hit.control();
     if (ctl < 0) return;
     const UiNode& n = (*hit.nodes)[ctl];
     const auto& life = n.ref.life();
-    if (n.button && n.button->interactable) pressed_ = Ref<Button>(life, n.button);
+    if (n.button && n.button->interactable) {
+      pressed_ = Ref<Button>(life, n.button);
+      n.button->set_held(true);
+    }
     if (n.hold) {
       held_ = Ref<HoldArea>(life, n.hold);
       n.hold->press();
@@ -91,6 +95,7 @@ void UiPointer::handle(const PointerEvent& e) {
   pressed_ = {};
   let_go();
   Button* b = pressed.get();
+  if (b) b->set_held(false);
   if (!b || !b->interactable || !b->object().active_in_hierarchy()) return;
   UiHit hit = ui_hit_test(engine_, e.x, e.y);
   int ctl = hit.control();

@@ -3,6 +3,7 @@
 // (boxes and circles on UI objects) whose overlaps are checked after each physics step.
 // Everything here belongs to one scene of one engine; nothing is shared between engines.
 #pragma once
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,7 @@
 
 namespace eng {
 
+class Button;
 class Canvas;
 class Scene;
 struct UiNode;
@@ -58,6 +60,10 @@ class UiWorld {
   // a cached layout older than this is redone before it is used.
   void mark_changed() { ++changes_; }
   uint64_t change_count() const { return changes_; }
+
+  // Runs for every button click of the scene after the button's own bindings (the game's
+  // click sound, which so follows a sound switch the click turned); unset for none.
+  std::function<void(Button&)> on_click;
 
   // A canvas of this scene (every Canvas component joins when its scene registers it).
   void add_canvas(Canvas* c);

@@ -1,4 +1,6 @@
-#include "backend/synth.h"
+#include "platform/audio/synth.h"
+
+#include "platform/scene/json_reader.h"
 
 #include "platform/device/jobs.h"
 
@@ -16,7 +18,7 @@
 #include <sstream>
 #include <thread>
 
-namespace backend::synth {
+namespace eng::synth {
 
 using nlohmann::json;
 
@@ -36,13 +38,10 @@ constexpr double kMaxLoopSeconds = 60;
   throw RecipeError{path, std::move(what)};
 }
 
-std::string key_path(const std::string& path, std::string_view key) {
-  return path.empty() ? std::string(key) : path + "." + std::string(key);
-}
+// JSON pointers, as in every other data file's errors.
+std::string key_path(const std::string& path, std::string_view key) { return path + "/" + std::string(key); }
 
-std::string index_path(const std::string& path, size_t i) {
-  return path + "[" + std::to_string(i) + "]";
-}
+std::string index_path(const std::string& path, size_t i) { return path + "/" + std::to_string(i); }
 
 std::string got(const json& j) { return std::string("got ") + j.type_name(); }
 
@@ -301,12 +300,12 @@ Recipe parse_root(const json& j) {
                         : "needs \"voices\" (an effect) or \"music\" (a loop)");
   Recipe r;
   if (has_music) {
-    r.music = parse_music(j["music"], "music");
+    r.music = parse_music(j["music"], "/music");
     return r;
   }
   const json& vs = j["voices"];
-  if (!vs.is_array() || vs.empty()) fail("voices", "expected a non-empty array, " + got(vs));
-  for (size_t i = 0; i < vs.size(); ++i) r.voices.push_back(parse_voice(vs[i], index_path("voices", i), false, i));
+  if (!vs.is_array() || vs.empty()) fail("/voices", "expected a non-empty array, " + got(vs));
+  for (size_t i = 0; i < vs.size(); ++i) r.voices.push_back(parse_voice(vs[i], index_path("/voices", i), false, i));
   return r;
 }
 
@@ -339,23 +338,21 @@ std::optional<int> parse_note(std::string_view s) {
 double midi_hz(double note) { return 440.0 * std::exp2((note - 69.0) / 12.0); }
 
 Parsed parse_recipe(std::string_view text, const std::string& file) {
+  json j;
+  LoadError err;
+  if (!parse_json_text(file, std::string(text), j, err)) return {std::nullopt, err.text()};
   try {
-    return {parse_root(json::parse(text)), {}};
-  } catch (const json::parse_error& e) {
-    std::string what = e.what();
-    if (auto p = what.find("] "); what.rfind("[json.exception", 0) == 0 && p != std::string::npos) what.erase(0, p + 2);
-    return {std::nullopt, file + ": " + what};
+    return {parse_root(j), {}};
   } catch (const RecipeError& e) {
     return {std::nullopt, file + ": " + (e.path.empty() ? "top level" : e.path) + ": " + e.what};
   }
 }
 
 Parsed load_recipe(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, path.string() + ": cannot be read"};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return parse_recipe(text.str(), path.string());
+  std::string text;
+  LoadError err;
+  if (!read_text_file(path.string(), kMaxDataFileBytes, text, err)) return {std::nullopt, err.text()};
+  return parse_recipe(text, path.string());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -681,4 +678,4 @@ Library load_library(const std::filesystem::path& sounds_dir) {
   return lib;
 }
 
-}  // namespace backend::synth
+}  // namespace eng::synth

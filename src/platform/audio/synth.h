@@ -38,7 +38,7 @@
 #include <string_view>
 #include <vector>
 
-namespace backend::synth {
+namespace eng::synth {
 
 inline constexpr int kSampleRate = 44100;
 
@@ -146,4 +146,4 @@ struct Library {
 };
 Library load_library(const std::filesystem::path& sounds_dir);
 
-}  // namespace backend::synth
+}  // namespace eng::synth

@@ -12,12 +12,12 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "backend/synth.h"
+#include "platform/audio/synth.h"
 #include "support/test_game.h"
 
 namespace {
 
-namespace synth = backend::synth;
+namespace synth = eng::synth;
 namespace fs = std::filesystem;
 
 const fs::path kSounds = fs::path(HOPRUSH_SOURCE_ASSETS) / "sounds";
@@ -263,7 +263,7 @@ TEST(GameSounds, LibraryRendersGoodRecipesAndNamesBadOnes) {
   ASSERT_EQ(lib.sounds.size(), 1u);
   EXPECT_GT(lib.sounds.at("beep").peak(), 0.4);
   ASSERT_EQ(lib.errors.size(), 1u);
-  EXPECT_EQ(lib.errors[0].rfind(bad + ": voices[0].wave: ", 0), 0u) << lib.errors[0];
+  EXPECT_EQ(lib.errors[0].rfind(bad + ": /voices/0/wave: ", 0), 0u) << lib.errors[0];
 
   synth::Library none = synth::load_library(fs::path(a.root()) / "nowhere");
   EXPECT_TRUE(none.sounds.empty());
@@ -280,41 +280,41 @@ TEST(SynthErrors, NameTheFileTheJsonPathAndTheProblem) {
     const char* what;
   };
   const Case cases[] = {
-      {"{\n  \"voices\": [\n    {\"wave\": \"sine\",}\n  ]\n}", "parse error at line 3", "syntax error"},
+      {"{\n  \"voices\": [\n    {\"wave\": \"sine\",}\n  ]\n}", "line 3", "syntax error"},
       {R"([1, 2])", "top level", "expected an object, got array"},
       {R"({})", "top level", "needs \"voices\""},
       {R"({"voices":[{}],"music":{}})", "top level", "both"},
-      {R"({"voices":[{}],"colour":"red"})", "colour", "unknown key"},
-      {R"({"voices":[]})", "voices", "non-empty array"},
-      {R"({"voices":{"wave":"sine"}})", "voices", "got object"},
-      {R"({"voices":[{"wave":"sinus"}]})", "voices[0].wave", "unknown wave \"sinus\""},
-      {R"({"voices":[{},{"atack":0.1}]})", "voices[1].atack", "unknown key"},
-      {R"({"voices":[{"volume":"loud"}]})", "voices[0].volume", "expected a number, got string"},
-      {R"({"voices":[{"volume":1.5}]})", "voices[0].volume", "out of range 0..1"},
-      {R"({"voices":[{"freq":{"start":-5}}]})", "voices[0].freq.start", "out of range"},
-      {R"({"voices":[{"freq":{"end":300}}]})", "voices[0].freq.start", "missing"},
-      {R"({"voices":[{"freq":"H4"}]})", "voices[0].freq", "\"H4\" is not a note"},
-      {R"({"voices":[{"freq":[1,2]}]})", "voices[0].freq", "got array"},
-      {R"({"voices":[{"envelope":{"sustain":1.5}}]})", "voices[0].envelope.sustain", "out of range"},
-      {R"({"voices":[{"envelope":{"hold":1}}]})", "voices[0].envelope.hold", "unknown key"},
-      {R"({"voices":[{"lowpass":500,"highpass":800}]})", "voices[0].highpass", "below the lowpass"},
-      {R"({"voices":[{"vibrato":{"rate":5,"depth":20}}]})", "voices[0].vibrato.depth", "out of range"},
-      {R"({"voices":[{"seed":1.5}]})", "voices[0].seed", "whole number"},
-      {R"({"voices":[{"length":25,"start":10}]})", "voices[0]", "longer than"},
-      {R"({"music":{"tracks":[{"steps":"C4"}]}})", "music.tempo", "missing"},
-      {R"({"music":{"tempo":120}})", "music.tracks", "missing"},
-      {R"({"music":{"tempo":120,"tracks":[{}]}})", "music.tracks[0].steps", "missing"},
-      {R"({"music":{"tempo":120,"tracks":[{"steps":"C4 - H4 ."}]}})", "music.tracks[0].steps (token 3)",
+      {R"({"voices":[{}],"colour":"red"})", "/colour", "unknown key"},
+      {R"({"voices":[]})", "/voices", "non-empty array"},
+      {R"({"voices":{"wave":"sine"}})", "/voices", "got object"},
+      {R"({"voices":[{"wave":"sinus"}]})", "/voices/0/wave", "unknown wave \"sinus\""},
+      {R"({"voices":[{},{"atack":0.1}]})", "/voices/1/atack", "unknown key"},
+      {R"({"voices":[{"volume":"loud"}]})", "/voices/0/volume", "expected a number, got string"},
+      {R"({"voices":[{"volume":1.5}]})", "/voices/0/volume", "out of range 0..1"},
+      {R"({"voices":[{"freq":{"start":-5}}]})", "/voices/0/freq/start", "out of range"},
+      {R"({"voices":[{"freq":{"end":300}}]})", "/voices/0/freq/start", "missing"},
+      {R"({"voices":[{"freq":"H4"}]})", "/voices/0/freq", "\"H4\" is not a note"},
+      {R"({"voices":[{"freq":[1,2]}]})", "/voices/0/freq", "got array"},
+      {R"({"voices":[{"envelope":{"sustain":1.5}}]})", "/voices/0/envelope/sustain", "out of range"},
+      {R"({"voices":[{"envelope":{"hold":1}}]})", "/voices/0/envelope/hold", "unknown key"},
+      {R"({"voices":[{"lowpass":500,"highpass":800}]})", "/voices/0/highpass", "below the lowpass"},
+      {R"({"voices":[{"vibrato":{"rate":5,"depth":20}}]})", "/voices/0/vibrato/depth", "out of range"},
+      {R"({"voices":[{"seed":1.5}]})", "/voices/0/seed", "whole number"},
+      {R"({"voices":[{"length":25,"start":10}]})", "/voices/0", "longer than"},
+      {R"({"music":{"tracks":[{"steps":"C4"}]}})", "/music/tempo", "missing"},
+      {R"({"music":{"tempo":120}})", "/music/tracks", "missing"},
+      {R"({"music":{"tempo":120,"tracks":[{}]}})", "/music/tracks/0/steps", "missing"},
+      {R"({"music":{"tempo":120,"tracks":[{"steps":"C4 - H4 ."}]}})", "/music/tracks/0/steps (token 3)",
        "\"H4\" is not a note"},
       {R"({"music":{"tempo":120,"tracks":[{"steps":["C4 - . .", ". - . ."]}]}})",
-       "music.tracks[0].steps[1] (token 2)", "holds a note"},
-      {R"({"music":{"tempo":120,"tracks":[{"steps":[60, 200]}]}})", "music.tracks[0].steps[1]", "MIDI number"},
-      {R"({"music":{"tempo":120,"tracks":[{"steps":""}]}})", "music.tracks[0].steps", "no steps"},
-      {R"({"music":{"tempo":120,"tracks":[{"steps":"C4 . . ."},{"steps":"x . ."}]}})", "music.tracks[1].steps",
+       "/music/tracks/0/steps/1 (token 2)", "holds a note"},
+      {R"({"music":{"tempo":120,"tracks":[{"steps":[60, 200]}]}})", "/music/tracks/0/steps/1", "MIDI number"},
+      {R"({"music":{"tempo":120,"tracks":[{"steps":""}]}})", "/music/tracks/0/steps", "no steps"},
+      {R"({"music":{"tempo":120,"tracks":[{"steps":"C4 . . ."},{"steps":"x . ."}]}})", "/music/tracks/1/steps",
        "3 steps does not divide the loop's 4"},
-      {R"({"music":{"tempo":120,"tracks":[{"start":0.5,"steps":"x"}]}})", "music.tracks[0].start", "unknown key"},
-      {R"({"music":{"tempo":120,"loop":"yes","tracks":[{"steps":"x"}]}})", "music.loop", "true or false"},
-      {R"({"music":{"tempo":30,"steps_per_beat":1,"length":100,"tracks":[{"steps":"x"}]}})", "music",
+      {R"({"music":{"tempo":120,"tracks":[{"start":0.5,"steps":"x"}]}})", "/music/tracks/0/start", "unknown key"},
+      {R"({"music":{"tempo":120,"loop":"yes","tracks":[{"steps":"x"}]}})", "/music/loop", "true or false"},
+      {R"({"music":{"tempo":30,"steps_per_beat":1,"length":100,"tracks":[{"steps":"x"}]}})", "/music",
        "longer than"},
   };
   for (const Case& c : cases) {
@@ -329,7 +329,7 @@ TEST(SynthErrors, NameTheFileTheJsonPathAndTheProblem) {
 TEST(SynthErrors, UnreadableFileIsNamed) {
   synth::Parsed p = synth::load_recipe("/nonexistent/dir/jump9.json");
   EXPECT_FALSE(p.recipe);
-  EXPECT_EQ(p.error, "/nonexistent/dir/jump9.json: cannot be read");
+  EXPECT_EQ(p.error.rfind("/nonexistent/dir/jump9.json: cannot be read", 0), 0u) << p.error;
 }
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The game's feedback: cues drawn and played from what the game does.
+#include "screens/feedback.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/game_manager.h"
+#include "core/keys.h"
+#include "platform/anim/tween.h"
+#include "platform/audio/audio.h"
+#include "platform/render/render.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/image.h"
+#include "platform/ui/ui_world.h"
+#include "screens/ui_manager.h"
+
+namespace {
+constexpr float kFlashSeconds = 0.35f;
+constexpr float kFlashAlpha = 0.45f;
+constexpr float kShakeSeconds = 0.4f;
+constexpr float kShakeUnits = 0.18f;  // the eye's largest swing
+constexpr double kGoSeconds = 0.8;
+}  // namespace
+
+void Feedback::on_created() {
+  scene().ui().on_click = [ref = self_ref(this)](eng::Button&) {
+    if (auto* f = ref.get()) f->play(f->clickSound);
+  };
+}
+
+void Feedback::on_first_frame() {
+  was_running = GameManager::gameStart;
+  if (auto* ui = UIManager::Instance()) lives = ui->lives;
+  cash = engine().prefs().get_int(keys::Cash, 0);
+  diamonds = engine().prefs().get_int(keys::QuillbarDiamond, 0);
+}
+
+void Feedback::play(const std::string& clip) {
+  if (!UIManager::soundOn || clip.empty()) return;
+  for (eng::GameObject* o : scene().find_all_with_tag("AudioSource"))
+    if (auto* s = o->get_component<eng::AudioSource>()) return s->PlayOneShot(clip);
+}
+
+void Feedback::on_frame() {
+  auto& e = engine();
+  const float dt = static_cast<float>(e.time().unscaled_delta_time());
+
+  // The run starts (after the count-down, the tutorial or an extra life).
+  const bool running = GameManager::gameStart;
+  if (running && !was_running && goCue) {
+    goCue->set_active(true);
+    goCue->set_local_scale({0.6f, 0.6f, 1});
+    e.scene()->tweens().scale(*goCue, eng::Vec3{1, 1, 1}, 0.25);
+    go_left = kGoSeconds;
+  }
+  was_running = running;
+  if (go_left > 0 && (go_left -= dt) <= 0 && goCue) goCue->set_active(false);
+
+  // A life lost: flash, shake, the heart pops.
+  if (auto* ui = UIManager::Instance()) {
+    if (lives >= 0 && ui->lives < lives) {
+      flash = 1;
+      shake = 1;
+      if (heart) {
+        eng::TweenOptions back;
+        back.pingPong = true;
+        back.passes = 2;
+        e.scene()->tweens().scale(*heart, eng::Vec3{1.6f, 1.6f, 1}, 0.12, back);
+      }
+    }
+    lives = ui->lives;
+  }
+  if (hitFlash) {
+    if (flash > 0) {
+      hitFlash->set_active(true);
+      if (auto* img = hitFlash->get_component<eng::Image>()) img->alpha = kFlashAlpha * flash;
+      flash = std::max(0.0f, flash - dt / kFlashSeconds);
+    } else if (hitFlash->active_self()) {
+      hitFlash->set_active(false);
+    }
+  }
+  if (auto* cam = scene().find_component<eng::Camera>()) {
+    if (shake > 0) {
+      // Two unrelated wobbles, fading out: the view trembles rather than sways.
+      const float t = static_cast<float>(e.time().unscaled_time());
+      const float a = kShakeUnits * shake * shake;
+      cam->shake = {a * std::sin(t * 61.0f), a * 0.7f * std::sin(t * 47.0f + 1.3f), a * 0.5f * std::sin(t * 53.0f + 2.1f)};
+      shake = std::max(0.0f, shake - dt / kShakeSeconds);
+    } else {
+      cam->shake = {0, 0, 0};
+    }
+  }
+
+  // Screens that come up.
+  const bool over = gameOverMenu && gameOverMenu->active_in_hierarchy();
+  if (over && !over_shown) play(gameOverSound);
+  over_shown = over;
+  const bool offer = lifeOffer && lifeOffer->active_in_hierarchy();
+  if (offer && !offer_shown) play(offerSound);
+  offer_shown = offer;
+
+  // Balances that grow: coins ping, diamonds sparkle.
+  const int c = e.prefs().get_int(keys::Cash, 0), d = e.prefs().get_int(keys::QuillbarDiamond, 0);
+  if (d > diamonds) play(rewardSound);
+  else if (c > cash) play(coinSound);
+  cash = c;
+  diamonds = d;
+}
+
+void Feedback::Shake_Locked(eng::GameObject& button) {
+  play(lockedSound);
+  // A quick wobble about the button's centre: three swings there and back.
+  auto& tw = scene().tweens();
+  tw.stop_all(button);
+  button.set_local_euler({0, 0, -6});
+  eng::TweenOptions swing;
+  swing.pingPong = true;
+  swing.passes = 6;
+  swing.onComplete = [ref = button.ref()] {
+    if (auto* b = ref.get()) b->set_local_euler({0, 0, 0});
+  };
+  tw.rotate(button, eng::Axis::Z, 6, 0.05, swing);
+}
+
+void register_feedback(eng::Registry& r) {
+  r.add<Feedback>("Feedback")
+      .field("goCue", &Feedback::goCue)
+      .field("hitFlash", &Feedback::hitFlash)
+      .field("heart", &Feedback::heart)
+      .field("gameOverMenu", &Feedback::gameOverMenu)
+      .field("lifeOffer", &Feedback::lifeOffer)
+      .field("clickSound", &Feedback::clickSound)
+      .field("gameOverSound", &Feedback::gameOverSound)
+      .field("offerSound", &Feedback::offerSound)
+      .field("rewardSound", &Feedback::rewardSound)
+      .field("coinSound", &Feedback::coinSound)
+      .field("lockedSound", &Feedback::lockedSound);
+}

@@ -1,0 +1,42 @@
+// What the player feels besides the rules: a "GO!" as the run starts; on a hit a red flash,
+// a small shake of the view and the lost heart popping; the clicks of buttons; the sounds of
+// game over, of the extra-life offer and of balances that grow; a locked level's shake.
+// It watches the game's state each frame and changes nothing of it.
+#pragma once
+#include <string>
+
+#include "platform/object/reflection.h"
+
+class Feedback : public eng::Component {
+ public:
+  eng::ObjectRef goCue;          // the "GO!" picture, hidden
+  eng::ObjectRef hitFlash;       // a red picture over the screen, hidden
+  eng::ObjectRef heart;          // the lives icon
+  eng::ObjectRef gameOverMenu;   // its showing plays gameOverSound
+  eng::ObjectRef lifeOffer;      // its showing plays offerSound
+  std::string clickSound = "click";
+  std::string gameOverSound = "game_over";
+  std::string offerSound = "life_offer";
+  std::string rewardSound = "reward";
+  std::string coinSound = "coin";
+  std::string lockedSound = "locked";
+
+  void on_created() override;
+  void on_first_frame() override;
+  void on_frame() override;
+
+  // A level button that cannot be opened yet: it shakes, with the lock's sound.
+  void Shake_Locked(eng::GameObject& button);
+
+ private:
+  void play(const std::string& clip);
+  bool was_running = false;
+  int lives = -1;
+  int cash = 0, diamonds = 0;
+  bool over_shown = false, offer_shown = false;
+  float flash = 0;   // 1 at a hit, down to 0
+  float shake = 0;   // 1 at a hit, down to 0
+  double go_left = 0;  // seconds the "GO!" stays
+};
+
+void register_feedback(eng::Registry& r);
