@@ -22,7 +22,8 @@ APT_OPTS=(-o DPkg::Lock::Timeout=900)
 
 # --- tools: emscripten and what it runs on, the headers-only libraries, dpkg-source --------
 PKGS=(emscripten binaryen clang lld nodejs node-acorn dpkg-dev cmake ninja-build pkg-config
-      nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev googletest fonts-dejavu-core)
+      nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev googletest fonts-dejavu-core
+      python3 chromium)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -151,3 +152,20 @@ if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
 fi
 cmake --build "$BUILD_DIR" -j"$JOBS"
 echo "built $BUILD_DIR/hoprush.js (node) and $BUILD_DIR/web/index.html (the page)"
+
+# --- the size budget (README): what a phone downloads, gzipped ----------------------------------
+budget() {  # FILE MAX_BYTES
+  local gz
+  gz=$(gzip -9c "$1" | wc -c)
+  echo "  $(basename "$1"): $(($(stat -c %s "$1") / 1024)) kB, $((gz / 1024)) kB gzipped (budget $(($2 / 1024)) kB)"
+  if [ "$gz" -gt "$2" ]; then
+    echo "build-web: $1 is over its size budget" >&2
+    return 1
+  fi
+}
+over=0
+budget "$BUILD_DIR/web/index.wasm" $((2500 * 1024)) || over=1
+budget "$BUILD_DIR/web/index.js" $((100 * 1024)) || over=1
+budget "$BUILD_DIR/web/index.data" $((1536 * 1024)) || over=1
+budget "$BUILD_DIR/hoprush.wasm" $((2500 * 1024)) || over=1
+exit $over
