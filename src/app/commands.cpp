@@ -200,6 +200,8 @@ int run_check(const CommonOptions& common, const std::vector<std::string>& files
     std::vector<std::string> errors;
     if (kind == Kind::Scene) {
       std::vector<eng::LoadError> errs;
+      if (files.empty())
+        if (auto clash = engine.assets().scene_conflict(idx)) errs.push_back(*clash);
       auto scene = engine.build_scene(file, idx, errs);
       for (auto& e : errs) errors.push_back(e.text());
     } else if (kind == Kind::Clip) {

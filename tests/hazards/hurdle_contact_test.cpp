@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/keys.h"
 #include "hazards/hazard_course.h"
 
 namespace {
@@ -289,6 +290,48 @@ TEST(HurdleContacts, AMovingHurdleHitsOnTheStepItFirstTouchesTheRunner) {
       stand = c.runner->position();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The first course: a runner that stops inside the sweeping arm's circle (near x 18.5) is
+// knocked down by the arm's next pass, not pushed along the runway with no hit.
+TEST(HurdleContacts, OnTheFirstCourseTheSweeperKnocksDownARunnerStoppedInItsCircle) {
+  test::TestGame game;
+  game.prefs().set_int(keys::FirstTime, 1);
+  game.load(1);
+  auto* ui = game.component<UIManager>();
+  ASSERT_TRUE(ui);
+  const int lives = ui->lives;
+  eng::GameObject* runner = nullptr;
+  eng::Vec3 stopped{};
+  bool stop_done = false;
+  // The scripted solution's first presses: leap off the first platform, hop the sliding bar,
+  // run again once landed; then the runner stops where the arm sweeps.
+  while (game.now() < 30 && ui->lives == lives) {
+    const double t = game.now();
+    auto* m = PlayerMover::Instance();
+    if (m && std::fabs(t - 4.2) < 1e-6) m->Button_Down();
+    if (m && std::fabs(t - 6.1) < 1e-6) m->Jump_Btn();
+    if (m && std::fabs(t - 7.0) < 1e-6) m->Button_Down();
+    if (!runner) runner = game.scene().find_with_tag("Player");
+    if (m && runner && !stop_done && runner->position().x >= 18.5f) {
+      m->movePlayer = false;
+      stop_done = true;
+      stopped = runner->position();
+    }
+    game.frame();
+    if (stop_done && runner->active_self()) {
+      // Until the hit, nothing moves the runner along the ground.
+      EXPECT_NEAR(runner->position().x, stopped.x, 2e-3f) << "at " << game.now();
+      EXPECT_NEAR(runner->position().z, stopped.z, 2e-3f) << "at " << game.now();
+    }
+  }
+  ASSERT_TRUE(stop_done) << "the runner never reached x 18.5";
+  EXPECT_EQ(ui->lives, lives - 1) << "the arm's pass takes a life";
+  EXPECT_LT(game.now(), 30);
 }
 
 }  // namespace

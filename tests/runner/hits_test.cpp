@@ -182,3 +182,20 @@ TEST_F(HitsTest, AZombiesThrowKeepsTheRagDollOnTheCourseAndInView) {
 }
 
 }  // namespace
+
+TEST_F(HitsTest, AFallPastMinusFiveEndsTheRunOnThatFrameAndNotBefore) {
+  // Off the course, in the air: the runner falls freely.
+  eng::GameObject& body = game.component<Player>()->object();
+  body.set_position({body.position().x, 2.0f, body.position().z - 60.0f});
+  float last_y = body.position().y;
+  bool crossed = false;
+  for (int f = 0; f < 600 && !crossed; ++f) {
+    game.frame();
+    const float y = body.position().y;
+    ASSERT_LE(y, last_y + 1e-4f) << "still falling";
+    last_y = y;
+    crossed = y < -5.0f;
+    EXPECT_EQ(GameManager::gameStart, !crossed) << "frame " << f << ", y " << y;
+  }
+  ASSERT_TRUE(crossed) << "the runner never fell past -5";
+}

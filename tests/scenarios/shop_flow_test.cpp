@@ -2,12 +2,17 @@
 // bought with cash and a colour with diamonds, back to the menu's level selection, the first
 // course played through, and the runner in its bought colour dancing the bought dance.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/script.h"
 #include "app/script_driver.h"
 #include "platform/render/render.h"
 #include "platform/ui/ui_pointer.h"
 #include "shop/model.h"
+#include "support/temp_dir.h"
 #include "support/test_game.h"
 
 namespace {
@@ -84,6 +89,35 @@ TEST_F(ShopFlow, BoughtInTheShopWornAndDancedOnTheCourse) {
   EXPECT_EQ(dances, std::vector<std::string>{"dance2"});
   EXPECT_EQ(part_colour("PlayerRoot/Runner/Body/Torso"), (eng::Vec3{c3.r, c3.g, c3.b}));
   EXPECT_EQ(part_colour("PlayerRoot/Runner/Body/ArmR"), (eng::Vec3{c3.r, c3.g, c3.b}));
+}
+
+// A script reaches both forms of one name: without an argument the viewed item for the
+// shop's own currency, with one the listed item for the other.
+TEST(ShopScript, CallsReachBothFormsOfPurchaseBtn) {
+  test::TempDir tmp{"shop_script"};
+  const std::string bin = HOPRUSH_BINARY, data = (tmp.path() / "data").string();
+  for (const char* kv : {"Cash 1000", "QuillbarDiamond 1000"})
+    ASSERT_EQ(std::system((bin + " prefs set " + kv + " --data-dir " + data + " >/dev/null 2>&1").c_str()), 0);
+  std::string script = (tmp.path() / "s.txt").string();
+  std::ofstream(script) << "0.2 call ShopManager.SelBtn_Clicked 1\n"
+                           "0.3 call ShopManager.Purchase_Btn\n"
+                           "0.4 call ShopManager.Purchase_Btn 3\n"
+                           "0.5 quit\n";
+  int rc = std::system((bin + " run --headless --scene 13 --script " + script + " --data-dir " + data + " >/dev/null 2>&1").c_str());
+  ASSERT_EQ(WEXITSTATUS(rc), 0);
+  auto get = [&](const char* key) {
+    std::string out = (tmp.path() / "v.txt").string();
+    std::system((bin + " prefs get " + key + " --data-dir " + data + " >" + out + " 2>/dev/null").c_str());
+    std::ifstream in(out);
+    int v = -1;
+    in >> v;
+    return v;
+  };
+  EXPECT_EQ(get("Quillbar1_Unlock"), 1);
+  EXPECT_EQ(get("Quillbar_Selected"), 1) << "bought for cash and selected";
+  EXPECT_EQ(get("Quillbar3_Unlock"), 1);
+  EXPECT_EQ(get("Cash"), 850);
+  EXPECT_EQ(get("QuillbarDiamond"), 500) << "the third dance for diamonds";
 }
 
 }  // namespace

@@ -10,9 +10,6 @@ namespace eng {
 
 namespace {
 
-float& at(Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
-float at(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
-
 // a - b folded into (-180, 180].
 float wrap180(float d) {
   d = std::fmod(d, 360.0f);
@@ -22,7 +19,7 @@ float wrap180(float d) {
 }
 
 Vec3 nearest_turns(Vec3 e, const Vec3& hint) {
-  for (int i = 0; i < 3; ++i) at(e, i) = at(hint, i) + wrap180(at(e, i) - at(hint, i));
+  for (Axis a : {Axis::X, Axis::Y, Axis::Z}) component(e, a) = component(hint, a) + wrap180(component(e, a) - component(hint, a));
   return e;
 }
 
@@ -65,7 +62,7 @@ Vec3 euler_near(const Quat& q, const Vec3& hint) {
   return cost(b, hint) < cost(a, hint) ? b : a;
 }
 
-TweenId Tweens::add(GameObject& obj, Channel ch, int axis, const Vec3& goal, double duration, TweenOptions opt) {
+TweenId Tweens::add(GameObject& obj, Channel ch, std::optional<Axis> axis, const Vec3& goal, double duration, TweenOptions opt) {
   Tween t;
   t.id = next_id_++;
   t.obj = obj.ref();
@@ -80,20 +77,20 @@ TweenId Tweens::add(GameObject& obj, Channel ch, int axis, const Vec3& goal, dou
 }
 
 TweenId Tweens::move(GameObject& obj, Axis axis, float goal, double duration, TweenOptions opt) {
-  return add(obj, Channel::Position, static_cast<int>(axis), {goal, goal, goal}, duration, std::move(opt));
+  return add(obj, Channel::Position, axis, {goal, goal, goal}, duration, std::move(opt));
 }
 
 TweenId Tweens::rotate(GameObject& obj, Axis axis, float goal_degrees, double duration, TweenOptions opt) {
-  return add(obj, Channel::Euler, static_cast<int>(axis), {goal_degrees, goal_degrees, goal_degrees}, duration,
+  return add(obj, Channel::Euler, axis, {goal_degrees, goal_degrees, goal_degrees}, duration,
              std::move(opt));
 }
 
 TweenId Tweens::scale(GameObject& obj, Axis axis, float goal, double duration, TweenOptions opt) {
-  return add(obj, Channel::Scale, static_cast<int>(axis), {goal, goal, goal}, duration, std::move(opt));
+  return add(obj, Channel::Scale, axis, {goal, goal, goal}, duration, std::move(opt));
 }
 
 TweenId Tweens::scale(GameObject& obj, const Vec3& goal, double duration, TweenOptions opt) {
-  return add(obj, Channel::Scale, 3, goal, duration, std::move(opt));
+  return add(obj, Channel::Scale, std::nullopt, goal, duration, std::move(opt));
 }
 
 bool Tweens::stop(TweenId id) {
@@ -137,26 +134,26 @@ void Tweens::begin(Tween& t, GameObject& obj) {
   t.begun = true;
   for (auto& o : tweens_) {
     if (&o == &t || o.dead || !o.begun || o.channel != t.channel || o.obj.get() != &obj) continue;
-    if (o.axis == t.axis || o.axis == 3 || t.axis == 3) o.dead = true;  // taken over
+    if (o.axis == t.axis || !o.axis || !t.axis) o.dead = true;  // taken over
   }
   switch (t.channel) {
     case Channel::Position:
       t.from = obj.position();
       t.to = t.from;
-      at(t.to, t.axis) = t.goal.x;
+      component(t.to, *t.axis) = t.goal.x;
       break;
     case Channel::Euler: {
       t.euler = obj.euler();
       t.from = t.euler;
       t.to = t.from;
-      float start = at(t.from, t.axis);
-      at(t.to, t.axis) = start + wrap180(t.goal.x - start);
+      float start = component(t.from, *t.axis);
+      component(t.to, *t.axis) = start + wrap180(t.goal.x - start);
       break;
     }
     case Channel::Scale:
       t.from = obj.local_scale();
-      t.to = t.axis == 3 ? t.goal : t.from;
-      if (t.axis != 3) at(t.to, t.axis) = t.goal.x;
+      t.to = t.axis ? t.from : t.goal;
+      if (t.axis) component(t.to, *t.axis) = t.goal.x;
       break;
   }
 }
@@ -166,22 +163,22 @@ void Tweens::apply(Tween& t, GameObject& obj, float u) {
   switch (t.channel) {
     case Channel::Position: {
       Vec3 p = obj.position();
-      at(p, t.axis) = at(v, t.axis);
+      component(p, *t.axis) = component(v, *t.axis);
       obj.set_position(p);
       break;
     }
     case Channel::Euler: {
       // Whatever else turned the object since the last write is kept.
       Vec3 e = euler_near(obj.rotation(), t.euler);
-      at(e, t.axis) = at(v, t.axis);
+      component(e, *t.axis) = component(v, *t.axis);
       obj.set_euler(e);
       t.euler = e;
       break;
     }
     case Channel::Scale: {
       Vec3 s = obj.local_scale();
-      if (t.axis == 3) s = v;
-      else at(s, t.axis) = at(v, t.axis);
+      if (!t.axis) s = v;
+      else component(s, *t.axis) = component(v, *t.axis);
       obj.set_local_scale(s);
       break;
     }

@@ -34,7 +34,6 @@ enum class Ease { Linear, InOutSine };
 // The eased progress of p in [0, 1]: InOutSine is (1 - cos(pi p)) / 2.
 float ease_value(Ease e, float p);
 
-enum class Axis { X = 0, Y = 1, Z = 2 };
 // "x", "y" or "z" (either case); nothing for any other text.
 std::optional<Axis> axis_named(std::string_view name);
 
@@ -83,7 +82,7 @@ class Tweens {
     TweenId id = 0;
     ObjectRef obj;
     Channel channel = Channel::Position;
-    int axis = 0;  // 0..2, or 3 for every axis (scale only)
+    std::optional<Axis> axis;  // none: every axis (scale only)
     Vec3 goal;
     double duration = 0;
     TweenOptions opt;
@@ -93,7 +92,7 @@ class Tweens {
     Vec3 from, to;
     Vec3 euler;  // the Euler triple last written (angle tweens)
   };
-  TweenId add(GameObject& obj, Channel ch, int axis, const Vec3& goal, double duration, TweenOptions opt);
+  TweenId add(GameObject& obj, Channel ch, std::optional<Axis> axis, const Vec3& goal, double duration, TweenOptions opt);
   void begin(Tween& t, GameObject& obj);
   void apply(Tween& t, GameObject& obj, float u);
 

@@ -2,6 +2,7 @@
 // Euler angles follow the y-up, left-handed convention the scenes are written in:
 // applied z first, then x, then y (yaw on the outside), in degrees.
 #pragma once
+#include <cstdint>
 #include <cmath>
 
 #include "platform/object/trig.h"
@@ -42,6 +43,13 @@ struct Vec3 {
 };
 
 constexpr Vec3 mul(const Vec3& a, const Vec3& b) { return {a.x * b.x, a.y * b.y, a.z * b.z}; }
+// One of the three coordinate axes (tweens drive one, a capsule lies along one).
+enum class Axis : uint8_t { X = 0, Y = 1, Z = 2 };
+inline float& component(Vec3& v, Axis a) { return a == Axis::X ? v.x : a == Axis::Y ? v.y : v.z; }
+inline float component(const Vec3& v, Axis a) { return a == Axis::X ? v.x : a == Axis::Y ? v.y : v.z; }
+// The axis after `a`, cyclically (x, y, z, x ...).
+constexpr Axis next_axis(Axis a, int steps = 1) { return static_cast<Axis>((static_cast<int>(a) + steps) % 3); }
+
 constexpr float dot(const Vec3& a, const Vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 constexpr Vec3 cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};

@@ -151,6 +151,22 @@ void PhysicsWorld::Impl::test_trigger_pair(const btCollisionObject& a, const btC
   const Entry* ea = slots[ia];
   const Entry* eb = slots[ib];
   if (!ea || !eb || ea == eb) return;
+  auto report = [&](int child_a, int child_b) {
+    int ca = collider_at(*ea, a, child_a);
+    int cb = collider_at(*eb, b, child_b);
+    if (ca < 0 || cb < 0) return;
+    if (ea->serial < eb->serial) trigger_touches.push_back({ea->serial, eb->serial, ca, cb, true});
+    else trigger_touches.push_back({eb->serial, ea->serial, cb, ca, true});
+  };
+  const btCollisionShape* sa = a.getCollisionShape();
+  const btCollisionShape* sb = b.getCollisionShape();
+  // Most pairs are two single shapes.
+  if (sa->isConvex() && sb->isConvex()) {
+    if (convex_overlap(*static_cast<const btConvexShape*>(sa), a.getWorldTransform(),
+                       *static_cast<const btConvexShape*>(sb), b.getWorldTransform()))
+      report(-1, -1);
+    return;
+  }
   // The parts of each side: a compound's children (solid colliders), else the one shape.
   using Part = OverlapPart;
   auto parts_of = [](const btCollisionObject& co, std::vector<Part>& out) {
@@ -178,12 +194,7 @@ void PhysicsWorld::Impl::test_trigger_pair(const btCollisionObject& a, const btC
         y.shape->getAabb(y.pose, bmin, bmax);
         if (!TestAabbAgainstAabb2(amin, amax, bmin, bmax)) continue;
       }
-      if (!convex_overlap(*x.shape, x.pose, *y.shape, y.pose)) continue;
-      int ca = collider_at(*ea, a, x.child);
-      int cb = collider_at(*eb, b, y.child);
-      if (ca < 0 || cb < 0) continue;
-      if (ea->serial < eb->serial) trigger_touches.push_back({ea->serial, eb->serial, ca, cb, true});
-      else trigger_touches.push_back({eb->serial, ea->serial, cb, ca, true});
+      if (convex_overlap(*x.shape, x.pose, *y.shape, y.pose)) report(x.child, y.child);
     }
 }
 
@@ -377,7 +388,7 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     if (auto* rb = dynamic_cast<RigidBody*>(c)) {
       if (!e.rb) e.rb = rb;
     } else if (auto* col = dynamic_cast<Collider*>(c)) {
-      int kind = shape_kind(*col);
+      ShapeKind kind = shape_kind(*col);
       e.colliders.push_back({col, static_cast<int>(i), kind, shape_key(*col, kind)});
     }
   }

@@ -46,7 +46,7 @@ struct PhysicsWorld::Impl {
   struct ColliderSlot {
     Collider* comp = nullptr;  // owned by the object; the entry goes before it does
     int index = 0;             // position among the object's components
-    int kind = 0;
+    ShapeKind kind = ShapeKind::None;
     ShapeKey key{};
   };
   struct TriggerObject {

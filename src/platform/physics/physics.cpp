@@ -1,6 +1,8 @@
 // The physics components' game-side calls, their registration, and the world's front.
 #include "platform/physics/physics.h"
 
+#include <array>
+
 #include "platform/object/game_object.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/bullet_world.h"
@@ -87,6 +89,15 @@ void Collider::on_disabled() {
 }
 
 // --- registration ------------------------------------------------------------------------
+
+}  // namespace eng
+
+template <>
+struct eng::EnumNames<eng::Axis> {
+  static constexpr std::array<const char*, 3> names{"x", "y", "z"};
+};
+
+namespace eng {
 
 namespace {
 

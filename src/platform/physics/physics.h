@@ -112,7 +112,7 @@ class CapsuleCollider : public Collider {
  public:
   float radius = 0.5f;
   float height = 2.0f;  // end to end, along `direction`
-  int direction = 1;    // 0 x, 1 y, 2 z
+  Axis direction = Axis::Y;  // scene files: "x", "y", "z" or 0, 1, 2
 };
 
 // A ball joint: holds a point of this object's body (`anchor`, in its local space) to the same

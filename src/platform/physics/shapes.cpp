@@ -13,11 +13,7 @@ namespace {
 
 constexpr float kMinExtent = 1e-3f;
 
-enum ShapeKind { kBox = 1, kSphere = 2, kCapsule = 3 };
-
 Vec3 abs3(const Vec3& v) { return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)}; }
-
-float axis(const Vec3& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
 
 // Keeps a finite, positive value; notes what was wrong in `warn`.
 float usable(float v, const char* what, std::string& warn) {
@@ -40,23 +36,23 @@ int collision_mask(int group) {
   }
 }
 
-int shape_kind(const Collider& c) {
-  if (dynamic_cast<const BoxCollider*>(&c)) return kBox;
-  if (dynamic_cast<const SphereCollider*>(&c)) return kSphere;
-  if (dynamic_cast<const CapsuleCollider*>(&c)) return kCapsule;
-  return 0;
+ShapeKind shape_kind(const Collider& c) {
+  if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
+  if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;
+  if (dynamic_cast<const CapsuleCollider*>(&c)) return ShapeKind::Capsule;
+  return ShapeKind::None;
 }
 
-ShapeKey shape_key(const Collider& c, int kind) {
+ShapeKey shape_key(const Collider& c, ShapeKind kind) {
   ShapeKey k{static_cast<float>(kind), c.isTrigger ? 1.f : 0.f, c.center.x, c.center.y, c.center.z, 0, 0, 0};
-  if (kind == kBox) {
+  if (kind == ShapeKind::Box) {
     auto& b = static_cast<const BoxCollider&>(c);
     k[5] = b.size.x;
     k[6] = b.size.y;
     k[7] = b.size.z;
-  } else if (kind == kSphere) {
+  } else if (kind == ShapeKind::Sphere) {
     k[5] = static_cast<const SphereCollider&>(c).radius;
-  } else if (kind == kCapsule) {
+  } else if (kind == ShapeKind::Capsule) {
     auto& cap = static_cast<const CapsuleCollider&>(c);
     k[5] = cap.radius;
     k[6] = cap.height;
@@ -82,20 +78,22 @@ BuiltShape make_shape(const Collider& c, const Vec3& scale) {
     float r = usable(sp->radius, "radius", out.warning) * std::max({s.x, s.y, s.z, kMinExtent});
     out.shape = std::make_unique<btSphereShape>(r);
   } else if (auto* cap = dynamic_cast<const CapsuleCollider*>(&c)) {
-    int dir = cap->direction;
-    if (dir < 0 || dir > 2) {
+    Axis dir = cap->direction;
+    if (static_cast<int>(dir) > 2) {
       if (!out.warning.empty()) out.warning += "; ";
-      out.warning += "direction " + std::to_string(dir) + " is not 0 (x), 1 (y) or 2 (z), using 1";
-      dir = 1;
+      out.warning += "direction " + std::to_string(static_cast<int>(dir)) + " is not x, y or z, using y";
+      dir = Axis::Y;
     }
     // Radius follows the larger of the two cross axes, height the capsule's own axis.
-    float cross_scale = std::max(axis(s, (dir + 1) % 3), axis(s, (dir + 2) % 3));
+    float cross_scale = std::max(component(s, next_axis(dir, 1)), component(s, next_axis(dir, 2)));
     float r = usable(cap->radius, "radius", out.warning) * std::max(cross_scale, kMinExtent);
-    float h = usable(cap->height, "height", out.warning) * std::max(axis(s, dir), kMinExtent);
+    float h = usable(cap->height, "height", out.warning) * std::max(component(s, dir), kMinExtent);
     float straight = std::max(0.0f, h - 2.0f * r);  // Bullet's height excludes the caps
-    if (dir == 0) out.shape = std::make_unique<btCapsuleShapeX>(r, straight);
-    else if (dir == 2) out.shape = std::make_unique<btCapsuleShapeZ>(r, straight);
-    else out.shape = std::make_unique<btCapsuleShape>(r, straight);
+    switch (dir) {
+      case Axis::X: out.shape = std::make_unique<btCapsuleShapeX>(r, straight); break;
+      case Axis::Z: out.shape = std::make_unique<btCapsuleShapeZ>(r, straight); break;
+      default: out.shape = std::make_unique<btCapsuleShape>(r, straight); break;
+    }
   } else {
     out.warning = "unknown collider kind, using a small sphere";
     out.shape = std::make_unique<btSphereShape>(kMinExtent);

@@ -1,6 +1,7 @@
 // Bullet shapes for the collider components, scaled by the object's lossy scale.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -35,13 +36,14 @@ int collision_mask(int group);
 // without making GJK work on a zero-margin shape.
 constexpr float kBoxMargin = 0.01f;
 
-// Which collider class `c` is (0 when none of the known ones), found once per build so
-// the per-step change check needs no dynamic_cast.
-int shape_kind(const Collider& c);
+// Which collider class a collider is, found once per build so that the per-step change
+// check needs no dynamic_cast.
+enum class ShapeKind : uint8_t { None, Box, Sphere, Capsule };
+ShapeKind shape_kind(const Collider& c);
 
 // Everything about a collider that its Bullet shape depends on; a change means a rebuild.
 using ShapeKey = std::array<float, 8>;
-ShapeKey shape_key(const Collider& c, int kind);
+ShapeKey shape_key(const Collider& c, ShapeKind kind);
 
 struct BuiltShape {
   std::unique_ptr<btCollisionShape> shape;

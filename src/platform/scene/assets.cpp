@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,11 +35,29 @@ const std::map<int, std::string>& Assets::scenes() const {
         !std::isdigit(static_cast<unsigned char>(n[1])))
       continue;
     const int index = (n[0] - '0') * 10 + (n[1] - '0');
-    // Two files for one index: the first by name wins.
+    // Two files for one index are an error of both (see scene_conflict).
     auto [it, fresh] = scenes_->emplace(index, e.path().string());
-    if (!fresh && e.path().string() < it->second) it->second = e.path().string();
+    if (!fresh) {
+      auto& all = clashing_[index];
+      if (all.empty()) all.push_back(it->second);
+      all.push_back(e.path().string());
+      std::sort(all.begin(), all.end());
+      it->second = all.front();
+    }
   }
   return *scenes_;
+}
+
+std::optional<LoadError> Assets::scene_conflict(int build_index) const {
+  scenes();
+  auto it = clashing_.find(build_index);
+  if (it == clashing_.end()) return std::nullopt;
+  std::string others;
+  for (size_t i = 1; i < it->second.size(); ++i) others += (i > 1 ? " and " : "") + it->second[i];
+  char nn[8];
+  std::snprintf(nn, sizeof nn, "%02d", build_index);
+  return LoadError{it->second.front(), "", std::string("build index ") + nn + " is claimed by " + others +
+                                               " too: one scene file per build index"};
 }
 
 std::optional<std::string> Assets::scene_file(int build_index) const {

@@ -29,6 +29,9 @@ class Assets {
   const std::string& root() const { return root_; }
   // The scene file of a build index ("scenes/NN-name.json"), if the scene exists.
   std::optional<std::string> scene_file(int build_index) const;
+  // Two scene files that claim one build index (neither is used): an error naming both, or
+  // nullopt when the index has at most one file.
+  std::optional<LoadError> scene_conflict(int build_index) const;
   // Build indices that have a scene file, ascending.
   std::vector<int> scene_indices() const;
   // Parses a JSON file; on failure returns null and sets `err`.
@@ -47,6 +50,7 @@ class Assets {
   const std::map<int, std::string>& scenes() const;
   std::string root_;
   mutable std::optional<std::map<int, std::string>> scenes_;
+  mutable std::map<int, std::vector<std::string>> clashing_;  // every file of a clashing index
   std::map<std::string, std::shared_ptr<const json>> json_cache_;
   std::map<std::string, TemplateRef> templates_;
   std::set<std::string> checked_;

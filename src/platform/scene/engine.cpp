@@ -97,6 +97,11 @@ std::vector<LoadError> Engine::request_load(int index, bool background) {
     errors.push_back({assets_.root() + "/scenes", "", "no scene with build index " + std::to_string(index)});
     return errors;
   }
+  if (auto clash = assets_.scene_conflict(index)) {
+    log_.error("scene not loaded: " + clash->text());
+    errors.push_back(*clash);
+    return errors;
+  }
   auto s = build_scene(*file, index, errors);
   if (!s) {
     for (auto& e : errors) log_.error("scene not loaded: " + e.text());

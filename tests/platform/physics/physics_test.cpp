@@ -187,7 +187,7 @@ TEST_P(RestingShape, RestsAtItsScaledExtent) {
     s.add<SphereCollider>(o);
   } else {
     auto* cap = s.add<CapsuleCollider>(o);
-    cap->direction = n == "capsule_x" ? 0 : 1;
+    cap->direction = n == "capsule_x" ? Axis::X : Axis::Y;
     cap->height = n == "capsule_x" ? 3.0f : 2.0f;
   }
   s.body(o)->freezeRotation = true;
@@ -413,7 +413,8 @@ TEST(Physics, RegisteredFieldsReachTheirMembers) {
        [](Component& c) { return static_cast<SphereCollider&>(c).center == Vec3{0, 0, 4}; }},
       {"CapsuleCollider", "radius", 0.3, [](Component& c) { return static_cast<CapsuleCollider&>(c).radius == 0.3f; }},
       {"CapsuleCollider", "height", 1.5, [](Component& c) { return static_cast<CapsuleCollider&>(c).height == 1.5f; }},
-      {"CapsuleCollider", "direction", 2, [](Component& c) { return static_cast<CapsuleCollider&>(c).direction == 2; }},
+      {"CapsuleCollider", "direction", 2, [](Component& c) { return static_cast<CapsuleCollider&>(c).direction == Axis::Z; }},
+      {"CapsuleCollider", "direction", "x", [](Component& c) { return static_cast<CapsuleCollider&>(c).direction == Axis::X; }},
       {"CapsuleCollider", "isTrigger", true, [](Component& c) { return static_cast<CapsuleCollider&>(c).isTrigger; }},
       {"CapsuleCollider", "center", json::array({1, 0, 0}),
        [](Component& c) { return static_cast<CapsuleCollider&>(c).center == Vec3{1, 0, 0}; }},

@@ -224,3 +224,23 @@ TEST(SceneLoader, BackgroundLoadLetsTheCurrentSceneRunOneMoreFrame) {
 }
 
 }  // namespace
+
+TEST(SceneLoader, TwoFilesWithOneBuildIndexAreRefusedNamingBoth) {
+  test::FixtureAssets a;
+  a.write("scenes/00-menu.json", R"({"objects":[{"name":"Menu"}]})");
+  std::string first = a.write("scenes/01-forest.json", R"({"objects":[{"name":"Forest"}]})");
+  std::string second = a.write("scenes/01-desert.json", R"({"objects":[{"name":"Desert"}]})");
+  test::TestGame g(a.root());
+  g.load(0);
+  g.frame();
+  auto errors = g.engine().load_scene(1);
+  ASSERT_EQ(errors.size(), 1u);
+  const std::string text = errors[0].text();
+  EXPECT_NE(text.find("01-forest.json"), std::string::npos) << text;
+  EXPECT_NE(text.find("01-desert.json"), std::string::npos) << text;
+  EXPECT_NE(text.find("build index 01"), std::string::npos) << text;
+  g.frame();
+  EXPECT_EQ(g.engine().active_build_index(), 0);
+  EXPECT_FALSE(g.find("Forest"));
+  EXPECT_FALSE(g.find("Desert"));
+}

@@ -2,6 +2,9 @@
 // "color"...) that the template's body uses in several places, directly or worked out.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+
 #include "platform/physics/physics.h"
 #include "platform/render/render.h"
 #include "platform/scene/engine.h"
@@ -136,5 +139,49 @@ INSTANTIATE_TEST_SUITE_P(
         BadParams{"undeclared_name_in_template", R"({"objects":[{"template":"broken"}]})",
                   "broken.json: /position/0", "no parameter named \"depth\""}),
     [](const ::testing::TestParamInfo<BadParams>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Every course piece builds on its own with its defaults, and a runway of another length keeps
+// its floor volume on top of its length: the pieces the levels are made of.
+TEST(CoursePieces, EachBuildsWithItsDefaultsAndSizesWithItsParameters) {
+  test::FixtureAssets a;
+  for (const char* dir : {"templates", "clips", "sounds"})
+    for (auto& e : std::filesystem::directory_iterator(test::real_assets() + "/" + dir))
+      a.copy_real(std::string(dir) + "/" + e.path().filename().string());
+  a.write("scenes/01-pieces.json", R"({"include":["hub"],"objects":[
+    {"template":"waypoint"},{"template":"runway","name":"Long","params":{"length":30,"width":4}},
+    {"template":"target_marker"},{"template":"landing_zone"},{"template":"destination"},
+    {"template":"zombie_group"},{"template":"game_controller"},{"template":"island"},{"template":"cloud"},
+    {"template":"hurdle_block","params":{"height":0.35}},{"template":"hurdle_paddle"},{"template":"paddle_frame"},
+    {"name":"PlayerRoot","components":[{"type":"PlayerMover"}],"children":[{"template":"runner"}]}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  eng::GameObject* run = g.find("Long");
+  ASSERT_TRUE(run);
+  const auto& cs = run->components();
+  std::vector<eng::BoxCollider*> boxes;
+  for (auto& c : cs)
+    if (auto* b = dynamic_cast<eng::BoxCollider*>(c.get())) boxes.push_back(b);
+  ASSERT_EQ(boxes.size(), 2u) << "the runway's floor and its \"Floor\" volume";
+  EXPECT_FLOAT_EQ(boxes[0]->size.x, 30);
+  EXPECT_FLOAT_EQ(boxes[1]->size.x, 30);
+  EXPECT_FLOAT_EQ(boxes[1]->size.z, 4);
+  EXPECT_TRUE(boxes[1]->isTrigger);
+  EXPECT_EQ(run->tag(), "Floor");
+  // Its edges stand at its sides, its pillars under its quarter points.
+  EXPECT_FLOAT_EQ(run->children()[0]->local_position().z, -2.06f);
+  EXPECT_FLOAT_EQ(run->children()[3]->local_position().x, 30 * 0.275f);
+  eng::GameObject* block = g.find("Block");
+  ASSERT_TRUE(block);
+  EXPECT_FLOAT_EQ(block->get_component<eng::BoxCollider>()->size.y, 0.35f);
+  EXPECT_FLOAT_EQ(block->get_component<eng::BoxCollider>()->center.y, 0.175f);
+  const eng::Vec3 before = g.find("Paddle")->euler();
+  g.run_until(1.0);  // and they run: the game controller's count-down, the paddle's spin
+  const eng::Vec3 after = g.find("Paddle")->euler();
+  EXPECT_GT(std::abs(after.z - before.z) + std::abs(after.x - before.x), 10.0f) << "the paddle turns";
+}
 
 }  // namespace

@@ -293,6 +293,24 @@ TEST_F(Menu, AButtonClicksOnPressAndReleaseOverItRunningItsBindings) {
   EXPECT_EQ(game->events_of("click").size(), 3u);
 }
 
+TEST_F(Menu, PressingOneButtonAndReleasingOverAnotherClicksNeither) {
+  // Popup moved above Play: x 240..840, y 160..760; Play stays at y 860..1060.
+  game->find("Canvas/Popup")->get_component<eng::RectTransform>()->set_anchored_position({0, 500});
+  game->find("Canvas/Popup")->set_active(true);
+  ASSERT_EQ(hit(540, 460), "Popup");
+  ASSERT_EQ(hit(540, 960), "Play");
+  tap(540, 960, 540, 460);
+  tap(540, 460, 540, 960);
+  EXPECT_EQ(score->total, 0);
+  EXPECT_EQ(score->bumps, 0);
+  EXPECT_TRUE(game->events_of("click").empty());
+  // Each still clicks on its own.
+  tap(540, 460);
+  tap(540, 960);
+  EXPECT_EQ(score->bumps, 1);
+  EXPECT_EQ(score->total, 5);
+}
+
 TEST_F(Menu, AHoldAreaPressesOverItAndReleasesWhereverThePointerGoes) {
   pointer(eng::PointerEvent::Down, 540, 1700);
   game->frame();
