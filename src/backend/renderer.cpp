@@ -1,5 +1,7 @@
 #include "backend/renderer.h"
 
+#include "backend/framebuffer.h"
+
 #include "backend/gl.h"
 
 #include <algorithm>
@@ -122,26 +124,7 @@ struct Renderer::Impl {
   bool gles = false;
   bool software_gl = false;  // Mesa's llvmpipe and the like: the cheap shadow filter
   // The smaller picture a software GL draws a large screen's scene into.
-  GLuint scaled_fbo = 0, scaled_rb[2] = {0, 0};
-  int scaled_w = 0, scaled_h = 0;
-
-  void ensure_scaled_target(int w, int h) {
-    if (scaled_fbo && w == scaled_w && h == scaled_h) return;
-    if (!scaled_fbo) {
-      glGenFramebuffers(1, &scaled_fbo);
-      glGenRenderbuffers(2, scaled_rb);
-    }
-    glBindRenderbuffer(GL_RENDERBUFFER, scaled_rb[0]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, scaled_rb[1]);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaled_rb[0]);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_rb[1]);
-    scaled_w = w;
-    scaled_h = h;
-  }
+  Framebuffer scaled;
   GLuint lit = 0, depth = 0, sky = 0, particle = 0;
   Uniforms u_lit, u_depth, u_sky, u_particle;
   std::unordered_map<std::string, GpuMesh> meshes;
@@ -161,10 +144,6 @@ struct Renderer::Impl {
     glDeleteVertexArrays(1, &empty_vao);
     glDeleteFramebuffers(1, &shadow_fbo);
     glDeleteTextures(1, &shadow_tex);
-    if (scaled_fbo) {
-      glDeleteFramebuffers(1, &scaled_fbo);
-      glDeleteRenderbuffers(2, scaled_rb);
-    }
     for (GLuint p : {lit, depth, sky, particle})
       if (p) glDeleteProgram(p);
   }
@@ -541,14 +520,18 @@ void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) 
   // phone's pixel count and stretched, and the UI (drawn after) stays sharp at full size.
   int w = width, h = height;
   const double pixels = static_cast<double>(width) * height;
-  const bool reduced = !exact && r.software_gl && pixels > kSoftwarePixelBudget * 1.3;
+  bool reduced = !exact && r.software_gl && pixels > kSoftwarePixelBudget * 1.3;
   if (reduced) {
     const double k = std::sqrt(kSoftwarePixelBudget / pixels);
     w = std::max(1, static_cast<int>(width * k));
     h = std::max(1, static_cast<int>(height * k));
-    r.ensure_scaled_target(w, h);
-    glBindFramebuffer(GL_FRAMEBUFFER, r.scaled_fbo);
+    reduced = r.scaled.resize(w, h);  // a GL that cannot draws every pixel after all
+  }
+  if (reduced) {
+    r.scaled.bind();
   } else {
+    w = width;
+    h = height;
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));
   }
   glViewport(0, 0, w, h);
@@ -561,7 +544,7 @@ void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) 
   glBindVertexArray(0);
   glUseProgram(0);
   if (reduced) {
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaled_fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaled.id());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(target));
     glBlitFramebuffer(0, 0, w, h, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(target));

@@ -1,5 +1,7 @@
 #include "backend/window.h"
 
+#include "backend/framebuffer.h"
+
 #include <SDL.h>
 #include "backend/gl.h"
 
@@ -311,15 +313,7 @@ std::string Window::gl_description() const {
 void Window::read_pixels(std::vector<uint8_t>& rgba, int& w, int& h) const {
   w = drawable_width();
   h = drawable_height();
-  std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-  // GL's rows run bottom-up; pictures run top-down.
-  rgba.resize(raw.size());
-  size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y)
-    std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
-  for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;  // the window is opaque
+  read_rgba(w, h, rgba);
 }
 
 bool Window::render_offscreen(int w, int h, const std::function<void(int, int)>& draw, std::vector<uint8_t>& rgba,
@@ -331,36 +325,17 @@ bool Window::render_offscreen(int w, int h, const std::function<void(int, int)>&
           std::to_string(max_size);
     return false;
   }
-  GLuint fbo = 0, rb[2] = {0, 0};
-  glGenFramebuffers(1, &fbo);
-  glGenRenderbuffers(2, rb);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[0]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, rb[1]);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-  glBindRenderbuffer(GL_RENDERBUFFER, 0);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, rb[0]);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, rb[1]);
-  bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-  if (ok) {
-    draw(w, h);
-    std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
-    rgba.resize(raw.size());
-    size_t row = static_cast<size_t>(w) * 4;
-    for (int y = 0; y < h; ++y)
-      std::memcpy(rgba.data() + static_cast<size_t>(y) * row, raw.data() + static_cast<size_t>(h - 1 - y) * row, row);
-    for (size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
-  } else {
+  Framebuffer target;
+  if (!target.resize(w, h)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
     err = "the offscreen framebuffer is incomplete";
+    return false;
   }
+  draw(w, h);
+  target.bind();
+  read_rgba(w, h, rgba);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glDeleteRenderbuffers(2, rb);
-  glDeleteFramebuffers(1, &fbo);
-  return ok;
+  return true;
 }
 
 void Window::open_url(const std::string& url) const { SDL_OpenURL(url.c_str()); }

@@ -186,6 +186,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---------------------------------------------------------------- finishing a course
 
+TEST_F(Flow, FinishingALevelAlreadyCompletedLeavesCompletedLevesAsItIs) {
+  for (int saved : {2, 5}) {  // this level completed before; later ones too
+    GameRun r = play_file(2, "level2_solution.txt", {{"FirstTime", 1}, {"CompletedLeves", saved}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_FALSE(r.first("sound", {{"clip", "level_completed"}}).is_null()) << "the runner never reached the finish";
+    EXPECT_TRUE(r.first("pref", {{"key", "CompletedLeves"}}).is_null()) << "saved " << saved;
+    EXPECT_EQ(r.first("pref", {{"key", "Cash"}})["f"], r.first("sound", {{"clip", "level_completed"}})["f"])
+        << "the reward is still paid";
+  }
+}
+
 TEST_F(Flow, TheSecondCourseIsSolvedWithThePlayFieldAndPaysAtTheFinish) {
   GameRun r = play_file(2, "level2_solution.txt", {{"FirstTime", 1}});
   ASSERT_EQ(r.status, 0) << r.err;

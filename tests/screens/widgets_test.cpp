@@ -47,7 +47,9 @@ TEST(LoadingDots, RunNoneOneTwoThreeNoneAStepEveryThresholdOfGameTime) {
     if (pattern(g) == last) continue;
     last = pattern(g);
     EXPECT_EQ(last, want[step]) << "step " << step;
-    if (step > 0) EXPECT_EQ(f - last_f, 13) << "step " << step << " came on frame " << f;
+    if (step > 0) {
+      EXPECT_EQ(f - last_f, 13) << "step " << step << " came on frame " << f;
+    }
     last_f = f;
     ++step;
   }

@@ -53,10 +53,11 @@ const char* kScene = R"({"objects":[
 TEST(FrameOrder, EachStepOfAFrameComesInTheWrittenOrder) {
   test::FixtureAssets assets;
   assets.write("scenes/01-order.json", kScene);
+  // Before the game: the probes still note their end while the game goes.
+  std::vector<Note> notes;
   test::TestGame game(assets.root());
   game.engine().registry().add<Probe>("Probe").op("Op", &Probe::Op);
   game.load(1);
-  std::vector<Note> notes;
   eng::GameObject* ball = game.find("Ball");
   eng::GameObject* slider = game.find("Slider");
   auto probe_on = [&](eng::GameObject* o, const std::string& label) {
