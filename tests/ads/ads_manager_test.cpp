@@ -10,6 +10,7 @@
 #include "ads_support.h"
 #include "core/game_manager.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/button.h"
 #include "screens/ui_manager.h"
 
 namespace {
@@ -305,6 +306,22 @@ TEST(Identifiers, ThePlatformAndTheTestSwitchChooseThem) {
     EXPECT_TRUE(called(g, "primary initialize")) << c.name;
     EXPECT_TRUE(called(g, std::string("primary rewarded_load ") + c.rewarded)) << c.name;
   }
+}
+
+TEST(Managers, AButtonOnTheManagersObjectAsksForARewardedVideo) {
+  test::FixtureAssets a;
+  a.write("scenes/00-ads.json", R"({"objects":[{"name":"Ads","components":[
+    {"type":"AdsCallerManager","Android_SecundoAdId":"A-game"},{"type":"Button"}]}]})");
+  app::CommonOptions o = test::TestGame::online("finish");
+  o.assets_dir = a.root();
+  test::TestGame g(o);
+  g.load(0);
+  g.run_until(1.0);
+  auto* button = g.find("Ads")->get_component<eng::Button>();
+  ASSERT_TRUE(button);
+  g.clear_events();
+  button->click();
+  EXPECT_TRUE(called(g, "primary rewarded_show"));
 }
 
 // ---------------------------------------------------------------- banners

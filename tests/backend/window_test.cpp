@@ -364,9 +364,12 @@ TEST(GameWindow, AShownAdCoversTheGameAsATestAdAndHoldsTheSound) {
   fs::path data = tmp.path() / "data";
   ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
   fs::path script = tmp.path() / "run.txt";
-  std::ofstream(script) << "1.0 call AdsCallerManager.LoadAdCall\n"
-                           "2.0 screenshot ad.png\n"
-                           "4.6 quit\n";
+  // Script times are real seconds; the game's own clock can fall behind them on a loaded
+  // machine (a frame counts at most 0.1 s), so the ad is asked for well after its 0.5 s load
+  // and the run lasts well past its 3 s on screen.
+  std::ofstream(script) << "3.0 call AdsCallerManager.LoadAdCall\n"
+                           "3.5 screenshot ad.png\n"
+                           "9.0 quit\n";
   GameRun r = run_game("play --scene 1 --size 540x960 --ads finish --script '" + script.string() + "' " +
                            common_args(data),
                        tmp.path(), "HOPRUSH_NETWORK=up SDL_AUDIODRIVER=dummy");
