@@ -51,7 +51,6 @@ const char* kScene = R"({"objects":[
 ]})";
 
 TEST(FrameOrder, EachStepOfAFrameComesInTheWrittenOrder) {
-  std::vector<Note> notes;  // outlives the game: the probes note their own freeing
   test::FixtureAssets assets;
   assets.write("scenes/01-order.json", kScene);
   // Before the game: the probes still note their end while the game goes.
