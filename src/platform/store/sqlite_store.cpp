@@ -468,9 +468,9 @@ class SqliteStore final : public PreferenceStore {
     }
     if (mode_ == Mode::kWritable) prepare();
     writable_ = mode_ == Mode::kWritable;
+    last_backup_ = SteadyClock::now();
     auto work = [this] { background_work(); };
     worker_ = opts_.background_thread ? make_thread_worker(work) : make_loop_worker(work);
-    last_backup_ = SteadyClock::now();
   }
 
   ~SqliteStore() override {
@@ -523,6 +523,7 @@ class SqliteStore final : public PreferenceStore {
   void end_frame() override {
     emit_background_lines();
     worker_->poll();
+    ask_for_backup();
     if (dirty_.empty()) return;
     if (mode_ == Mode::kUnwritable) {
       report_refused(why_);
@@ -536,6 +537,7 @@ class SqliteStore final : public PreferenceStore {
   bool flush() override {
     if (!dirty_.empty() && mode_ != Mode::kUnwritable) commit(kBusyTimeoutMs);
     if (!dirty_.empty() && mode_ == Mode::kUnwritable) report_refused(why_);
+    ask_for_backup();
     if (mode_ == Mode::kWritable) worker_->drain();
     emit_background_lines();
     return dirty_.empty() && mode_ == Mode::kWritable && sync_ok_.load();
@@ -543,11 +545,19 @@ class SqliteStore final : public PreferenceStore {
 
   void sync_soon(bool backup) override {
     if (mode_ != Mode::kWritable) return;
-    if (backup) backup_wanted_ = true;
+    if (backup) backup_after_commit_ = true;
     worker_->request(0);
   }
 
  private:
+  // A backup asked for during a frame is of that frame's changes: it waits for their commit.
+  void ask_for_backup() {
+    if (!backup_after_commit_ || !dirty_.empty() || mode_ != Mode::kWritable) return;
+    backup_after_commit_ = false;
+    backup_wanted_ = true;
+    worker_->request(0);
+  }
+
   void prepare() {
     const unsigned flags = SQLITE_PREPARE_PERSISTENT;
     if (sqlite3_prepare_v3(
@@ -625,6 +635,7 @@ class SqliteStore final : public PreferenceStore {
     last_failure_.clear();
     changed_since_backup_ = true;
     worker_->request(opts_.sync_delay);
+    ask_for_backup();
   }
 
   // One line per failure streak and reason, naming the keys it leaves unsaved.
@@ -769,6 +780,7 @@ class SqliteStore final : public PreferenceStore {
   std::string last_failure_;
   SteadyClock::time_point next_try_{};
   bool fresh_changes_ = false;  // written since the last try
+  bool backup_after_commit_ = false;
   SteadyClock::time_point next_reopen_{};
 
   Db bg_;

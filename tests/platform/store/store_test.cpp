@@ -883,6 +883,28 @@ TEST_F(SqlitePrefStoreTest, KeepsTheThreeNewestBackups) {
   EXPECT_TRUE(log_.errors().empty()) << log_.text();
 }
 
+// bool: the worker is a thread (else it runs on the caller's loop, as where there are none).
+class PrefStoreBackupTest : public SqlitePrefStoreTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PrefStoreBackupTest, ABackupAskedForInAFrameHoldsThatFramesWrites) {
+  SqliteStoreOptions opts;
+  opts.background_thread = GetParam();
+  auto store = open_sqlite_store(path_, opts);
+  store->set_int("best", 1);
+  store->end_frame();
+  // The level is completed: its pay and the request for a backup come in the same frame.
+  store->set_int("best", 2);
+  store->sync_soon(true);
+  store->end_frame();
+  ASSERT_TRUE(store->flush());
+  EXPECT_EQ(backup_value(path_ + ".backup-1"), 2);
+  EXPECT_FALSE(fs::exists(path_ + ".backup-2"));
+  EXPECT_TRUE(log_.errors().empty()) << log_.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Workers, PrefStoreBackupTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Thread" : "Loop"; });
+
 struct DamageCase {
   std::string name;
   std::function<void(const std::string& file)> damage;
