@@ -5,6 +5,14 @@
 # HOPRUSH_SKIP_BUILD=1 starts what BUILD_DIR (default build) already holds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [ "${1:-}" = --web ]; then
+  # The page: built for the browser and served on the loopback address.
+  shift
+  scripts/build-web.sh
+  port=${PORT:-8080}
+  echo "Open http://127.0.0.1:$port/ in a browser (a phone's browser through a tunnel to this port works too)."
+  exec python3 scripts/serve-web.py build-web/web "$port"
+fi
 BUILD_DIR=${BUILD_DIR:-build}
 if [ -z "${HOPRUSH_SKIP_BUILD:-}" ]; then
   scripts/install-deps.sh

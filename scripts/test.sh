@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build (the window tests
 # under a virtual X server with Mesa's software OpenGL), then the sanitizer build
-# (AddressSanitizer + UBSan) of everything but the window.
+# (AddressSanitizer + UBSan) of everything but the window, then the browser build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -24,5 +24,15 @@ BUILD_DIR=build-asan scripts/build.sh -DHOPRUSH_SANITIZE=ON -DHOPRUSH_WINDOW=OFF
 
 # The fuzz targets, a short fixed time each (scripts/fuzz.sh SECONDS runs them longer).
 JOBS=$jobs scripts/fuzz.sh 15
+
+# The browser build: the same game under node as natively (traces and world poses of both
+# courses' solutions over several seeds), the tests that need no processes under node, and the
+# page played in headless Chromium.
+BUILD_DIR=build-web JOBS=$jobs scripts/build-web.sh
+scripts/web-compare.sh build build-web
+BUILD_DIR=build-web scripts/web-node-tests.sh
+if [ -f tests/web/page_test.js ]; then
+  NODE_PATH=/usr/share/nodejs node tests/web/page_test.js build-web/web
+fi
 
 echo "all tests passed"

@@ -63,7 +63,8 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   };
   engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();
-  store_->on_write = [e](const std::string& key, const eng::PrefValue& v) {
+  store_->on_write = [this, e](const std::string& key, const eng::PrefValue& v) {
+    ++writes_;
     eng::Trace& t = e->trace();
     if (!t.on()) return;
     nlohmann::ordered_json f{{"key", key}};

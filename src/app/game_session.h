@@ -22,11 +22,14 @@ class GameSession {
   eng::PreferenceStore& store() { return *store_; }
   const std::string& data_dir() const { return data_dir_; }
   uint64_t seed() const { return seed_; }
+  // Values written to the store so far (the page writes its files back when this moves).
+  uint64_t writes() const { return writes_; }
 
  private:
   void start_engine(const CommonOptions& opts, bool headless);
   std::string data_dir_;
   uint64_t seed_ = 1;
+  uint64_t writes_ = 0;
   std::unique_ptr<eng::PreferenceStore> store_;
   std::unique_ptr<eng::Engine> engine_;
 };

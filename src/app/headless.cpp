@@ -11,6 +11,7 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
   ro.until = opts.until;
   ro.trace = opts.trace;
   ro.summary = opts.summary;
+  ro.positions = opts.positions;
   ro.end_with_script = true;
   ro.default_until = 600.0;
   RunLoop loop(ro);

@@ -14,6 +14,7 @@ struct HeadlessOptions {
   std::optional<double> until;
   std::string trace;  // file, "-" for stdout, empty for none
   bool summary = false;  // print a readable account of the run on stdout
+  std::string positions;  // file for the exact world poses of every frame, empty for none
 };
 
 // Runs; returns the exit status (0 ok, 1 internal failure, 2 bad input).

@@ -85,6 +85,9 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS");
   run->add_option("--trace", hl.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
   run->add_flag("--summary", hl.summary, "Print a readable account of the run");
+  run->add_option("--positions", hl.positions,
+                  "Write the exact world pose of every object each frame (to compare platforms bit for bit)")
+      ->type_name("FILE");
   run->footer(script_help);
 
   std::vector<std::string> prefs_args;

@@ -1,5 +1,6 @@
 #include "app/run_loop.h"
 
+#include <cinttypes>
 #include <csignal>
 #include <cstring>
 #include <iostream>
@@ -46,6 +47,7 @@ RunLoop::~RunLoop() {
   }
   script_.reset();
   session_.reset();
+  if (positions_) std::fclose(positions_);
 }
 
 bool RunLoop::prepare() {
@@ -93,6 +95,14 @@ bool RunLoop::open(std::unique_ptr<GameSession> session) {
       return false;
     }
     engine.trace().open(trace_file_, true);  // the trace closes it
+  }
+  if (!opts_.positions.empty()) {
+    positions_ = std::fopen(opts_.positions.c_str(), "w");
+    if (!positions_) {
+      std::cerr << "hoprush: --positions " << opts_.positions << ": cannot be written\n";
+      status_ = 2;
+      return false;
+    }
   }
   if (opts_.summary) {
     engine.trace().listener = [](const nlohmann::ordered_json& ev) {
@@ -159,6 +169,8 @@ bool RunLoop::frame(double now, double dt) {
     end("error");
     return false;
   }
+  if (positions_) dump_positions();
+  ++frames_;
   if (st_ == ScriptDriver::Status::Error) {
     std::cerr << "hoprush: " << script_->error().text() << "\n";
     status_ = 2;
@@ -172,6 +184,30 @@ bool RunLoop::frame(double now, double dt) {
   return running();
 }
 
+void RunLoop::dump_positions() {
+  eng::Scene* s = session_->engine().scene();
+  if (!s) return;
+  auto bits = [](float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+  };
+  const bool whole = frames_ % 60 == 0;
+  uint64_t h = 1469598103934665603ull;  // FNV-1a over every value's bits, in creation order
+  for (const auto& o : s->objects()) {
+    eng::Vec3 p = o->position();
+    eng::Quat q = o->rotation();
+    const uint32_t v[7] = {bits(p.x), bits(p.y), bits(p.z), bits(q.x), bits(q.y), bits(q.z), bits(q.w)};
+    for (uint32_t x : v)
+      for (int k = 0; k < 4; ++k) h = (h ^ ((x >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    if (whole)
+      std::fprintf(positions_, "%s %08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32
+                               " %08" PRIx32 "\n",
+                   o->path().c_str(), v[0], v[1], v[2], v[3], v[4], v[5], v[6]);
+  }
+  std::fprintf(positions_, "frame %" PRIu64 " %016" PRIx64 "\n", frames_, h);
+}
+
 int RunLoop::finish() {
   if (finished_ || !session_) return status_;
   finished_ = true;
@@ -183,6 +219,7 @@ int RunLoop::finish() {
                                 {"time_scale", engine.time().time_scale()},
                                 {"game", game_state(engine)}});
   session_->store().flush();
+  if (positions_) std::fflush(positions_);
   if (!engine.trace().close()) trace_failed();
   return status_;
 }

@@ -24,6 +24,9 @@ struct RunOptions {
   std::optional<double> until;  // end the run at this unscaled time
   std::string trace;            // file, "-" for stdout, empty for none
   bool summary = false;         // print a readable account of the run on stdout
+  // Every frame, the exact bits of every object's world position and rotation go to this
+  // file (a hash per frame, every object once a second), to compare platforms bit for bit.
+  std::string positions;
   // Headless: without --until the run ends once the script's last line has run.
   bool end_with_script = false;
   // Without --until and without a script, the run ends at this time (headless: 600 s).
@@ -70,6 +73,7 @@ class RunLoop {
 
  private:
   bool attach();
+  void dump_positions();
   // A trace line could not be written: says so, status 1, the run ends.
   bool trace_failed();
   void end(const std::string& why) {
@@ -80,6 +84,8 @@ class RunLoop {
   std::unique_ptr<GameSession> session_;
   std::unique_ptr<ScriptDriver> script_;
   std::FILE* trace_file_ = nullptr;
+  std::FILE* positions_ = nullptr;
+  uint64_t frames_ = 0;
   double until_ = 1e300;
   double now_ = 0;
   ScriptDriver::Status st_ = ScriptDriver::Status::Running;

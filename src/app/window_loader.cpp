@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <vector>
 
 #include "app/window_main.h"
 
@@ -12,7 +13,19 @@ namespace app {
 int run_window(const CommonOptions& common, const WindowOptions& opts) {
   std::error_code ec;
   std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
-  std::filesystem::path module = exe.parent_path() / "libhoprush_window.so";
+  // Beside the program in the build folder; under PREFIX/lib*/hoprush once installed.
+  std::vector<std::filesystem::path> places{exe.parent_path() / "libhoprush_window.so"};
+  for (const char* lib : {"lib", "lib64"})
+    places.push_back(exe.parent_path().parent_path() / lib / "hoprush" / "libhoprush_window.so");
+#ifdef HOPRUSH_INSTALL_LIBDIR
+  places.push_back(exe.parent_path().parent_path() / HOPRUSH_INSTALL_LIBDIR / "hoprush" / "libhoprush_window.so");
+#endif
+  std::filesystem::path module = places.front();
+  for (auto& p : places)
+    if (std::filesystem::exists(p, ec)) {
+      module = p;
+      break;
+    }
   void* h = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     std::cerr << "hoprush: the game window is not available in this build (" << dlerror()

@@ -12,6 +12,7 @@
 
 #include "app/run_loop.h"
 #include "backend/ad_overlay.h"
+#include "platform/device/jobs.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
 #include "backend/sdl_audio.h"
@@ -30,6 +31,11 @@ int run_window(const CommonOptions&, const WindowOptions&) {
   return 2;
 }
 #else
+
+#ifdef __EMSCRIPTEN__
+// The page's game, for the few calls the page makes into it (see web_main.cpp).
+eng::Engine* page_engine = nullptr;
+#endif
 
 namespace {
 
@@ -73,11 +79,7 @@ class WindowGame {
     bool no_display = false;
     // The sounds are synthesised while the window and its GL context come up.
     std::string assets_dir = common.assets_dir.empty() ? eng::default_assets_dir(nullptr) : common.assets_dir;
-#ifdef __EMSCRIPTEN__
-    sounds_ = std::async(std::launch::deferred, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
-#else
-    sounds_ = std::async(std::launch::async, [assets_dir] { return backend::synthesise_sounds(assets_dir); });
-#endif
+    sounds_ = eng::start_job([assets_dir] { return backend::synthesise_sounds(assets_dir); });
     window_ = backend::Window::open(cfg, err, no_display);
     if (!window_) {
       if (no_display)
@@ -139,6 +141,9 @@ class WindowGame {
       return true;
     };
     if (!loop_.load_first_scene()) return fail(loop_.status());
+#ifdef __EMSCRIPTEN__
+    page_engine = &engine;
+#endif
     scene_ready_ = since_start();
     start_ = clock::now();
     return true;
@@ -176,10 +181,23 @@ class WindowGame {
     // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
     // the course.
     double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
+    if (opts_.fixed_step) {
+      now = static_cast<double>(frame_) / 60.0;
+      dt = frame_ == 0 ? 0.0 : 1.0 / 60.0;
+    }
     last_ = now;
     if (!loop_.frame(now, dt)) return false;
     draw();
     window_->swap();
+#ifdef __EMSCRIPTEN__
+    // The frame's saved values go back to IndexedDB (the page coalesces the writes).
+    if (loop_.session().writes() != persisted_) {
+      persisted_ = loop_.session().writes();
+      loop_.session().store().flush();
+      EM_ASM({ if (Module.hoprushPersist) Module.hoprushPersist(); });
+    }
+    if (frame_ == 0) EM_ASM({ if (Module.hoprushShown) Module.hoprushShown(); });
+#endif
     if (frame_ == 0) {
       double shown = since_start();
       // The audio device can take a while to open (or to find there is none): it comes up
@@ -216,6 +234,7 @@ class WindowGame {
   bool started_ = false;
   int status_ = 0;
   uint64_t frame_ = 0;
+  uint64_t persisted_ = 0;
   clock::time_point start_;
   double last_ = 0, window_ready_ = 0, scene_ready_ = 0;
 };
@@ -235,6 +254,8 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
     if (!game->tick()) {
       emscripten_cancel_main_loop();
       game->finish();
+      // A page cannot close itself: it says the game is over.
+      EM_ASM({ if (Module.hoprushEnded) Module.hoprushEnded(); });
     }
   }, 0, false);
   return 0;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "platform/scene/engine.h"
 
 namespace app {
 
@@ -12,11 +13,21 @@ struct WindowOptions {
   std::string size;  // WxH
   bool fullscreen = false;
   std::string script;
+  // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless
+  // runs do (the page's scripted tests: touches then land on the frames a script names).
+  bool fixed_step = false;
   // When main() began, for the start-up figure (the module is loaded later).
   std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 };
 
 // Opens the window and plays; returns the exit status (2 when no display is available).
+// In the browser it returns once the first frame is scheduled; the page's frame callback
+// runs the game from then on.
 int run_window(const CommonOptions& common, const WindowOptions& opts);
+
+#ifdef __EMSCRIPTEN__
+// The game running on the page (null before it starts).
+extern eng::Engine* page_engine;
+#endif
 
 }  // namespace app

@@ -1,6 +1,6 @@
 #include "backend/framebuffer.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 
 #include "backend/framebuffer.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 
 #include <algorithm>
 #include <cmath>

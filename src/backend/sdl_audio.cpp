@@ -6,6 +6,8 @@
 // from its beginning.
 #include "backend/sdl_audio.h"
 
+#include "platform/device/jobs.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <fmt/format.h>
@@ -194,8 +196,10 @@ std::shared_ptr<SynthesisedSounds> synthesise_sounds(const std::string& assets_d
   s->lib = synth::load_library(std::filesystem::path(assets_dir) / "sounds");
   // Converted here, off the main thread, so that the audio's start costs the frame little.
   std::vector<std::pair<std::string, std::future<std::vector<int16_t>>>> converted;
-  for (const auto& [name, sound] : s->lib.sounds)
-    converted.emplace_back(name, std::async(std::launch::async, [&sound] { return synth::to_pcm16(sound); }));
+  for (const auto& entry : s->lib.sounds) {
+    const synth::Sound& sound = entry.second;
+    converted.emplace_back(entry.first, eng::start_job([&sound] { return synth::to_pcm16(sound); }));
+  }
   for (auto& [name, f] : converted) s->pcm[name] = f.get();
   s->ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   return s;

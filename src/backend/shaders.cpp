@@ -1,6 +1,6 @@
 #include "backend/shaders.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 
 #include <vector>
 

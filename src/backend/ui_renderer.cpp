@@ -2,7 +2,7 @@
 
 #include "platform/ui/button.h"
 
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 #include <fmt/format.h>
 
 #include <algorithm>

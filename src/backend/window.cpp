@@ -3,7 +3,7 @@
 #include "backend/framebuffer.h"
 
 #include <SDL.h>
-#include <epoxy/gl.h>
+#include "backend/gl.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -94,6 +94,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
   // HOPRUSH_GL=es asks for ES alone: the phones' path, tried on a desktop.
   const char* want = std::getenv("HOPRUSH_GL");
   bool es_only = want && std::strcmp(want, "es") == 0;
+#ifdef __EMSCRIPTEN__
+  es_only = true;  // WebGL 2 is OpenGL ES 3.0
+#endif
   // Mesa's software rasteriser pays dearly for a multisampled context (about 150 ms at start
   // and a fifth of the frame rate): where software GL is asked for, draw without it.
   bool multisample = cfg.multisample;
@@ -172,11 +175,13 @@ std::vector<WindowEvent> Window::poll() {
           w.width = e.window.data1;
           w.height = e.window.data2;
           out.push_back(w);
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED ||
+                   e.window.event == SDL_WINDOWEVENT_HIDDEN) {
           WindowEvent w;
           w.kind = WindowEvent::FocusLost;
           out.push_back(w);
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED) {
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                   e.window.event == SDL_WINDOWEVENT_SHOWN) {
           WindowEvent w;
           w.kind = WindowEvent::FocusGained;
           out.push_back(w);

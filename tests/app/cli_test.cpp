@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "app/commands.h"
+#include "support/skips.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,7 @@ struct Result {
 
 class Cli : public ::testing::Test {
  protected:
+  void SetUp() override { HOPRUSH_NEEDS_PROCESSES(); }
 
   std::string file(const std::string& name, const std::string& text) {
     fs::path p = dir / name;

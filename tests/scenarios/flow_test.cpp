@@ -12,6 +12,7 @@
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
+#include "support/skips.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -61,6 +62,7 @@ struct GameRun {
 
 class Flow : public ::testing::Test {
  protected:
+  void SetUp() override { HOPRUSH_NEEDS_PROCESSES(); }
 
   // Saves `prefs`, then runs scene `scene` headless with `script` (its text).
   GameRun play(int scene, const std::string& script, const std::map<std::string, int>& prefs = {}) {

@@ -9,6 +9,7 @@
 #include <random>
 #include <sstream>
 #include <sys/wait.h>
+#include "support/skips.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,6 +31,7 @@ std::vector<nlohmann::json> run_trace(const std::string& args, const fs::path& d
 }
 
 TEST(Level1, AScriptedPlayerReachesTheFinish) {
+  HOPRUSH_NEEDS_PROCESSES();
   test::TempDir tmp{"level1"};
   const fs::path& dir = tmp.path();
   std::string bin = HOPRUSH_BINARY;

@@ -41,7 +41,7 @@ float ease_value(Ease e, float p) {
   p = std::clamp(p, 0.0f, 1.0f);
   switch (e) {
     case Ease::Linear: return p;
-    case Ease::InOutSine: return (1.0f - std::cos(kPi * p)) * 0.5f;
+    case Ease::InOutSine: return (1.0f - trig::cos(kPi * p)) * 0.5f;
   }
   return p;
 }

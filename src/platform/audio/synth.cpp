@@ -2,6 +2,8 @@
 
 #include "platform/scene/json_reader.h"
 
+#include "platform/device/jobs.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -606,14 +608,14 @@ Sound render_music(const Music& m) {
   // A long loop is most of the start-up time: its notes are synthesised on a few threads,
   // then mixed in order so the result is the same every time.
   std::vector<std::vector<float>> rendered(notes.size());
-  const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const size_t workers = eng::kHasThreads ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8) : 1;
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next++) < notes.size();)
       rendered[i] = synthesize(*notes[i].voice, notes[i].gate, notes[i].ratio, notes[i].level);
   };
   std::vector<std::future<void>> jobs;
-  for (size_t w = 1; w < std::min(workers, notes.size()); ++w) jobs.push_back(std::async(std::launch::async, work));
+  for (size_t w = 1; w < std::min(workers, notes.size()); ++w) jobs.push_back(eng::start_job(work));
   work();
   for (auto& j : jobs) j.get();
 
@@ -663,7 +665,7 @@ Library load_library(const std::filesystem::path& sounds_dir) {
   std::sort(files.begin(), files.end());
   std::vector<std::future<std::pair<Parsed, Sound>>> jobs;
   for (const auto& f : files)
-    jobs.push_back(std::async(std::launch::async, [f] {
+    jobs.push_back(eng::start_job([f] {
       Parsed p = load_recipe(f);
       Sound s = p.recipe ? render(*p.recipe) : Sound{};
       return std::pair{std::move(p), std::move(s)};

@@ -20,12 +20,12 @@ Vec3 Quat::to_euler() const {
   if (std::fabs(sinx) > 0.99999f) {
     // Gimbal lock: put the whole turn into y, none into z.
     ex = std::copysign(90.0f, sinx);
-    ey = std::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z)) * kRad2Deg;
+    ey = trig::atan2(-2.0f * (x * z - w * y), 1.0f - 2.0f * (y * y + z * z)) * kRad2Deg;
     ez = 0;
   } else {
-    ex = std::asin(sinx) * kRad2Deg;
-    ey = std::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y)) * kRad2Deg;
-    ez = std::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (x * x + z * z)) * kRad2Deg;
+    ex = trig::asin(sinx) * kRad2Deg;
+    ey = trig::atan2(2.0f * (w * y + x * z), 1.0f - 2.0f * (x * x + y * y)) * kRad2Deg;
+    ez = trig::atan2(2.0f * (w * z + x * y), 1.0f - 2.0f * (x * x + z * z)) * kRad2Deg;
   }
   return {wrap360(ex), wrap360(ey), wrap360(ez)};
 }

@@ -5,35 +5,16 @@
 #include <cstdint>
 #include <cmath>
 
+#include "platform/object/trig.h"
+
 namespace eng {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr float kDeg2Rad = kPi / 180.0f;
 constexpr float kRad2Deg = 180.0f / kPi;
 
-// Sine and cosine of `x` radians together, inline: a polynomial on the quarter turn around
-// the nearest multiple of pi/2 (absolute error under 2e-7 for |x| up to 1e4; beyond that the
-// library's functions).
-inline void sin_cos(float x, float& s, float& c) {
-  if (!(std::fabs(x) < 1e4f)) {
-    s = std::sin(x);
-    c = std::cos(x);
-    return;
-  }
-  const int k = static_cast<int>(x * 0.636619772f + (x >= 0 ? 0.5f : -0.5f));  // nearest quarter turn
-  const float kf = static_cast<float>(k);
-  // x - k * pi/2 in three parts, so that the reduction itself loses nothing.
-  const float r = ((x - kf * 1.5703125f) - kf * 4.837512969970703125e-4f) - kf * 7.54978995489188216e-8f;
-  const float z = r * r;
-  const float sp = r + r * z * (-1.6666654611e-1f + z * (8.3321608736e-3f + z * -1.9515295891e-4f));
-  const float cp = 1.0f - 0.5f * z + z * z * (4.166664568298827e-2f + z * (-1.388731625493765e-3f + z * 2.443315711809948e-5f));
-  switch (k & 3) {
-    case 0: s = sp; c = cp; break;
-    case 1: s = cp; c = -sp; break;
-    case 2: s = -sp; c = -cp; break;
-    default: s = -cp; c = sp; break;
-  }
-}
+// Sine and cosine of `x` radians together (the game's own: the same on every platform).
+inline void sin_cos(float x, float& s, float& c) { trig::sin_cos(x, s, c); }
 
 struct Vec3 {
   float x = 0, y = 0, z = 0;
@@ -100,8 +81,9 @@ struct Quat {
   static Quat axis_angle(const Vec3& axis, float degrees) {
     Vec3 a = axis.normalized();
     float h = degrees * kDeg2Rad * 0.5f;
-    float s = std::sin(h);
-    return {a.x * s, a.y * s, a.z * s, std::cos(h)};
+    float s, c;
+    sin_cos(h, s, c);
+    return {a.x * s, a.y * s, a.z * s, c};
   }
   // Rotation by Euler degrees: z, then x, then y.
   // The product y * x * z of the three half-angle turns, written out.
@@ -124,7 +106,7 @@ struct Quat {
 inline float angle_between(const Quat& a, const Quat& b) {
   float d = std::fabs(a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w);
   if (d > 1.f) d = 1.f;
-  return 2.0f * std::acos(d) * kRad2Deg;
+  return 2.0f * trig::acos(d) * kRad2Deg;
 }
 
 inline Quat slerp(const Quat& a, Quat b, float t) {
@@ -134,8 +116,8 @@ inline Quat slerp(const Quat& a, Quat b, float t) {
     return Quat{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t}
         .normalized();
   }
-  float th = std::acos(d), s = std::sin(th);
-  float wa = std::sin((1 - t) * th) / s, wb = std::sin(t * th) / s;
+  float th = trig::acos(d), s = trig::sin(th);
+  float wa = trig::sin((1 - t) * th) / s, wb = trig::sin(t * th) / s;
   return {a.x * wa + b.x * wb, a.y * wa + b.y * wb, a.z * wa + b.z * wb, a.w * wa + b.w * wb};
 }
 

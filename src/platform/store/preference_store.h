@@ -2,6 +2,7 @@
 // Reads come from memory. A frame's writes are committed together at the end of the frame
 // (end_frame), so that a kill never keeps half of them; the disk sync happens off the frame.
 #pragma once
+#include "platform/device/jobs.h"
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,12 +56,8 @@ struct SqliteStoreOptions {
   double backup_interval = 60;
   int backups_kept = 3;
   // Run the sync and backups on a thread of their own; false runs them at end_frame on the
-  // caller's thread (builds without threads).
-#ifdef __EMSCRIPTEN__
-  bool background_thread = false;
-#else
-  bool background_thread = true;
-#endif
+  // caller's thread (builds without threads: the browser's).
+  bool background_thread = kHasThreads;
 };
 
 // The SQLite store at `path` (created with mode 0600 if missing). A file that is not a

@@ -4,7 +4,7 @@
 // resumes it when the wait is over. Stopping a routine (or unloading its scene) destroys it
 // where it stands, unrun.
 #pragma once
-#include <coroutine>
+#include "platform/time/coroutine_shim.h"
 #include <exception>
 #include <utility>
 

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#ifdef __linux__
 #include <linux/capability.h>
+#endif
 #include <signal.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "support/skips.h"
 #include "platform/store/preference_store.h"
 
 namespace eng {
@@ -134,14 +137,18 @@ mode_t mode_of(const std::string& path) {
 class WithoutFileOverride {
  public:
   WithoutFileOverride() {
+#ifdef __linux__
     if (geteuid() != 0) return;
     if (syscall(SYS_capget, &header_, saved_) != 0) return;
     __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
     reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
     active_ = syscall(SYS_capset, &header_, reduced) == 0;
+#endif
   }
   ~WithoutFileOverride() {
+#ifdef __linux__
     if (active_) syscall(SYS_capset, &header_, saved_);
+#endif
   }
   // True when `locked` (a file, or a directory to create in) really refuses writes now.
   static bool bites(const std::string& locked, bool directory) {
@@ -154,14 +161,18 @@ class WithoutFileOverride {
   }
 
  private:
+#ifdef __linux__
   __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
   __user_cap_data_struct saved_[2]{};
   bool active_ = false;
+#endif
 };
 
 // Runs `fn` in a child process; `fn` ends by killing itself with SIGKILL, so nothing it opened
 // gets closed and its files stay as a crash would leave them.
+// Where there are no processes the calling test is skipped (check IsSkipped() after it).
 void run_and_kill(const std::function<void()>& fn) {
+  HOPRUSH_NEEDS_PROCESSES();
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -367,6 +378,7 @@ class SqlitePrefStoreTest : public ::testing::Test {
 };
 
 TEST_F(SqlitePrefStoreTest, WriteSurvivesKillOfTheWritingProcess) {
+  HOPRUSH_NEEDS_PROCESSES();
   run_and_kill([&] {
     auto store = open_sqlite_store(path_);
     store->set_int("best", 4321);
@@ -563,6 +575,7 @@ class PrefStoreBadFileTest : public SqlitePrefStoreTest,
 
 TEST_P(PrefStoreBadFileTest, IsMovedAsideAndAFreshStoreTakesItsPlace) {
   std::map<std::string, std::string> original = GetParam().make(path_);
+  if (IsSkipped()) return;
   ASSERT_FALSE(original.empty());
   log_.clear();
 
@@ -643,6 +656,10 @@ const std::vector<WriteFault>& write_faults() {
        "database is locked"},
       {"FileSizeLimitLikeAFullDisk",
        [](const std::string&) -> std::function<void()> {
+#ifdef __EMSCRIPTEN__
+         []() { HOPRUSH_NEEDS_RESOURCE_LIMITS(); }();
+         return [] {};
+#endif
          rlimit old{};
          getrlimit(RLIMIT_FSIZE, &old);
          auto old_handler = signal(SIGXFSZ, SIG_IGN);
@@ -669,6 +686,7 @@ TEST_P(PrefStoreWriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
   record_writes(*store, seen);
 
   auto stop = GetParam().start(path_);
+  if (IsSkipped()) return;
   EXPECT_NO_THROW(store->set_int("best", 2));
   EXPECT_NO_THROW(store->set_string("name", "Ana"));
   EXPECT_NO_THROW(store->end_frame());
