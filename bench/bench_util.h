@@ -1,14 +1,31 @@
-// What the bench programs share: clocks (the thread's own CPU time, wall time), percentiles,
-// and the counters of a game-beside-bare-world comparison.
+// What the bench programs share: a game on the real assets, clocks (the thread's own CPU time,
+// wall time), percentiles, and the counters of a game-beside-bare-world comparison.
 #pragma once
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <vector>
 
+#include "app/game_session.h"
+#include "core/keys.h"
+#include "platform/store/preference_store.h"
+
 namespace bench {
+
+// A game on the source tree's assets with its store in memory, offline, the first-play
+// tutorial already seen, every draw from `seed`.
+inline std::unique_ptr<app::GameSession> game_session(uint64_t seed) {
+  app::CommonOptions o;
+  o.assets_dir = HOPRUSH_SOURCE_ASSETS;
+  o.seed = seed;
+  o.offline = true;
+  auto s = std::make_unique<app::GameSession>(o, eng::make_memory_store());
+  s->store().set_int(keys::FirstTime, 1);
+  return s;
+}
 
 // CPU time of the calling thread: its own work, without the time another process held the core.
 inline double thread_cpu_seconds() {

@@ -13,15 +13,7 @@
 
 namespace {
 
-std::unique_ptr<app::GameSession> make_session() {
-  app::CommonOptions o;
-  o.assets_dir = HOPRUSH_SOURCE_ASSETS;
-  o.seed = 1;
-  o.offline = true;
-  auto s = std::make_unique<app::GameSession>(o, eng::make_memory_store());
-  s->store().set_int(keys::FirstTime, 1);
-  return s;
-}
+std::unique_ptr<app::GameSession> make_session() { return bench::game_session(1); }
 
 void BM_LoadScene1(benchmark::State& state) {
   auto s = make_session();

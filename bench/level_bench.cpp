@@ -21,15 +21,7 @@ namespace {
 
 const fs::path kScenarios = fs::path(HOPRUSH_SOURCE_ASSETS).parent_path() / "tests" / "scenarios";
 
-std::unique_ptr<app::GameSession> make_session() {
-  app::CommonOptions o;
-  o.assets_dir = HOPRUSH_SOURCE_ASSETS;
-  o.seed = 3;
-  o.offline = true;
-  auto s = std::make_unique<app::GameSession>(o, eng::make_memory_store());
-  s->store().set_int(keys::FirstTime, 1);
-  return s;
-}
+std::unique_ptr<app::GameSession> make_session() { return bench::game_session(3); }
 
 // The level whose scripted solution runs longest.
 struct Longest {

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "bench_util.h"
 #include "app/game_session.h"
 #include "platform/scene/engine.h"
 #include "platform/store/preference_store.h"
@@ -17,11 +18,7 @@ namespace {
 class Game {
  public:
   Game() {
-    app::CommonOptions o;
-    o.assets_dir = HOPRUSH_SOURCE_ASSETS;
-    o.seed = 1;
-    o.offline = true;
-    session_ = std::make_unique<app::GameSession>(o, eng::make_memory_store());
+    session_ = bench::game_session(1);
     spdlog::set_level(spdlog::level::warn);
   }
   eng::Engine& engine() { return session_->engine(); }

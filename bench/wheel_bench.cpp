@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "bench_util.h"
 #include "app/game_session.h"
 #include "core/keys.h"
 #include "platform/device/clock.h"
@@ -19,12 +20,7 @@ namespace {
 class WheelScreen {
  public:
   WheelScreen() {
-    app::CommonOptions o;
-    o.assets_dir = HOPRUSH_SOURCE_ASSETS;
-    o.seed = 5;
-    o.offline = true;
-    session_ = std::make_unique<app::GameSession>(o, eng::make_memory_store());
-    session_->store().set_int(keys::FirstTime, 1);
+    session_ = bench::game_session(5);
     if (!engine().load_scene(0).empty()) {
       session_.reset();
       return;

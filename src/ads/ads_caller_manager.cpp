@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr const char* kNoAdsPurchase = "NoAdsPurchase";
-constexpr const char* kRewardWacthed = "RewardWacthed";
-constexpr const char* kRewardAdCallDB = "RewardAdCallDB";
 constexpr double kReadyCheckEvery = 0.25;  // s of game time between two readiness checks
 
 }  // namespace
@@ -56,7 +53,7 @@ void AdsCallerManager::on_created() {
     if (second.IsSupported()) second.Initialize(SecundoAdId, test_Ad);
   }
   // 2. No rewarded video has been watched yet.
-  engine().prefs().set_int(kRewardWacthed, 0);
+  engine().prefs().set_int(keys::RewardWacthed, 0);
   // 3. One manager for the whole run: a later copy (the next scene's) gives way to the first.
   if (!instance) {
     instance = self_ref(this);
@@ -97,7 +94,7 @@ void AdsCallerManager::on_first_frame() {
   v.OnAdLeavingApplication.add([self] { if (self) self->HandleRewardBasedVideoLeftApplication(); });
 
   RequestRewardBasedVideo();
-  if (engine().prefs().get_int(kNoAdsPurchase, 0) == 0) RequestInterstitial();
+  if (engine().prefs().get_int(keys::NoAdsPurchase, 0) == 0) RequestInterstitial();
 }
 
 void AdsCallerManager::on_frame() {
@@ -109,10 +106,10 @@ void AdsCallerManager::on_frame() {
       const char* key;
       void (AdsCallerManager::*op)();
     };
-    static constexpr Flag kFlags[] = {{"LoadAdCallDB", &AdsCallerManager::LoadAdCall},
-                                      {"PauseAdCallDB", &AdsCallerManager::PauseAdCall},
-                                      {"LvlCompleteAdCallDB", &AdsCallerManager::LevelCompleteAdCall},
-                                      {"LvlFailedAdCallDB", &AdsCallerManager::LevelFailedAdCall}};
+    static constexpr Flag kFlags[] = {{keys::LoadAdCallDB, &AdsCallerManager::LoadAdCall},
+                                      {keys::PauseAdCallDB, &AdsCallerManager::PauseAdCall},
+                                      {keys::LvlCompleteAdCallDB, &AdsCallerManager::LevelCompleteAdCall},
+                                      {keys::LvlFailedAdCallDB, &AdsCallerManager::LevelFailedAdCall}};
     for (const Flag& f : kFlags)
       if (prefs.get_int(f.key, 0) == 1) {
         if (connected()) {
@@ -122,9 +119,9 @@ void AdsCallerManager::on_frame() {
         break;
       }
   }
-  if (prefs.get_int(kRewardAdCallDB, 0) == 1) {
+  if (prefs.get_int(keys::RewardAdCallDB, 0) == 1) {
     RewardedAdShowMultiple();
-    prefs.set_int(kRewardAdCallDB, 0);
+    prefs.set_int(keys::RewardAdCallDB, 0);
   }
 
   // The waiting ShowAdWhenReady routines whose 0.25 s of game time are over.
@@ -147,7 +144,7 @@ void AdsCallerManager::on_frame() {
 
 bool AdsCallerManager::connected() const { return engine().network().reachable(); }
 
-bool AdsCallerManager::ads_off() const { return engine().prefs().get_int(kNoAdsPurchase, 0) != 0; }
+bool AdsCallerManager::ads_off() const { return engine().prefs().get_int(keys::NoAdsPurchase, 0) != 0; }
 
 // ---------------------------------------------------------------- moments
 
@@ -261,7 +258,7 @@ bool AdsCallerManager::video_check() {
 
 void AdsCallerManager::RewardedAdShowMultiple() {
   if (!connected()) {
-    engine().prefs().set_int(kRewardWacthed, 2);
+    engine().prefs().set_int(keys::RewardWacthed, 2);
     return;
   }
   if (rewardBasedVideo && rewardBasedVideo->IsLoaded()) {
@@ -286,16 +283,16 @@ void AdsCallerManager::HandleShowResult(eng::ads::ShowResult result) {
   switch (result) {
     case eng::ads::ShowResult::Failed:
       engine().log().error("Video failed to show");
-      prefs.set_int(kRewardWacthed, 2);
+      prefs.set_int(keys::RewardWacthed, 2);
       engine().second_ads().ClassicInitialize(SecundoAdId, false);
       RequestRewardBasedVideo();
       break;
     case eng::ads::ShowResult::Skipped:
       engine().log().warning("The player skipped the video - DO NOT REWARD!");
-      prefs.set_int(kRewardWacthed, 2);
+      prefs.set_int(keys::RewardWacthed, 2);
       break;
     case eng::ads::ShowResult::Finished:
-      prefs.set_int(kRewardWacthed, 1);
+      prefs.set_int(keys::RewardWacthed, 1);
       Reward_Player();
       break;
   }
@@ -308,7 +305,7 @@ void AdsCallerManager::HandleShowResult(eng::ads::ShowResult result) {
 // show the game did not ask for, records the outcome and pays nothing.
 void AdsCallerManager::HandleRewardBasedVideoRewarded(eng::ads::RewardBasedVideoAd*, const eng::ads::Reward& reward) {
   engine().log().info(fmt::format("HandleRewardBasedVideoRewarded event received for {} {}", reward.amount, reward.type));
-  engine().prefs().set_int(kRewardWacthed, 1);
+  engine().prefs().set_int(keys::RewardWacthed, 1);
   if (!primaryRewardOwed_) return;
   primaryRewardOwed_ = false;
   Reward_Player();

@@ -7,7 +7,6 @@
 #include "core/game_manager.h"
 #include "core/keys.h"
 #include "platform/anim/tween.h"
-#include "platform/audio/audio.h"
 #include "platform/render/render.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/image.h"
@@ -31,14 +30,13 @@ void Feedback::on_created() {
 void Feedback::on_first_frame() {
   was_running = GameManager::gameStart;
   if (auto* ui = UIManager::Instance()) lives = ui->lives;
+  if (auto* cam = scene().find_component<eng::Camera>()) camera = cam->self_ref(cam);
   cash = engine().prefs().get_int(keys::Cash, 0);
   diamonds = engine().prefs().get_int(keys::QuillbarDiamond, 0);
 }
 
 void Feedback::play(const std::string& clip) {
-  if (!UIManager::soundOn || clip.empty()) return;
-  for (eng::GameObject* o : scene().find_all_with_tag("AudioSource"))
-    if (auto* s = o->get_component<eng::AudioSource>()) return s->PlayOneShot(clip);
+  if (UIManager* ui = UIManager::Instance(); ui && !clip.empty()) ui->play_effect(clip);
 }
 
 void Feedback::on_frame() {
@@ -79,15 +77,14 @@ void Feedback::on_frame() {
       hitFlash->set_active(false);
     }
   }
-  if (auto* cam = scene().find_component<eng::Camera>()) {
+  if (eng::Camera* cam = camera.get()) {
     if (shake > 0) {
       // Two unrelated wobbles, fading out: the view trembles rather than sways.
       const float t = static_cast<float>(e.time().unscaled_time());
       const float a = kShakeUnits * shake * shake;
       cam->shake = {a * std::sin(t * 61.0f), a * 0.7f * std::sin(t * 47.0f + 1.3f), a * 0.5f * std::sin(t * 53.0f + 2.1f)};
       shake = std::max(0.0f, shake - dt / kShakeSeconds);
-    } else {
-      cam->shake = {0, 0, 0};
+      if (shake == 0) cam->shake = {0, 0, 0};
     }
   }
 

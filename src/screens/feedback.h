@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/object/reflection.h"
+#include "platform/render/render.h"
 
 class Feedback : public eng::Component {
  public:
@@ -30,6 +31,7 @@ class Feedback : public eng::Component {
 
  private:
   void play(const std::string& clip);
+  eng::Ref<eng::Camera> camera;  // the view that shakes, found at the first frame
   bool was_running = false;
   int lives = -1;
   int cash = 0, diamonds = 0;

@@ -178,6 +178,8 @@ class UIManager : public eng::Component {
   void Reward_OnVideo(int cash, int crystals);
 
   bool completed_once() const { return completedOnce; }
+  // Plays `clip` once on the effects source, unless the sound is switched off.
+  void play_effect(const std::string& clip);
   void reduce_life_op() { ReduceLife(); }
 
  private:
@@ -187,7 +189,6 @@ class UIManager : public eng::Component {
   void load_now(int index);
   void load_background(int index);
   void add_to_balance(const char* key, int amount);
-  void play_effect(const std::string& clip);
   void play_random(const std::vector<std::string>& list);
   bool completedOnce = false;
   int minutes = 0;

@@ -7,7 +7,32 @@
 
 void Spinner::on_created() { instance = self_ref(this); }
 
-void Spinner::on_first_frame() { startRotSpeed = rotSpeed; }
+void SpinRamp::start(eng::Random& rnd, float rate_lo, float rate_hi, float top_lo, float top_hi) {
+  accelarationSpeed = rnd.range(rate_lo, rate_hi);
+  deccelarationSpeed = rnd.range(rate_lo, rate_hi);
+  maxSpeed = rnd.range(top_lo, top_hi);
+  accelarate = true;
+  rotSpeed = startRotSpeed;
+}
+
+bool SpinRamp::step(float dt) {
+  if (accelarate) {
+    rotSpeed += accelarationSpeed * dt;
+    if (rotSpeed > maxSpeed) {
+      accelarate = false;
+      deccelarate = true;
+    }
+  } else if (deccelarate) {
+    rotSpeed -= deccelarationSpeed * dt;
+    if (rotSpeed < 0.1f) {
+      accelarate = deccelarate = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+void Spinner::on_first_frame() { ramp.startRotSpeed = ramp.rotSpeed; }
 
 // The button's idle animation stands still while a spin runs: its clips stop where they are,
 // and its default clip plays again once the wheel is ready.
@@ -27,13 +52,8 @@ void Spinner::Spin_This() {
   }
   set_button_animation(false);
   isclickable = false;
-  eng::Random& rnd = engine().random();
-  accelarationSpeed = rnd.range(5, 7);
-  deccelarationSpeed = rnd.range(5, 7);
-  maxSpeed = rnd.range(20, 25);
-  accelarate = true;
+  ramp.start(engine().random(), 5, 7, 20, 25);
   spin = true;
-  rotSpeed = startRotSpeed;
   if (TimeSpanEnergyBars* e = TimeSpanEnergyBars::Instance()) e->ReduceLife();
   Hide_VideoBtn();
   isClickAble(false);
@@ -42,23 +62,13 @@ void Spinner::Spin_This() {
 
 void Spinner::on_frame() {
   if (!spin) return;
-  const float dt = static_cast<float>(engine().time().delta_time());
-  if (accelarate) {
-    rotSpeed += accelarationSpeed * dt;
-    if (rotSpeed > maxSpeed) {
-      accelarate = false;
-      deccelarate = true;
-    }
-  } else if (deccelarate) {
-    rotSpeed -= deccelarationSpeed * dt;
-    if (rotSpeed < 0.1f) {
-      spin = accelarate = deccelarate = false;
-      if (Detector* d = aDetector.get()) d->SpinCompleted();
-      invoke("MakeEnable", 4.0);
-    }
+  if (ramp.step(static_cast<float>(engine().time().delta_time()))) {
+    spin = false;
+    if (Detector* d = aDetector.get()) d->SpinCompleted();
+    invoke("MakeEnable", 4.0);
   }
   const eng::Vec3 e = object().local_euler();
-  object().set_local_euler({e.x, e.y, e.z - rotSpeed});
+  object().set_local_euler({e.x, e.y, e.z - ramp.rotSpeed});
 }
 
 void Spinner::MakeEnable() {
@@ -97,36 +107,17 @@ void Spinner::Video_Watched() {
 // --- the decorative twin -----------------------------------------------------------------
 
 void SpinBtn::on_first_frame() {
-  startRotSpeed = rotSpeed;
+  ramp.startRotSpeed = ramp.rotSpeed;
   Spin_This();
 }
 
-void SpinBtn::Spin_This() {
-  eng::Random& rnd = engine().random();
-  accelarationSpeed = rnd.range(8, 11);
-  deccelarationSpeed = rnd.range(8, 11);
-  maxSpeed = rnd.range(15, 18);
-  accelarate = true;
-  rotSpeed = startRotSpeed;
-}
+void SpinBtn::Spin_This() { ramp.start(engine().random(), 8, 11, 15, 18); }
 
 void SpinBtn::on_frame() {
-  const float dt = static_cast<float>(engine().time().delta_time());
-  if (accelarate) {
-    rotSpeed += accelarationSpeed * dt;
-    if (rotSpeed > maxSpeed) {
-      accelarate = false;
-      deccelarate = true;
-    }
-  } else if (deccelarate) {
-    rotSpeed -= deccelarationSpeed * dt;
-    if (rotSpeed < 0.1f) {
-      accelarate = deccelarate = false;
-      invoke("Spin_This", engine().random().range(0.5f, 1.5f));
-    }
-  }
+  if (ramp.step(static_cast<float>(engine().time().delta_time())))
+    invoke("Spin_This", engine().random().range(0.5f, 1.5f));
   const eng::Vec3 e = object().local_euler();
-  object().set_local_euler({e.x, e.y, e.z - rotSpeed});
+  object().set_local_euler({e.x, e.y, e.z - ramp.rotSpeed});
 }
 
 void register_spinner(eng::Registry& r) {

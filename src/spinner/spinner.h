@@ -7,6 +7,27 @@
 #include "platform/object/reflection.h"
 
 class Detector;
+namespace eng {
+class Random;
+}
+
+// The speed profile both wheels turn by, in degrees a frame: up by a random rate to a random
+// top speed, then down by another random rate until it falls below 0.1.
+struct SpinRamp {
+  float accelarationSpeed = 0;
+  float deccelarationSpeed = 0;
+  float maxSpeed = 0;
+  float rotSpeed = 5;
+  float startRotSpeed = 0;
+  bool accelarate = false;
+  bool deccelarate = false;
+
+  // Draws both rates from [rate_lo, rate_hi] and the top speed from [top_lo, top_hi], in that
+  // order, and starts speeding up from the start speed.
+  void start(eng::Random& rnd, float rate_lo, float rate_hi, float top_lo, float top_hi);
+  // One frame of `dt` game seconds; true on the frame the wheel comes to rest.
+  bool step(float dt);
+};
 
 class Spinner : public eng::Component {
  public:
@@ -35,20 +56,14 @@ class Spinner : public eng::Component {
   // State, for tests and the screen.
   bool spinning() const { return spin; }
   bool ready() const { return isclickable; }
-  float speed() const { return rotSpeed; }
+  float speed() const { return ramp.rotSpeed; }
   int watched_counter() const { return watchedCounter; }
 
  private:
   void set_button_animation(bool on);
 
   int watchedCounter = 1;
-  float accelarationSpeed = 0;
-  float deccelarationSpeed = 0;
-  float maxSpeed = 0;
-  float rotSpeed = 5;
-  float startRotSpeed = 0;
-  bool accelarate = false;
-  bool deccelarate = false;
+  SpinRamp ramp;
   bool spin = false;
   bool isclickable = true;
 };
@@ -60,13 +75,7 @@ class SpinBtn : public eng::Component {
   void Spin_This();
 
  private:
-  float accelarationSpeed = 0;
-  float deccelarationSpeed = 0;
-  float maxSpeed = 0;
-  float rotSpeed = 5;
-  float startRotSpeed = 0;
-  bool accelarate = false;
-  bool deccelarate = false;
+  SpinRamp ramp;
 };
 
 void register_spinner(eng::Registry& r);

@@ -43,7 +43,9 @@ TEST_P(Moments, ShowByThePlacementRules) {
   g->run_until(1.5);
   EXPECT_EQ(shown_since(*g, at), c.shown);
   EXPECT_EQ(ads->waiting_routines() > 0, c.waits);
-  if (c.device.no_ads) EXPECT_TRUE(adtest::ad_calls(*g, at).empty()) << "ads off: nothing is even asked";
+  if (c.device.no_ads) {
+    EXPECT_TRUE(adtest::ad_calls(*g, at).empty()) << "ads off: nothing is even asked";
+  }
 }
 
 const Device kOn{};

@@ -67,7 +67,9 @@ TEST_P(ExtraLife, TheFirstGameOversVideoGivesALifeOnlyWhenWatched) {
   EXPECT_TRUE(called(*g, c.second ? "second show rewardedVideo" : "primary rewarded_show"));
   auto lines = adtest::log_lines(*g);
   auto has = [&](const char* t) { return std::find(lines.begin(), lines.end(), t) != lines.end(); };
-  if (c.second && std::string(c.device.ads) == "skip") EXPECT_TRUE(has("The player skipped the video - DO NOT REWARD!"));
+  if (c.second && std::string(c.device.ads) == "skip") {
+    EXPECT_TRUE(has("The player skipped the video - DO NOT REWARD!"));
+  }
   if (c.second && std::string(c.device.ads) == "fail") {
     EXPECT_TRUE(has("Video failed to show"));
     EXPECT_TRUE(called(*g, "second classic_initialize hoprush-android-game"));
@@ -123,7 +125,9 @@ TEST(Offers, AWatchedVideoPaysWhatItsOfferSaidOnce) {
     g->run_until(23.2);
     EXPECT_EQ(g->prefs().get_int(c.key, 0), before + amount) << c.name;
     EXPECT_EQ(adtest::saved(*g, "RewardWacthed"), 1) << c.name;
-    if (c.button) EXPECT_FALSE(g->find(std::string("Hub/Canvas/LevelCompleted/") + c.button)->active_self()) << c.name;
+    if (c.button) {
+      EXPECT_FALSE(g->find(std::string("Hub/Canvas/LevelCompleted/") + c.button)->active_self()) << c.name;
+    }
     g->run_until(40);
     EXPECT_EQ(g->prefs().get_int(c.key, 0), before + amount) << c.name << ": paid once";
   }

@@ -14,33 +14,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string slurp(const fs::path& f) {
-  std::ifstream in(f);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<nlohmann::json> lines_of(const std::string& text) {
-  std::vector<nlohmann::json> out;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-  return out;
-}
+using Result = test::ProgramRun;
+using test::json_lines;
+using test::read_text;
 
 class CliContract : public ::testing::Test {
  protected:
@@ -50,12 +33,7 @@ class CliContract : public ::testing::Test {
     return p.string();
   }
   // Runs `env ... hoprush ARGS` as written (no --data-dir added).
-  Result raw(const std::string& args, const std::string& env = "") {
-    fs::path out = dir / "out.txt", err = dir / "err.txt";
-    std::string cmd = env + " " + HOPRUSH_BINARY + " " + args + " >" + out.string() + " 2>" + err.string();
-    int rc = std::system(cmd.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-  }
+  Result raw(const std::string& args, const std::string& env = "") { return test::run_hoprush(args, dir, env); }
   // Runs with the test's data dir.
   Result run(const std::string& args) { return raw(args + " --data-dir " + data.string()); }
 
@@ -138,7 +116,7 @@ TEST_F(CliContract, StdoutCarriesOnlyTheTraceAndTheResults) {
   // Every line of a verbose run's trace on stdout is a trace event, log lines included as events.
   Result r = run("run --headless --scene 1 --until 1 --trace - -v");
   ASSERT_EQ(r.status, 0) << r.err;
-  for (auto& ev : lines_of(r.out)) EXPECT_TRUE(ev.contains("ev")) << ev.dump();
+  for (auto& ev : json_lines(r.out)) EXPECT_TRUE(ev.contains("ev")) << ev.dump();
   EXPECT_NE(r.err.find("seed"), std::string::npos) << "the log's lines go to stderr";
   // A failure before the run writes nothing into the trace stream.
   Result bad = run("run --headless --scene 42 --trace -");
@@ -170,7 +148,7 @@ TEST_F(CliContract, TermAndIntEndTheRunCleanlyKeepingTraceAndProgress) {
     ASSERT_TRUE(saved);
     ASSERT_TRUE(WIFEXITED(st)) << "killed by the signal instead of ending the run";
     EXPECT_EQ(WEXITSTATUS(st), 128 + sig);
-    auto ev = lines_of(slurp(trace));
+    auto ev = json_lines(read_text(trace));
     ASSERT_FALSE(ev.empty());
     EXPECT_EQ(ev.back()["ev"], "end");
     EXPECT_EQ(ev.back()["reason"], "signal");
@@ -200,7 +178,7 @@ TEST_F(CliContract, AScriptLineRunsOnTheFrameOfItsTime) {
   Result r = run("run --headless --seed 1 --script " + script + " --trace -");
   ASSERT_EQ(r.status, 0) << r.err;
   std::vector<int> frames;
-  for (auto& ev : lines_of(r.out))
+  for (auto& ev : json_lines(r.out))
     if (ev["ev"] == "input") frames.push_back(ev["f"].get<int>());
   EXPECT_EQ(frames, (std::vector<int>{0, 111, 222, 414, 450}));
 }
@@ -211,7 +189,7 @@ TEST_F(CliContract, ALineFailingDuringTheRunEndsItWithTwoAndKeepsWhatWasSaved) {
   Result r = run("run --headless --scene 1 --script " + script + " --trace -");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.err.find("late.txt: line 3: no UI object named \"NoSuchButton\""), std::string::npos) << r.err;
-  auto ev = lines_of(r.out);
+  auto ev = json_lines(r.out);
   ASSERT_FALSE(ev.empty());
   EXPECT_EQ(ev.back()["reason"], "error");
   EXPECT_DOUBLE_EQ(ev.back()["t"].get<double>(), 5.0);

@@ -17,17 +17,14 @@
 #include <unistd.h>
 #include "app/commands.h"
 #include "support/skips.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
+using Result = test::ProgramRun;
 
 class Cli : public ::testing::Test {
  protected:
@@ -40,28 +37,9 @@ class Cli : public ::testing::Test {
   }
 
   // Runs hoprush with the test's data dir; stdout and stderr captured.
-  Result run(const std::string& args) {
-    std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
-    std::string cmd = std::string(HOPRUSH_BINARY) + " " + args + " --data-dir " + (dir / "data").string() + " >" +
-                      out + " 2>" + err;
-    int rc = std::system(cmd.c_str());
-    auto slurp = [](const std::string& f) {
-      std::ifstream in(f);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      return ss.str();
-    };
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, slurp(out), slurp(err)};
-  }
+  Result run(const std::string& args) { return test::run_hoprush(args + " --data-dir " + (dir / "data").string(), dir); }
 
-  std::vector<nlohmann::json> trace_of(const std::string& text) {
-    std::vector<nlohmann::json> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-      if (!line.empty()) out.push_back(nlohmann::json::parse(line));
-    return out;
-  }
+  std::vector<nlohmann::json> trace_of(const std::string& text) { return test::json_lines(text); }
 
   test::TempDir tmp{"cli"};
   fs::path dir = tmp.path();

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -30,13 +31,6 @@ struct EnergyRun {
   const char* countdown;    // the last count-down written ("" when none was; the refill's frame writes one first)
   const char* log = "";     // a text the run's log must hold
 };
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
   test::TempDir tmp{"energy"};
@@ -75,9 +69,9 @@ TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
                             " --until " + r.until + " --script " + script.string() + " --trace " + trace.string() +
                             " --data-dir " + data + " >/dev/null 2>" + err.string();
     int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << slurp(err);
+    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << test::read_text(err);
     std::string label, countdown, logs;
-    std::istringstream lines(slurp(trace));
+    std::istringstream lines(test::read_text(trace));
     for (std::string line; std::getline(lines, line);) {
       auto e = nlohmann::json::parse(line);
       if (e["ev"] == "text" && e["object"] == "EnergyLabel") label = e["value"];
@@ -92,7 +86,7 @@ TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
     auto get = [&](const char* key) {
       const std::string out = (dir / "get.txt").string();
       std::system((std::string(HOPRUSH_BINARY) + " prefs get " + key + " --data-dir " + data + " >" + out + " 2>/dev/null").c_str());
-      std::string v = slurp(out);
+      std::string v = test::read_text(out);
       while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
       return v;
     };
