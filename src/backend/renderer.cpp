@@ -1,6 +1,7 @@
 #include "backend/renderer.h"
 
 #include "backend/framebuffer.h"
+#include "backend/gl_info.h"
 
 #include "backend/gl.h"
 
@@ -151,11 +152,7 @@ struct Renderer::Impl {
   bool init(std::string& err) {
     // On a software GL every shadow lookup is paid per pixel on the CPU, where it was most of
     // the frame: there the shadows take one filtered lookup instead of four.
-    const char* gl_renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string renderer_name = gl_renderer ? gl_renderer : "";
-    software_gl = renderer_name.find("llvmpipe") != std::string::npos ||
-                  renderer_name.find("softpipe") != std::string::npos ||
-                  renderer_name.find("SwiftShader") != std::string::npos;
+    software_gl = is_software_renderer(gl_renderer_name());
     const std::string defines = software_gl ? "#define SHADOW_TAPS 1\n" : "#define SHADOW_TAPS 4\n";
     for (auto [prog, src, uni] : {std::tuple{&lit, &lit_program(), &u_lit}, std::tuple{&depth, &depth_program(), &u_depth},
                                   std::tuple{&sky, &sky_program(), &u_sky},

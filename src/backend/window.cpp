@@ -1,6 +1,7 @@
 #include "backend/window.h"
 
 #include "backend/framebuffer.h"
+#include "backend/gl_info.h"
 
 #include <SDL.h>
 #include "backend/gl.h"
@@ -97,11 +98,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
 #ifdef __EMSCRIPTEN__
   es_only = true;  // WebGL 2 is OpenGL ES 3.0
 #endif
-  // Mesa's software rasteriser pays dearly for a multisampled context (about 150 ms at start
-  // and a fifth of the frame rate): where software GL is asked for, draw without it.
-  bool multisample = cfg.multisample;
-  if (const char* sw = std::getenv("LIBGL_ALWAYS_SOFTWARE"); sw && *sw && std::strcmp(sw, "0") != 0)
-    multisample = false;
+  // A software rasteriser pays dearly for a multisampled context (Mesa's: about 150 ms at start
+  // and a fifth of the frame rate): where the GL will be a software one, draw without it.
+  const bool multisample = cfg.multisample && !software_gl_expected();
   std::vector<ContextTry> tries;
   if (!es_only) {
     if (multisample) tries.push_back({SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 4});
@@ -306,7 +305,7 @@ std::string Window::gl_description() const {
   int samples = 0;
   SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &samples);
   const char* driver = SDL_GetCurrentVideoDriver();
-  return str(GL_VERSION) + " on " + str(GL_RENDERER) + ", " + std::to_string(samples) + "x antialiasing, SDL video " +
+  return str(GL_VERSION) + " on " + gl_renderer_name() + ", " + std::to_string(samples) + "x antialiasing, SDL video " +
          (driver ? driver : "?");
 }
 
