@@ -47,11 +47,15 @@ void Scene::register_component(Component* c) {
   if (!c->type_) c->type_ = engine_.registry().find(typeid(*c));
   comps_.push_back(c);
   if (auto* canvas = dynamic_cast<Canvas*>(c)) ui_->add_canvas(canvas);
+  else if (dynamic_cast<Collider2D*>(c)) ui_->note_collider();
   const unsigned hooks = c->type_ ? c->type_->hooks : kAllHooks;
   if (hooks & kHookPhysicsStep) physics_hooks_.push_back(c);
   if (hooks & kHookFrame) frame_hooks_.push_back(c);
   if (hooks & kHookAfterFrame) after_frame_hooks_.push_back(c);
-  if (!c->started_) unstarted_.push_back(c);
+  if (!c->started_) {
+    unstarted_.push_back(c);
+    first_frames_due_ = true;
+  }
   if (live_ && c->object().active_in_hierarchy()) {
     // Added to a shown object of a running scene: its hooks start at once.
     c->created_ = true;
@@ -66,6 +70,7 @@ void Scene::on_own_active_set(GameObject& obj) {
 }
 
 void Scene::on_active_changed(GameObject& obj, bool shown) {
+  if (shown) first_frames_due_ = true;
   if (!live_) return;
   for (size_t i = 0; i < obj.components_.size(); ++i) {
     Component* c = obj.components_[i].get();
@@ -85,6 +90,7 @@ void Scene::on_active_changed(GameObject& obj, bool shown) {
 
 void Scene::go_live_from(size_t first) {
   live_ = true;
+  first_frames_due_ = true;
   // File order = creation order; each object's shown state is settled from the roots down.
   for (size_t i = first; i < objects_.size(); ++i) {
     GameObject* o = objects_[i].get();
@@ -128,9 +134,12 @@ void Scene::rebuild_hook_lists() {
     if (hooks & kHookAfterFrame) after_frame_hooks_.push_back(c);
     if (!c->started_) unstarted_.push_back(c);
   }
+  first_frames_due_ = true;
 }
 
 void Scene::run_first_frames() {
+  if (!first_frames_due_) return;
+  first_frames_due_ = false;  // set again by what the pass itself adds or shows
   // Components added during the pass wait for the next one.
   const size_t n = unstarted_.size();
   size_t kept = 0;

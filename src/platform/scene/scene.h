@@ -109,6 +109,10 @@ class Scene {
   // Per repeating hook, the components whose type overrides it, in creation order; and the
   // components that have not had their first frame yet.
   std::vector<Component*> physics_hooks_, frame_hooks_, after_frame_hooks_, unstarted_;
+  // Whether a component of `unstarted_` may be due its first frame: set when one joins the
+  // list or an object is shown, so a frame where neither happened skips the pass over the
+  // hidden ones (a scene's hidden menus hold most of its components).
+  bool first_frames_due_ = true;
   bool any_destroy_ = false;
 };
 

@@ -44,6 +44,7 @@ void UiWorld::hand_over(UiWorld& next) {
     else stay.push_back(r);
   }
   canvases_.swap(stay);
+  if (has_colliders_) next.has_colliders_ = true;  // a kept object may carry one
   // Pairs with a kept object end with this scene: the next one starts its own.
   touching_.clear();
   next.mark_changed();
@@ -125,6 +126,7 @@ bool UiWorld::Pair::operator<(const Pair& o) const {
 }
 
 void UiWorld::step_triggers() {
+  if (!has_colliders_) return;
   placed_.clear();
   for (Canvas* canvas : shown_canvases()) {
     const float k = canvas->scale_factor();

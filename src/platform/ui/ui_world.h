@@ -67,6 +67,9 @@ class UiWorld {
 
   // A canvas of this scene (every Canvas component joins when its scene registers it).
   void add_canvas(Canvas* c);
+  // A 2D collider joined the scene: from now on the trigger step places and tests shapes
+  // (a scene that never had one skips laying its canvases out for it).
+  void note_collider() { has_colliders_ = true; }
   // The shown root canvases, bottom first (by sortingOrder, then by creation).
   std::vector<Canvas*> shown_canvases();
   // Canvases whose objects move into `next` (objects kept across a load) go with them.
@@ -104,6 +107,7 @@ class UiWorld {
 
   Scene& scene_;
   uint64_t changes_ = 0;
+  bool has_colliders_ = false;
   std::vector<Ref<Canvas>> canvases_;
   std::vector<Placed> placed_;        // scratch of one step
   std::vector<Pair> touching_, now_;  // pairs overlapping at the last step, and at this one
