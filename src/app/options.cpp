@@ -43,6 +43,10 @@ void prepare_data_dir(const std::string& dir) {
   struct stat st {};
   if (::stat(store.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     throw BadInput("cannot use the saved progress " + store + ": " + std::strerror(S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+  // A store that cannot even be read (another user's file): nothing to run on. One that can be
+  // read but not written is the store's own business (it runs from memory).
+  if (::access(store.c_str(), F_OK) == 0 && ::access(store.c_str(), R_OK) != 0)
+    throw BadInput("cannot use the saved progress " + store + ": " + std::strerror(errno));
 }
 
 }  // namespace app

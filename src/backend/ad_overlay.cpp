@@ -17,6 +17,7 @@ const eng::Vec3 kDim{0.07f, 0.09f, 0.16f};
 const eng::Vec3 kOrange{0.98f, 0.6f, 0.2f};
 const eng::Vec3 kClose{0.36f, 0.42f, 0.58f};
 const eng::Vec3 kWhite{1, 1, 1};
+const eng::Vec3 kNoticeDetail{0.80f, 0.83f, 0.90f};
 
 OverlayPiece box(float cx, float cy, float w, float h, const char* sprite, eng::Vec3 c, float alpha = 1) {
   OverlayPiece p;
@@ -94,6 +95,33 @@ AdOverlay ad_overlay(eng::Engine& engine) {
                             ad->kind == "interstitial" ? "It closes by itself when the count-down ends"
                                                        : "Closing before the end skips the reward",
                             36 * u, kMuted));
+  return out;
+}
+
+std::vector<OverlayPiece> saving_notice(eng::Engine& engine) {
+  std::vector<OverlayPiece> out;
+  const std::string problem = engine.prefs().saving_problem();
+  const float w = static_cast<float>(engine.device().screen_width);
+  const float h = static_cast<float>(engine.device().screen_height);
+  if (problem.empty() || w <= 0 || h <= 0) return out;
+  const float u = std::min(w / 1080.0f, h / 1920.0f);
+  const size_t br = problem.find('\n');
+  const std::string heading = problem.substr(0, br);
+  const std::string detail = br == std::string::npos ? std::string() : problem.substr(br + 1);
+  // Under the controls at the bottom, clear of the corner where the page keeps its button.
+  const float sh = 100 * u, cy = h - 12 * u - sh / 2;
+  const float x0 = 16 * u, x1 = w - 110 * u;
+  out.push_back(box((x0 + x1) / 2, cy, x1 - x0, sh, "panel_rounded", kInk, 0.92f));
+  const float badge = 64 * u, bx = x0 + 14 * u + badge / 2;
+  out.push_back(box(bx, cy, badge, badge, "button_round", kOrange));
+  out.push_back(label(bx, cy, badge, badge, "!", 46 * u, kWhite));
+  const float tx0 = bx + badge / 2 + 14 * u, tw = x1 - 14 * u - tx0;
+  if (detail.empty()) {
+    out.push_back(label(tx0 + tw / 2, cy, tw, sh, heading, 30 * u, kWhite));
+  } else {
+    out.push_back(label(tx0 + tw / 2, cy - 20 * u, tw, 40 * u, heading, 30 * u, kWhite));
+    out.push_back(label(tx0 + tw / 2, cy + 22 * u, tw, 36 * u, detail, 26 * u, kNoticeDetail));
+  }
   return out;
 }
 

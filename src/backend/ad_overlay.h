@@ -36,6 +36,11 @@ struct AdOverlay {
 // What the ads put on a screen of `engine`'s size now.
 AdOverlay ad_overlay(eng::Engine& engine);
 
+// Drawn the same way, over the game and under the ads: while progress cannot be saved (a full
+// disk, a store of a newer game), a strip along the bottom of the screen that says so. It
+// takes no input. Empty while progress saves.
+std::vector<OverlayPiece> saving_notice(eng::Engine& engine);
+
 // The pointer while the ads are shown: true when the event is theirs (a full-screen ad takes
 // every event, a release on its close button closes it, one on the ad opens it; a banner takes the events on its
 // strip, a release there taps it). False: the game's.

@@ -403,15 +403,18 @@ struct UiRenderer::Impl {
     }
   }
 
-  // The ads on screen, over the game's UI (backend/ad_overlay.h), in the same sprites and font.
-  void gather_ads(eng::Engine& engine, float sx, float sy) {
+  // The saving notice and the ads on screen, over the game's UI (backend/ad_overlay.h), in the
+  // same sprites and font.
+  void gather_overlays(eng::Engine& engine, float sx, float sy) {
+    std::vector<OverlayPiece> pieces = saving_notice(engine);
     AdOverlay o = ad_overlay(engine);
-    if (o.pieces.empty()) return;
+    pieces.insert(pieces.end(), o.pieces.begin(), o.pieces.end());
+    if (pieces.empty()) return;
     const auto& dev = engine.device();
     // Canvas units of a 1080-wide layout per screen pixel, as the hub's canvas scales.
     const float unit = std::min(static_cast<float>(dev.screen_width) / 1080.0f, static_cast<float>(dev.screen_height) / 1920.0f);
     eng::UiNode none;
-    for (const OverlayPiece& p : o.pieces) {
+    for (const OverlayPiece& p : pieces) {
       Rect r{p.x0 * sx, p.y0 * sy, p.x1 * sx, p.y1 * sy};
       if (r.w() <= 0 || r.h() <= 0) continue;
       const float scale = sx;  // GL pixels per screen pixel
@@ -715,7 +718,7 @@ void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, r.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   r.gather(engine, sx, sy);
-  r.gather_ads(engine, sx, sy);
+  r.gather_overlays(engine, sx, sy);
   for (const Item& it : r.items) r.emit(it);
   r.batch();
   r.submit(width, height);

@@ -90,6 +90,54 @@ TEST_F(CliContract, BadNumbersAndPathsAreRefusedNamingWhatIsWrong) {
   EXPECT_EQ(run("prefs list").out, "");
 }
 
+// Without permission: a data dir another user keeps to themselves, one below it, and a store
+// only its owner may read. Each is refused with the system's reason and nothing is changed.
+// Root may read anything, so there the program runs as another user (setpriv), from a copy
+// that user can reach.
+TEST_F(CliContract, ADataDirOrStoreWithoutPermissionIsRefusedWithTheReason) {
+  const bool root = geteuid() == 0;
+  std::string as_other;
+  if (root) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs setpriv to run as another user";
+    as_other = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  }
+  const fs::path program = dir / "hoprush";
+  fs::copy_file(HOPRUSH_BINARY, program);
+  fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec);
+  fs::create_directories(dir / "locked");
+  fs::create_directories(dir / "open");
+  ASSERT_EQ(raw("prefs set Cash 5 --data-dir " + (dir / "open").string()).status, 0);
+  const fs::path store = dir / "open" / "prefs.sqlite3";
+  const std::string before = read_text(store);
+  fs::permissions(dir / "locked", root ? fs::perms::owner_all : fs::perms::none);
+  fs::permissions(dir / "open", fs::perms::all);
+  fs::permissions(store, root ? fs::perms::owner_read | fs::perms::owner_write : fs::perms::owner_write);
+
+  struct Case {
+    std::string data_dir;
+    std::string says;
+  };
+  for (const Case& c : std::vector<Case>{
+           {(dir / "locked").string(), "cannot use the data directory " + (dir / "locked").string() + ": Permission denied"},
+           {(dir / "locked" / "below").string(), "cannot use the data directory " + (dir / "locked" / "below").string() + ": Permission denied"},
+           {(dir / "open").string(), "cannot use the saved progress " + store.string() + ": Permission denied"},
+       }) {
+    for (const std::string cmd : {"prefs list", "run --headless --until 1"}) {
+      const std::string line = as_other + " " + program.string() + " " + cmd + " --data-dir " + c.data_dir;
+      const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
+      const int rc = std::system((line + " >" + out + " 2>" + err).c_str());
+      const std::string said = read_text(err);
+      EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 2) << line << "\n" << said;
+      EXPECT_NE(said.find(c.says), std::string::npos) << line << "\n" << said;
+      EXPECT_EQ(read_text(out), "") << line;
+    }
+  }
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  fs::permissions(store, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(read_text(store), before) << "the store was changed";
+}
+
 TEST_F(CliContract, PrefsSetTakesBothEndsOfThe32BitRange) {
   EXPECT_EQ(run("prefs set Low -2147483648").status, 0);
   EXPECT_EQ(run("prefs set High 2147483647").status, 0);

@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "ads/ads_caller_manager.h"
+#include "app/game_session.h"
 #include "backend/ad_overlay.h"
 #include "core/keys.h"
 #include "platform/scene/engine.h"
+#include "platform/store/preference_store.h"
 #include "screens/ui_manager.h"
+#include "support/temp_dir.h"
 #include "support/test_game.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -69,6 +74,48 @@ TEST(AdOverlay, TheTestAdNamesItsNetworkPlacementAndCountDown) {
                                    eng::ads::kAndroidTestIdentifiers.interstitial, "3", "Close",
                                    "It closes by itself when the count-down ends"};
   EXPECT_EQ(texts, want);
+}
+
+// While progress cannot be saved the player reads why along the bottom of the screen, clear of
+// the jump button, and the strip takes no press; while it saves there is no strip.
+TEST(SavingNotice, AStoreOfANewerGameIsToldAlongTheBottomOfTheScreen) {
+  test::TempDir dir("notice");
+  const std::string path = (dir.path() / "prefs.db").string();
+  eng::open_sqlite_store(path)->set_int(keys::FirstTime, 1);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+
+  app::CommonOptions o;
+  o.assets_dir = test::real_assets();
+  o.offline = true;
+  for (bool newer : {false, true}) {
+    app::GameSession s(o, newer ? eng::open_sqlite_store(path) : eng::make_memory_store());
+    auto& e = s.engine();
+    e.device().screen_width = 540;
+    e.device().screen_height = 960;
+    ASSERT_TRUE(e.load_scene(1).empty()) << "level 1";
+    for (int i = 0; i < 3; ++i) e.frame(1.0 / 60);
+    const auto pieces = backend::saving_notice(e);
+    if (!newer) {
+      EXPECT_TRUE(pieces.empty()) << "progress saves: no notice";
+      continue;
+    }
+    ASSERT_FALSE(pieces.empty());
+    bool heading = false, detail = false;
+    for (const auto& p : pieces) {
+      heading = heading || p.text == "Not saving: saved by a newer Hop Rush";
+      detail = detail || p.text == "Update the game to save again";
+      EXPECT_GE(p.x0, 0);
+      EXPECT_LE(p.x1, 540);
+      EXPECT_GT(p.y0, 960 * 0.9f) << "along the bottom";
+      EXPECT_LE(p.y1, 960);
+    }
+    EXPECT_TRUE(heading && detail) << "a heading and what it means, on lines of their own";
+    EXPECT_FALSE(backend::ad_overlay_pointer(e, {eng::PointerEvent::Down, 270, 940})) << "the game's press";
+    EXPECT_EQ(s.store().get_int(keys::FirstTime, 0), 1) << "the newer game's progress is read";
+  }
 }
 
 }  // namespace

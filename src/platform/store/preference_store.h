@@ -41,6 +41,11 @@ class PreferenceStore {
   virtual void sync_soon(bool backup = false) { (void)backup; }
   // Where diagnostic lines go (the engine's log once there is an engine).
   virtual void set_log(Log* log) { (void)log; }
+  // What keeps progress from being saved now, for the player: a heading and a line of what it
+  // means, split by a line break ("" while it saves as it should). A full disk, a store of a
+  // newer version of the game, a store that cannot be written. The window shows it; the
+  // details are in the log.
+  virtual std::string saving_problem() const { return {}; }
 
   // Called after every write with the key and value (the trace listens here).
   std::function<void(const std::string&, const PrefValue&)> on_write;

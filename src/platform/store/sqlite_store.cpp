@@ -449,6 +449,10 @@ bool take_backup(sqlite3* source, const std::string& path, int kept, std::string
 }
 
 
+// Why a store does not save, as the log and the player's notice tell it.
+constexpr const char* kDiskFull = "the disk is full";
+constexpr const char* kNewerStore = "the store belongs to a newer version of the game";
+
 class SqliteStore final : public PreferenceStore {
  public:
   // How the store may write: kWritable; kUnwritable for the run (read-only file or directory,
@@ -543,6 +547,17 @@ class SqliteStore final : public PreferenceStore {
     return dirty_.empty() && mode_ == Mode::kWritable && sync_ok_.load();
   }
 
+  std::string saving_problem() const override {
+    if (mode_ == Mode::kUnwritable)
+      return why_ == kNewerStore ? "Not saving: saved by a newer Hop Rush\nUpdate the game to save again"
+                                 : "Not saving: progress cannot be written\nWhat this run earns is not kept";
+    std::string why = last_failure_;
+    if (why.empty() && mode_ == Mode::kWaiting) why = why_;
+    if (why.empty()) return {};
+    if (why.rfind(kDiskFull, 0) == 0) return "Not saving: the disk is full\nProgress is kept and saved once there is room";
+    return "Not saving right now\nThe game keeps trying and saves when it can";
+  }
+
   void sync_soon(bool backup) override {
     if (mode_ != Mode::kWritable) return;
     if (backup) backup_after_commit_ = true;
@@ -624,7 +639,7 @@ class SqliteStore final : public PreferenceStore {
       if (!sqlite3_get_autocommit(db_.handle))
         sqlite3_exec(db_.handle, "ROLLBACK", nullptr, nullptr, nullptr);
       next_try_ = SteadyClock::now() + std::chrono::milliseconds(500);
-      if (full) why = "the disk is full: " + why;
+      if (full) why = std::string(kDiskFull) + ": " + why;
       report_refused(why);
       return;
     }
@@ -916,7 +931,7 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
     if (p.kind == Probe::kValid || p.kind == Probe::kEmpty) {
       db.close();
       mode = Mode::kWaiting;
-      unwritable = full ? "the disk is full" : first;
+      unwritable = full ? kDiskFull : first;
       log.error(fmt::format(
           "preferences {}: {}: the saved progress is read{} but nothing can be saved now ({}); "
           "the game runs from memory and saves again once there is room",
@@ -936,8 +951,7 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
         "game to play on with it. The store is left as it is and nothing is saved this run",
         path, p.why));
     return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
-                                         Mode::kUnwritable,
-                                         "the store belongs to a newer version of the game", opts,
+                                         Mode::kUnwritable, kNewerStore, opts,
                                          log_in);
   }
 

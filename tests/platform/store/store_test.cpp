@@ -691,6 +691,7 @@ TEST_P(PrefStoreWriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
   EXPECT_NO_THROW(store->set_string("name", "Ana"));
   EXPECT_NO_THROW(store->end_frame());
   EXPECT_NO_THROW(store->end_frame());  // tried again: no second line for the same refusal
+  EXPECT_NE(store->saving_problem(), "") << "the player is told that progress is not saved";
   stop();
 
   EXPECT_EQ(store->get_int("best"), 2);
@@ -708,6 +709,7 @@ TEST_P(PrefStoreWriteFaultTest, FailedWriteIsLoggedKeptAndSavedLater) {
                       "SELECT count(*) FROM prefs WHERE (key = 'best' AND ival = 2)"
                       " OR (key = 'name' AND tval = 'Ana') OR (key = 'coins' AND ival = 3)"),
             3);
+  EXPECT_EQ(store->saving_problem(), "");
   store.reset();
   EXPECT_EQ(
       open_sqlite_store(path_)->all(),
@@ -816,11 +818,13 @@ TEST_P(PrefStoreNewerTest, IsReadAndLeftAsItIs) {
     for (const char* want : {"newer version of the game", "update the game", "schema version 2",
                              "nothing is saved", path_.c_str()})
       EXPECT_NE(errors[0].find(want), std::string::npos) << want << " in " << errors[0];
-    // The game plays on from memory.
+    // The game plays on from memory, and the player is told to update.
     store->set_int("best", 9);
     store->end_frame();
     EXPECT_EQ(store->get_int("best"), 9);
     EXPECT_FALSE(store->flush());
+    EXPECT_NE(store->saving_problem().find("saved by a newer Hop Rush\nUpdate the game"), std::string::npos)
+        << store->saving_problem();
   }
   EXPECT_TRUE(asides().empty());
   std::map<std::string, std::string> after = files_of(path_);
@@ -981,14 +985,17 @@ TEST_F(SqlitePrefStoreTest, FullDiskStillReadsRunsFromMemoryAndSavesLater) {
   ASSERT_EQ(errors.size(), 1u) << log_.text();
   EXPECT_NE(errors[0].find("the disk is full"), std::string::npos) << errors[0];
   EXPECT_NE(errors[0].find("saves again"), std::string::npos) << errors[0];
+  EXPECT_NE(store->saving_problem().find("the disk is full"), std::string::npos) << store->saving_problem();
 
   store->set_int("best", 6);
   store->end_frame();
   EXPECT_EQ(store->get_int("best"), 6);
   EXPECT_FALSE(store->flush());
+  EXPECT_NE(store->saving_problem().find("the disk is full"), std::string::npos) << store->saving_problem();
   stop();
 
   EXPECT_TRUE(store->flush());
+  EXPECT_EQ(store->saving_problem(), "") << "the notice goes once the progress is saved";
   store.reset();
   EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 6);
   EXPECT_TRUE(asides().empty());
