@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
 #include <spdlog/sinks/basic_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
@@ -37,6 +41,13 @@ void init_logging(const std::string& file, bool verbose) {
   logger->set_level(spdlog::level::info);
   logger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
   logger->flush_on(spdlog::level::info);
+  // A log file that stops taking lines (a full disk) is said once on stderr, not at every line.
+  auto told = std::make_shared<std::atomic<bool>>(false);
+  logger->set_error_handler([told, file](const std::string& why) {
+    if (told->exchange(true)) return;
+    std::fprintf(stderr, "hoprush: the log file %s cannot be written (%s); log lines go to stderr only\n",
+                 file.c_str(), why.c_str());
+  });
   spdlog::set_default_logger(logger);
 }
 
