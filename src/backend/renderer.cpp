@@ -29,6 +29,8 @@ using eng::Vec3;
 namespace {
 
 constexpr int kShadowSize = 2048;
+// On a software GL the shadow map is filled pixel by pixel on the CPU each frame as well.
+constexpr int kSoftwareShadowSize = 1024;
 // Pixels of the scene a software GL draws at most before stretching it (a 540×960 phone's).
 constexpr double kSoftwarePixelBudget = 540.0 * 960.0;
 
@@ -124,6 +126,7 @@ const eng::GameObject* find_camera_object(const eng::Scene& scene) {
 struct Renderer::Impl {
   bool gles = false;
   bool software_gl = false;  // Mesa's llvmpipe and the like: the cheap shadow filter
+  int shadow_size = kShadowSize;
   // The smaller picture a software GL draws a large screen's scene into.
   Framebuffer scaled;
   GLuint lit = 0, depth = 0, sky = 0, particle = 0;
@@ -153,6 +156,7 @@ struct Renderer::Impl {
     // On a software GL every shadow lookup is paid per pixel on the CPU, where it was most of
     // the frame: there the shadows take one filtered lookup instead of four.
     software_gl = is_software_renderer(gl_renderer_name());
+    shadow_size = software_gl ? kSoftwareShadowSize : kShadowSize;
     const std::string defines = software_gl ? "#define SHADOW_TAPS 1\n" : "#define SHADOW_TAPS 4\n";
     for (auto [prog, src, uni] : {std::tuple{&lit, &lit_program(), &u_lit}, std::tuple{&depth, &depth_program(), &u_depth},
                                   std::tuple{&sky, &sky_program(), &u_sky},
@@ -166,7 +170,7 @@ struct Renderer::Impl {
 
     glGenTextures(1, &shadow_tex);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT,
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadow_size, shadow_size, 0, GL_DEPTH_COMPONENT,
                  GL_UNSIGNED_INT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -343,7 +347,7 @@ struct Renderer::Impl {
     Vec3 up = std::fabs(f.light_dir.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     Mat4 lv = view_matrix({0, 0, 0}, Quat::look_rotation(f.light_dir, up));
     Vec3 c = lv.point(focus);
-    float texel = 2 * sd / kShadowSize;
+    float texel = 2 * sd / shadow_size;
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     float reach = sd * 2.5f;
@@ -352,7 +356,7 @@ struct Renderer::Impl {
 
   void shadow_pass() {
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+    glViewport(0, 0, shadow_size, shadow_size);
     glClear(GL_DEPTH_BUFFER_BIT);
     glDisable(GL_CULL_FACE);
     glEnable(GL_POLYGON_OFFSET_FILL);
@@ -406,7 +410,7 @@ struct Renderer::Impl {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, shadow_tex);
     glUniform1i(u_lit["u_shadow"], 0);
-    glUniform1f(u_lit["u_texel"], 1.0f / kShadowSize);
+    glUniform1f(u_lit["u_texel"], 1.0f / shadow_size);
     glUniform1i(u_lit["u_receive_shadow"], 1);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
