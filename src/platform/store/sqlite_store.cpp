@@ -332,6 +332,18 @@ bool exec(sqlite3* db, const char* sql, std::string* why) {
   return false;
 }
 
+// Makes an empty database our store: the table, the application id and the schema version, in
+// one transaction.
+bool init_store(sqlite3* db, std::string* why) {
+  std::string init =
+      fmt::format("BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
+                  kCreateTable, kApplicationId, kSchemaVersion);
+  if (exec(db, init.c_str(), why)) return true;
+  std::string ignored;
+  exec(db, "ROLLBACK", &ignored);
+  return false;
+}
+
 using SteadyClock = std::chrono::steady_clock;
 
 bool disk_full(sqlite3* db, int rc) {
@@ -683,13 +695,7 @@ class SqliteStore final : public PreferenceStore {
                [&](sqlite3_stmt* st) { app_id = sqlite3_column_int64(st, 0); }))
       return false;
     if (app_id == 0) {
-      std::string init = fmt::format(
-          "BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
-          kCreateTable, kApplicationId, kSchemaVersion);
-      if (!exec(db.handle, init.c_str(), &why)) {
-        exec(db.handle, "ROLLBACK", &why);
-        return false;
-      }
+      if (!init_store(db.handle, &why)) return false;
     } else if (app_id != kApplicationId) {
       return false;
     }
@@ -984,16 +990,8 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
     std::string why;
     // Settings of the connection, not the file: set on every open.
     if (!exec(db.handle, SqliteStore::kConnectionSetup, &why)) unwritable = why;
-    if (unwritable.empty() && p.kind == Probe::kEmpty) {
-      std::string init = fmt::format(
-          "BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
-          kCreateTable, kApplicationId, kSchemaVersion);
-      if (!exec(db.handle, init.c_str(), &why)) {
-        std::string ignored;
-        exec(db.handle, "ROLLBACK", &ignored);
-        unwritable = why;
-      }
-    }
+    if (unwritable.empty() && p.kind == Probe::kEmpty && !init_store(db.handle, &why))
+      unwritable = why;
     if (!unwritable.empty()) {
       log.error(fmt::format(
           "preferences {}: cannot write to the store ({}); changes made this run will not be "
