@@ -174,16 +174,18 @@ Probe probe(sqlite3* db, const std::string& path, Log& log) {
                                 fmt::join(found, ", "), fmt::join(wanted, ", ")));
   }
 
-  std::string check;
-  if (p.kind != Probe::kNewer && !query(db, "PRAGMA quick_check(1)", p, [&](sqlite3_stmt* st) { check = column_text(st, 0); }))
-    return p;
-  if (p.kind != Probe::kNewer && check != "ok") {
-    // "*** in database main ***\n" heads every report; the rest says what is broken.
-    if (auto nl = check.find('\n'); check.rfind("***", 0) == 0 && nl != std::string::npos)
-      check.erase(0, nl + 1);
-    for (auto& c : check)
-      if (c == '\n') c = ' ';
-    return not_ours(fmt::format("integrity check failed: {}", check));
+  if (p.kind != Probe::kNewer) {
+    std::string check;
+    if (!query(db, "PRAGMA quick_check(1)", p, [&](sqlite3_stmt* st) { check = column_text(st, 0); }))
+      return p;
+    if (check != "ok") {
+      // "*** in database main ***\n" heads every report; the rest says what is broken.
+      if (auto nl = check.find('\n'); check.rfind("***", 0) == 0 && nl != std::string::npos)
+        check.erase(0, nl + 1);
+      for (auto& c : check)
+        if (c == '\n') c = ' ';
+      return not_ours(fmt::format("integrity check failed: {}", check));
+    }
   }
 
   // A bad row is skipped (and left on disk), not a reason to give up the rest.
