@@ -544,7 +544,9 @@ class SqliteStore final : public PreferenceStore {
     ask_for_backup();
     if (dirty_.empty()) return;
     if (mode_ == Mode::kUnwritable) {
-      report_refused(why_);
+      // Only a change since the last frame can be news to the log.
+      if (fresh_changes_) report_refused(why_);
+      fresh_changes_ = false;
       return;
     }
     // After a refusal: at once for new changes, else after a pause (a full disk, a lock).
