@@ -116,11 +116,7 @@ int run_prefs(const CommonOptions& common, const std::vector<std::string>& args)
     }
   }
   std::string data_dir = common.data_dir.empty() ? default_data_dir() : common.data_dir;
-  prepare_data_dir(data_dir);
-  eng::init_logging(data_dir + "/hoprush.log", common.verbose);
-  eng::Log log;
-  eng::make_dir_private(data_dir, log);
-  auto store = eng::open_sqlite_store(data_dir + "/prefs.sqlite3");
+  auto store = open_data_dir(data_dir, common.verbose);
   if (verb == "list") {
     for (auto& [k, v] : store->all()) std::cout << prefs_list_line(k, v) << "\n";
     return 0;

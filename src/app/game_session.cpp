@@ -16,13 +16,17 @@ std::optional<eng::DateTime> parse_clock_option(const std::string& text) {
   return t;
 }
 
+std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose) {
+  prepare_data_dir(data_dir);
+  eng::init_logging(data_dir + "/hoprush.log", verbose);
+  eng::Log log;
+  eng::make_dir_private(data_dir, log);
+  return eng::open_sqlite_store(data_dir + "/prefs.sqlite3");
+}
+
 GameSession::GameSession(const CommonOptions& opts, bool headless) {
   data_dir_ = opts.data_dir.empty() ? default_data_dir() : opts.data_dir;
-  prepare_data_dir(data_dir_);
-  eng::init_logging(data_dir_ + "/hoprush.log", opts.verbose);
-  eng::Log log;
-  eng::make_dir_private(data_dir_, log);
-  store_ = eng::open_sqlite_store(data_dir_ + "/prefs.sqlite3");
+  store_ = open_data_dir(data_dir_, opts.verbose);
   start_engine(opts, headless);
 }
 

@@ -9,6 +9,10 @@
 
 namespace app {
 
+// Makes the data directory ready (prepare_data_dir, then private to its owner), opens the log in
+// it and then the saved progress, as the game and the prefs tool both start.
+std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose);
+
 class GameSession {
  public:
   // Opens the data dir, the log and the store; throws std::runtime_error with a message
