@@ -141,7 +141,6 @@ bool RunLoop::trace_failed() {
   std::cerr << "hoprush: --trace " << opts_.trace << ": "
             << (opts_.trace == "-" ? "the standard output" : "the file") << " cannot be written: " << errno_text(e)
             << "\n";
-  status_ = 1;
   end("error");
   return true;
 }

@@ -72,7 +72,6 @@ class RunLoop {
   ScriptDriver& script() { return *script_; }
 
  private:
-  bool attach();
   void dump_positions();
   // A trace line could not be written: says so, status 1, the run ends.
   bool trace_failed();
