@@ -111,10 +111,7 @@ class WindowGame {
       std::vector<uint8_t> px;
       int w = 0, h = 0;
       window_->read_pixels(px, w, h);
-      std::string file = backend::screenshot_path(path, loop_.session().data_dir());
-      if (!backend::write_png(file, px, w, h, why)) return false;
-      loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
-      return true;
+      return save_screenshot(path, px, w, h, why);
     };
     // The screenshot key's service: a window size asked for by the game, and a picture drawn
     // afresh at a multiple of the window's size (not the window's pixels scaled up).
@@ -134,11 +131,7 @@ class WindowGame {
         renderer_->draw(loop_.engine().scene(), dw, dh, true);
         if (ui_) ui_->draw(loop_.engine(), dw, dh);
       };
-      if (!window_->render_offscreen(w, h, paint, px, why)) return false;
-      std::string file = backend::screenshot_path(name, loop_.session().data_dir());
-      if (!backend::write_png(file, px, w, h, why)) return false;
-      loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
-      return true;
+      return window_->render_offscreen(w, h, paint, px, why) && save_screenshot(name, px, w, h, why);
     };
     if (!loop_.load_first_scene()) return fail(loop_.status());
 #ifdef __EMSCRIPTEN__
@@ -218,6 +211,13 @@ class WindowGame {
   bool fail(int status) {
     status_ = status;
     return false;
+  }
+  // A picture to its file (relative names under the data dir's screenshots/), with a log line.
+  bool save_screenshot(const std::string& name, const std::vector<uint8_t>& px, int w, int h, std::string& why) {
+    std::string file = backend::screenshot_path(name, loop_.session().data_dir());
+    if (!backend::write_png(file, px, w, h, why)) return false;
+    loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
+    return true;
   }
   void draw() {
     renderer_->draw(loop_.engine().scene(), window_->drawable_width(), window_->drawable_height());
