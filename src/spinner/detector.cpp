@@ -1,10 +1,9 @@
 #include "spinner/detector.h"
 
-#include <charconv>
-
 #include "core/keys.h"
 #include "platform/anim/tween.h"
 #include "platform/scene/engine.h"
+#include "platform/text/numbers.h"
 #include "platform/ui/rect_transform.h"
 #include "screens/ui_manager.h"
 
@@ -16,16 +15,12 @@ eng::GameObject* child(eng::GameObject* o, size_t i) {
 }
 
 // A whole decimal number, as a player would write one (spaces around it, a sign).
-std::optional<int> parse_amount(const std::string& text) {
-  size_t b = text.find_first_not_of(" \t"), e = text.find_last_not_of(" \t");
-  if (b == std::string::npos) return std::nullopt;
-  const char* first = text.data() + b;
-  const char* last = text.data() + e + 1;
-  if (*first == '+') ++first;
-  int v = 0;
-  auto [p, ec] = std::from_chars(first, last, v);
-  if (ec != std::errc() || p != last) return std::nullopt;
-  return v;
+std::optional<int32_t> parse_amount(std::string_view text) {
+  const size_t b = text.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return std::nullopt;
+  text = text.substr(b, text.find_last_not_of(" \t") + 1 - b);
+  if (text.front() == '+') text.remove_prefix(1);
+  return eng::parse_int32(text);
 }
 
 }  // namespace

@@ -81,7 +81,6 @@ void Spinner::isClickAble(bool clkable) {
     clickable = true;
     Hide_VideoBtn();
     if (ifClickAble) ifClickAble->set_active(true);
-    Hide_VideoBtn();
   } else {
     if (ifClickAble) ifClickAble->set_active(false);
     clickable = false;

@@ -9,7 +9,6 @@
 #include "ads_support.h"
 #include "core/game_manager.h"
 #include "platform/scene/engine.h"
-#include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
 #include "spinner/spinner.h"
 
@@ -17,16 +16,6 @@ namespace {
 
 using adtest::called;
 using adtest::Device;
-
-// Presses and releases the shown UI object `name` where it is drawn, a frame each.
-void press(test::TestGame& g, const std::string& name) {
-  auto at = eng::locate_ui(g.engine(), name);
-  ASSERT_TRUE(at) << name << " is not shown";
-  g.engine().input().push_pointer({eng::PointerEvent::Down, at->first, at->second});
-  g.frame();
-  g.engine().input().push_pointer({eng::PointerEvent::Up, at->first, at->second});
-  g.frame();
-}
 
 struct LifeCase {
   const char* name;
@@ -54,7 +43,7 @@ TEST_P(ExtraLife, TheFirstGameOversVideoGivesALifeOnlyWhenWatched) {
   g->run_until(13.5);  // the game-over screen 2 s later, and the level-failed ad over
   ASSERT_EQ(g->engine().ad_simulation().on_screen(), nullptr);
   g->clear_events();
-  press(*g, "GetLifeButton");
+  g->press("GetLifeButton");
   g->run_until(20);  // a video is five seconds long
   EXPECT_EQ(ui->lives, c.life ? lives + 1 : lives);
   EXPECT_EQ(GameManager::gameStart, c.life);
@@ -118,7 +107,7 @@ TEST(Offers, AWatchedVideoPaysWhatItsOfferSaidOnce) {
     g->run_until(18);  // the completion screen at 14.5 s, its interstitial over at 17.5 s
     int before = g->prefs().get_int(c.key, 0);
     int amount = c.paid(*ui);
-    if (c.button) press(*g, c.button);
+    if (c.button) g->press(c.button);
     else ui->Get_Reward_Coins_And_Crystals_OnVideo();
     g->run_until(22.9);
     EXPECT_EQ(g->prefs().get_int(c.key, 0), before) << c.name << ": not before the video's end";
@@ -196,7 +185,7 @@ TEST(WheelVideo, AWatchedVideoPermitsOneSpinAndNothingElse) {
     int cash = g.prefs().get_int(keys::Cash, 0);
     UIManager::Instance()->Spin_Btn();
     EXPECT_FALSE(wheel->spinning()) << c.name << ": no energy, no spin";
-    press(g, "WatchVideoButton");
+    g.press("WatchVideoButton");
     g.run_until(12.5);
     EXPECT_EQ(wheel->clickable, c.permitted) << c.name;
     EXPECT_EQ(adtest::saved(g, "RewardWacthed"), c.watched) << c.name;

@@ -3,11 +3,9 @@
 // the labels; the first run, spends, a short and a long absence, exactly one period, the clock
 // set back, and a fill time written under another locale.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -62,18 +60,15 @@ TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
   };
   for (const EnergyRun& r : runs) {
     SCOPED_TRACE(r.name);
-    const fs::path script = dir / "script.txt", trace = dir / "trace.jsonl", err = dir / "err.txt";
+    const fs::path script = dir / "script.txt", trace = dir / "trace.jsonl";
     std::ofstream(script) << r.script << r.until << " quit\n";
-    const std::string env = std::string("env -u LANG -u LC_TIME LC_ALL=") + r.locale + " ";
-    const std::string cmd = env + HOPRUSH_BINARY + " run --headless --scene 0 --seed 3 --clock " + r.clock +
-                            " --until " + r.until + " --script " + script.string() + " --trace " + trace.string() +
-                            " --data-dir " + data + " >/dev/null 2>" + err.string();
-    int rc = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << test::read_text(err);
+    const test::ProgramRun run = test::run_hoprush(
+        std::string("run --headless --scene 0 --seed 3 --clock ") + r.clock + " --until " + r.until + " --script " +
+            script.string() + " --trace " + trace.string() + " --data-dir " + data,
+        dir, std::string("env -u LANG -u LC_TIME LC_ALL=") + r.locale);
+    ASSERT_EQ(run.status, 0) << run.err;
     std::string label, countdown, logs;
-    std::istringstream lines(test::read_text(trace));
-    for (std::string line; std::getline(lines, line);) {
-      auto e = nlohmann::json::parse(line);
+    for (const auto& e : test::json_lines(test::read_text(trace))) {
       if (e["ev"] == "text" && e["object"] == "EnergyLabel") label = e["value"];
       if (e["ev"] == "text" && e["object"] == "NextEnergyLabel") countdown = e["value"];
       if (e["ev"] == "log") logs += e["text"].get<std::string>() + "\n";
@@ -84,9 +79,7 @@ TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
       EXPECT_NE(logs.find(r.log), std::string::npos) << logs;
     }
     auto get = [&](const char* key) {
-      const std::string out = (dir / "get.txt").string();
-      std::system((std::string(HOPRUSH_BINARY) + " prefs get " + key + " --data-dir " + data + " >" + out + " 2>/dev/null").c_str());
-      std::string v = test::read_text(out);
+      std::string v = test::run_hoprush(std::string("prefs get ") + key + " --data-dir " + data, dir).out;
       while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
       return v;
     };

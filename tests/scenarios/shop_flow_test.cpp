@@ -10,7 +10,6 @@
 #include "app/script.h"
 #include "app/script_driver.h"
 #include "platform/render/render.h"
-#include "platform/ui/ui_pointer.h"
 #include "shop/model.h"
 #include "support/temp_dir.h"
 #include "support/test_game.h"
@@ -19,14 +18,6 @@ namespace {
 
 class ShopFlow : public ::testing::Test {
  protected:
-  void click(const std::string& name) {
-    auto at = eng::locate_ui(game.engine(), name);
-    ASSERT_TRUE(at) << name << " is not on screen";
-    game.engine().input().push_pointer({eng::PointerEvent::Down, at->first, at->second});
-    game.frame();
-    game.engine().input().push_pointer({eng::PointerEvent::Up, at->first, at->second});
-    game.frame();
-  }
   // Runs frames until scene `index` is the active one (at most `seconds`).
   void until_scene(int index, double seconds) {
     double end = game.now() + seconds;
@@ -48,27 +39,27 @@ TEST_F(ShopFlow, BoughtInTheShopWornAndDancedOnTheCourse) {
   game.prefs().set_int("QuillbarDiamond", 60);
   game.load(0);
   game.frame();
-  click("ShopButton");
+  game.press("ShopButton");
   until_scene(13, 2);
 
-  click("DancesPanel/Item1");  // the second dance, viewed: the preview dances it
-  click("DancesPanel/UnlockButton");
+  game.press("DancesPanel/Item1");  // the second dance, viewed: the preview dances it
+  game.press("DancesPanel/UnlockButton");
   EXPECT_EQ(saved("Cash"), 0) << "the dance shop's unlock button takes cash";
   EXPECT_EQ(saved("Quillbar1_Unlock"), 1);
   EXPECT_EQ(saved("Quillbar_Selected"), 1);
-  click("TabColours");
-  click("ColoursPanel/Item3");
-  click("ColoursPanel/UnlockButton");
+  game.press("TabColours");
+  game.press("ColoursPanel/Item3");
+  game.press("ColoursPanel/UnlockButton");
   EXPECT_EQ(saved("QuillbarDiamond"), 0) << "the colour shop's unlock button takes diamonds";
   EXPECT_EQ(saved("QuillbarTexture3_Unlock"), 1);
   EXPECT_EQ(saved("QuillbarTexture_Selected"), 3);
 
-  click("BackButton");
+  game.press("BackButton");
   until_scene(0, 2);
   EXPECT_TRUE(game.find("Hub/Canvas/LevelSelectionMenu")->active_self()) << "back from the shop on the level selection";
   EXPECT_FALSE(game.find("Hub/Canvas/MenuScreen")->active_self());
 
-  click("Level1");
+  game.press("Level1");
   until_scene(1, 3);
   const double start = game.now();
   const ModelColor& c3 = game.find("PlayerRoot/Runner")->get_component<Model>()->colors.at(3);

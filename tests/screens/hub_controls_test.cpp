@@ -17,16 +17,6 @@
 
 namespace {
 
-// Presses and releases the shown UI object `name` where it is drawn, a frame each.
-void press(test::TestGame& g, const std::string& name) {
-  auto at = eng::locate_ui(g.engine(), name);
-  ASSERT_TRUE(at) << name << " is not shown";
-  g.engine().input().push_pointer({eng::PointerEvent::Down, at->first, at->second});
-  g.frame();
-  g.engine().input().push_pointer({eng::PointerEvent::Up, at->first, at->second});
-  g.frame();
-}
-
 std::string sprite(test::TestGame& g, const std::string& path) {
   return g.find(path)->get_component<eng::Image>()->sprite;
 }
@@ -63,21 +53,21 @@ TEST(MenuLevels, CompletedLevelsOpenTheButtonsUpToTheNextOne) {
     g.prefs().set_int(keys::CompletedLeves, completed);
     g.load(0);
     g.frame();
-    press(g, "PlayButton");
+    g.press("PlayButton");
     const int open = std::min(completed + 1, 12);
     for (int n = 1; n <= 12; ++n)
       EXPECT_EQ(sprite(g, "Hub/Canvas/LevelSelectionMenu/Grid/Level" + std::to_string(n)),
                 n <= open ? "level_open" : "level_locked")
           << "level " << n << " with " << completed << " completed";
     if (open < 12) {
-      press(g, "Level" + std::to_string(open + 1));
+      g.press("Level" + std::to_string(open + 1));
       EXPECT_TRUE(g.find("Hub/Canvas/LevelSelectionMenu")->active_self()) << completed;
       EXPECT_FALSE(g.find("Hub/Canvas/LoadingScreen")->active_self()) << completed;
     }
     // An open level loads behind the loading screen when this build holds its scene; one it
     // does not hold leaves the menu as it is rather than strand the player.
     const bool held = g.engine().assets().scene_file(open).has_value();
-    press(g, "Level" + std::to_string(open));
+    g.press("Level" + std::to_string(open));
     EXPECT_EQ(g.find("Hub/Canvas/LoadingScreen")->active_self(), held) << completed;
     EXPECT_EQ(g.find("Hub/Canvas/LevelSelectionMenu")->active_self(), !held) << completed;
   }
@@ -122,7 +112,7 @@ TEST(ResultOffers, TheShownOfferAsksForItsOwnRewardAndTheVideoPaysIt) {
     }
     // Another request first: the offer's own must replace it.
     ads->set_pending(&AdsCallerManager::getCoins);
-    press(g, c.button);
+    g.press(c.button);
     EXPECT_TRUE(ads->*c.flag) << c.name;
     EXPECT_FALSE(ads->getCoins) << c.name;
     ads->Reward_Player();
@@ -144,13 +134,13 @@ TEST(HudControls, TheJumpButtonHopsTheRunnerOffARunway) {
   g.prefs().set_int(keys::FirstTime, 1);
   g.load(2);
   g.run_until(4.2);
-  press(g, "PlayField");  // leap off the first platform
+  g.press("PlayField");  // leap off the first platform
   g.run_until(6.0);
   auto* mover = g.component<PlayerMover>();
   ASSERT_TRUE(mover->grounded);
   ASSERT_FALSE(mover->isOnWayPoint);
   g.clear_events();
-  press(g, "JumpButton");
+  g.press("JumpButton");
   auto anims = g.events_of("anim");
   ASSERT_FALSE(anims.empty());
   EXPECT_EQ(anims[0]["clip"], "flip1");

@@ -240,6 +240,19 @@ TEST(Prize, AnAmountThatIsNotANumberPaysNothing) {
   EXPECT_TRUE(warned);
 }
 
+TEST(Prize, AnAmountWithBlanksAroundOrAPlusSignPaysItsNumber) {
+  for (const char* text : {" 40 ", "+40", "\t+40\t"}) {
+    Wheel w;
+    eng::GameObject* seg = w.obj("WheelHolder/Wheel/Segments")->find_child("Cash50");
+    seg->children()[1]->get_component<eng::Text>()->set_text(text);
+    eng::Contact contact{seg, nullptr};
+    w.detector->on_trigger_enter_2d(contact);
+    w.detector->on_trigger_enter_2d(contact);
+    w.detector->SpinCompleted();
+    EXPECT_EQ(w.game.prefs().get_int(keys::Cash, -1), 40) << "\"" << text << "\"";
+  }
+}
+
 TEST(Prize, EachStopFliesItsOwnPictureWhichGoesWhenItLands) {
   Wheel w;
   eng::GameObject* seg = w.obj("WheelHolder/Wheel/Segments")->find_child("Cash50");

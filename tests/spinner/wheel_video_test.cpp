@@ -2,15 +2,12 @@
 // offers the video, the video watched through the ad manager (the simulated network finishes
 // it), and the spin it pays for, which spends no energy.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +18,7 @@ TEST(WheelVideo, AWatchedVideoPaysForOneSpinAndSpendsNoEnergy) {
   test::TempDir tmp{"wheelvideo"};
   const fs::path dir = tmp.path();
   const std::string data = "--data-dir " + (dir / "data").string();
-  std::system((std::string(HOPRUSH_BINARY) + " prefs set FirstTime 1 " + data + " >/dev/null 2>&1").c_str());
+  test::run_hoprush("prefs set FirstTime 1 " + data, dir);
   const fs::path script = dir / "script.txt", trace = dir / "trace.jsonl";
   std::ofstream(script) << "0.2 click WheelButton\n"
                            "0.5 click SpinButton\n"    // the free spin
@@ -29,15 +26,13 @@ TEST(WheelVideo, AWatchedVideoPaysForOneSpinAndSpendsNoEnergy) {
                            "14.5 click WatchVideoButton\n"
                            "24 click SpinButton\n"     // the spin the video paid for
                            "40 quit\n";
-  const std::string cmd = std::string(HOPRUSH_BINARY) + " run --headless --scene 0 --seed 4 --ads finish --clock " +
-                          "2026-03-01T12:00:00 --script " + script.string() + " --trace " + trace.string() + " " +
-                          data + " >/dev/null 2>&1";
-  int rc = std::system(cmd.c_str());
-  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
-  std::ifstream in(trace);
+  const test::ProgramRun run = test::run_hoprush("run --headless --scene 0 --seed 4 --ads finish --clock "
+                                                 "2026-03-01T12:00:00 --script " + script.string() + " --trace " +
+                                                     trace.string() + " " + data,
+                                                 dir);
+  ASSERT_EQ(run.status, 0) << run.err;
   std::vector<double> prizes, energy_writes, offers;
-  for (std::string line; std::getline(in, line);) {
-    auto e = nlohmann::json::parse(line);
+  for (const auto& e : test::json_lines(test::read_text(trace))) {
     const double t = e["t"];
     if (e["ev"] == "pref" && (e["key"] == "Cash" || e["key"] == "QuillbarDiamond")) prizes.push_back(t);
     if (e["ev"] == "pref" && e["key"] == "EnergyBars") energy_writes.push_back(t);

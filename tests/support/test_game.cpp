@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "platform/ui/ui_pointer.h"
+
 namespace fs = std::filesystem;
 
 namespace test {
@@ -74,6 +76,15 @@ void TestGame::frame() {
 
 void TestGame::run_until(double t) {
   while (frames_ == 0 || static_cast<double>(frames_) / 60.0 <= t + 1e-9) frame();
+}
+
+void TestGame::press(const std::string& name) {
+  auto at = eng::locate_ui(engine(), name);
+  ASSERT_TRUE(at) << name << " is not shown";
+  engine().input().push_pointer({eng::PointerEvent::Down, at->first, at->second});
+  frame();
+  engine().input().push_pointer({eng::PointerEvent::Up, at->first, at->second});
+  frame();
 }
 
 std::vector<Event> TestGame::events_of(const std::string& ev) const {

@@ -53,6 +53,9 @@ class TestGame {
   void frame();
   // Advances frames until the unscaled time reaches `t` seconds.
   void run_until(double t);
+  // Presses and releases the shown UI object `name` (a name or a path) where it is drawn, a
+  // frame each (fails the test when it is not shown).
+  void press(const std::string& name);
   double now() const { return frames_ == 0 ? 0.0 : static_cast<double>(frames_ - 1) / 60.0; }
 
   // Every trace event so far; those of one kind; the times of those matching a predicate.
