@@ -118,8 +118,7 @@ void ShopPanel::purchase(int ballNo) {
   prefs.set_int(kind_.selectedKey, index);
   refresh_balances();
   if (!kind_.dances) engine().log().info("Purchaseddd");
-  reset();
-  Purchased();
+  reset();  // views the bought item, now the selected one: its labels with it
 }
 
 void ShopPanel::on_purchase_failed() {
