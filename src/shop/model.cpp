@@ -18,18 +18,16 @@ void eng::FieldCodec<ModelColor>::read(const json& j, ModelColor& out, LoadConte
 
 void Model::take_materials() {
   cacheMats.clear();
-  auto take = [this](eng::GameObject& o) {
-    for (eng::MeshRenderer* mr : o.get_components_in_children<eng::MeshRenderer>(true))
-      for (eng::Material& m : mr->materials()) cacheMats.push_back(&m);
+  auto take = [this](eng::MeshRenderer& mr) {
+    for (eng::Material& m : mr.materials()) cacheMats.push_back(&m);
   };
   if (skin.empty()) {
-    take(object());
+    for (eng::MeshRenderer* mr : object().get_components_in_children<eng::MeshRenderer>(true)) take(*mr);
     return;
   }
   for (auto& part : skin)
     if (part)
-      if (auto* mr = part->get_component<eng::MeshRenderer>())
-        for (eng::Material& m : mr->materials()) cacheMats.push_back(&m);
+      if (auto* mr = part->get_component<eng::MeshRenderer>()) take(*mr);
 }
 
 void Model::ColorChanged(int idex) {

@@ -18,6 +18,12 @@ void show_first(const std::vector<eng::ObjectRef>& list, bool on) {
 eng::Text* label_of(const eng::ObjectRef& o) {
   return o ? o->get_component_in_children<eng::Text>(true) : nullptr;
 }
+// A page dot: its look and its size in x and y.
+void set_dot(const eng::Ref<eng::Image>& dot, const std::string& sprite, float k) {
+  if (!dot) return;
+  dot->set_sprite(sprite);
+  dot->object().set_local_scale({k, k, dot->object().local_scale().z});
+}
 void refresh_balances() {
   if (auto* ui = UIManager::Instance()) ui->Update_ON();
 }
@@ -112,8 +118,7 @@ void ShopPanel::purchase(int ballNo) {
   prefs.set_int(kind_.selectedKey, index);
   refresh_balances();
   if (!kind_.dances) engine().log().info("Purchaseddd");
-  reset();
-  Purchased();
+  reset();  // views the bought item, now the selected one: its labels with it
 }
 
 void ShopPanel::on_purchase_failed() {
@@ -162,25 +167,13 @@ void ShopPanel::Blink_Btn(int, int) {
 }
 
 void ShopPanel::Show_Left() {
-  if (leftDot) {
-    leftDot->set_sprite(bigPoint);
-    leftDot->object().set_local_scale({1.5f, 1.5f, leftDot->object().local_scale().z});
-  }
-  if (rightDot) {
-    rightDot->set_sprite(smallPoint);
-    rightDot->object().set_local_scale({0.9f, 0.9f, rightDot->object().local_scale().z});
-  }
+  set_dot(leftDot, bigPoint, 1.5f);
+  set_dot(rightDot, smallPoint, 0.9f);
 }
 
 void ShopPanel::Show_Right() {
-  if (rightDot) {
-    rightDot->set_sprite(bigPoint);
-    rightDot->object().set_local_scale({1.5f, 1.5f, rightDot->object().local_scale().z});
-  }
-  if (leftDot) {
-    leftDot->set_sprite(smallPoint);
-    leftDot->object().set_local_scale({0.9f, 0.9f, leftDot->object().local_scale().z});
-  }
+  set_dot(rightDot, bigPoint, 1.5f);
+  set_dot(leftDot, smallPoint, 0.9f);
 }
 
 void ShopPanel::Blink() {

@@ -330,6 +330,13 @@ TEST_F(ShopScene, TheTabsShowOnePanelAndRebuildBothShops) {
   EXPECT_FLOAT_EQ(find("DotRight")->local_scale().x, 1.5f);
   EXPECT_FLOAT_EQ(find("DotLeft")->local_scale().x, 0.9f);
   EXPECT_EQ(find("DotRight")->get_component<eng::Image>()->sprite, ShopManager::Instance()->bigPoint);
+  EXPECT_EQ(find("DotLeft")->get_component<eng::Image>()->sprite, ShopManager::Instance()->smallPoint);
+  ShopManager::Instance()->Show_Left();
+  EXPECT_FLOAT_EQ(find("DotLeft")->local_scale().x, 1.5f);
+  EXPECT_FLOAT_EQ(find("DotRight")->local_scale().x, 0.9f);
+  EXPECT_FLOAT_EQ(find("DotRight")->local_scale().y, 0.9f);
+  EXPECT_EQ(find("DotLeft")->get_component<eng::Image>()->sprite, ShopManager::Instance()->bigPoint);
+  EXPECT_EQ(find("DotRight")->get_component<eng::Image>()->sprite, ShopManager::Instance()->smallPoint);
 }
 
 TEST_F(ShopScene, UnlockingAllOfBothShopsChargesNothing) {
