@@ -9,7 +9,6 @@
 #include "app/commands.h"
 #include "app/headless.h"
 #include "app/window_main.h"
-#include "platform/text/numbers.h"
 
 namespace {
 
@@ -130,27 +129,14 @@ int main(int argc, char** argv) {
     early->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
     spdlog::set_default_logger(early);
   }
-  {
-    auto bad = [](const std::string& msg) {
-      std::cerr << "hoprush: " << msg << "\n";
-      return 2;
-    };
-    if (!numbers.seed.empty()) {
-      auto v = eng::parse_uint64(numbers.seed);
-      if (!v) return bad("--seed: \"" + numbers.seed + "\" is not a seed (a whole number from 0 to 18446744073709551615)");
-      common.seed = *v;
-    }
-    if (!numbers.until.empty()) {
-      auto v = eng::parse_finite(numbers.until);
-      if (!v || *v < 0) return bad("--until: \"" + numbers.until + "\" is not a number of seconds (0 or more)");
-      hl.until = *v;
-    }
-    for (auto [text, out] : {std::pair{&numbers.play_scene, &win.scene}, std::pair{&numbers.run_scene, &hl.scene}}) {
-      if (text->empty()) continue;
-      auto v = eng::parse_int32(*text);
-      if (!v || *v < 0 || *v > 99) return bad("--scene: \"" + *text + "\" is not a build index (0 to 99)");
-      *out = *v;
-    }
+  try {
+    if (!numbers.seed.empty()) common.seed = app::seed_option(numbers.seed);
+    if (!numbers.until.empty()) hl.until = app::until_option(numbers.until);
+    for (auto [text, out] : {std::pair{&numbers.play_scene, &win.scene}, std::pair{&numbers.run_scene, &hl.scene}})
+      if (!text->empty()) *out = app::scene_option(*text);
+  } catch (const app::BadInput& e) {
+    std::cerr << "hoprush: " << e.what() << "\n";
+    return 2;
   }
 
   try {

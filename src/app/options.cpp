@@ -7,7 +7,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/text/numbers.h"
+
 namespace app {
+
+uint64_t seed_option(const std::string& text) {
+  auto v = eng::parse_uint64(text);
+  if (!v) throw BadInput("--seed: \"" + text + "\" is not a seed (a whole number from 0 to 18446744073709551615)");
+  return *v;
+}
+
+double until_option(const std::string& text) {
+  auto v = eng::parse_finite(text);
+  if (!v || *v < 0) throw BadInput("--until: \"" + text + "\" is not a number of seconds (0 or more)");
+  return *v;
+}
+
+int scene_option(const std::string& text) {
+  auto v = eng::parse_int32(text);
+  if (!v || *v < 0 || *v > 99) throw BadInput("--scene: \"" + text + "\" is not a build index (0 to 99)");
+  return *v;
+}
 
 std::string default_data_dir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");

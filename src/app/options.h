@@ -26,6 +26,12 @@ struct BadInput : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The numbers of the command line (and of the page's address): the value, or throws BadInput
+// with the message the program prints ("--seed: \"-1\" is not a seed (...)").
+uint64_t seed_option(const std::string& text);
+double until_option(const std::string& text);
+int scene_option(const std::string& text);
+
 // $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.
 std::string default_data_dir();
 // Creates the data directory (mode 0700) if missing; false with `err` when it cannot be had.

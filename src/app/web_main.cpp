@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "app/options.h"
 #include "app/window_main.h"
 #include "platform/ui/ui_pointer.h"
 
@@ -43,16 +44,16 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
     try {
-      if (a == "--scene") win.scene = std::stoi(value());
-      else if (a == "--seed") common.seed = std::stoull(value());
+      if (a == "--scene") win.scene = app::scene_option(value());
+      else if (a == "--seed") common.seed = app::seed_option(value());
       else if (a == "--clock") common.clock = value();
       else if (a == "--script") win.script = value();
       else if (a == "--offline") common.offline = true;
       else if (a == "--fixed-step") win.fixed_step = true;
       else if (a == "-v") common.verbose = true;
       else std::cerr << "hoprush: unknown page argument \"" << a << "\" ignored\n";
-    } catch (const std::exception&) {
-      std::cerr << "hoprush: page argument " << a << " takes a number\n";
+    } catch (const app::BadInput& e) {
+      std::cerr << "hoprush: the page's address: " << e.what() << "\n";
       return 2;
     }
   }
