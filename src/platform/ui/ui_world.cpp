@@ -200,15 +200,15 @@ void UiWorld::step_triggers() {
 
 void register_collider2d_types(Registry& r) {
   r.add<BoxCollider2D>("BoxCollider2D")
-      .field("offset", static_cast<Vec2 BoxCollider2D::*>(&Collider2D::offset))
-      .field("isTrigger", static_cast<bool BoxCollider2D::*>(&Collider2D::isTrigger))
+      .field("offset", &Collider2D::offset)
+      .field("isTrigger", &Collider2D::isTrigger)
       .field("size", &BoxCollider2D::size)
       .check([](BoxCollider2D& b, const TypeInfo::Report& report) {
         if (b.size.x < 0 || b.size.y < 0) report("size", "sizes must be 0 (the rect's own) or above");
       });
   r.add<CircleCollider2D>("CircleCollider2D")
-      .field("offset", static_cast<Vec2 CircleCollider2D::*>(&Collider2D::offset))
-      .field("isTrigger", static_cast<bool CircleCollider2D::*>(&Collider2D::isTrigger))
+      .field("offset", &Collider2D::offset)
+      .field("isTrigger", &Collider2D::isTrigger)
       .field("radius", &CircleCollider2D::radius)
       .check([](CircleCollider2D& c, const TypeInfo::Report& report) {
         if (c.radius < 0) report("radius", "must be 0 (half the rect's shorter side) or above");
