@@ -173,16 +173,11 @@ void UiWorld::step_triggers() {
   }
   // Hooks may hide, destroy or create objects: everything is reached through handles.
   auto deliver = [](bool enter, const ObjectRef& to, const ObjectRef& from, const Ref<Collider2D>& from_col) {
-    for (size_t k = 0;; ++k) {
-      GameObject* r = to.get();
-      GameObject* o = from.get();
-      if (!r || !o || r->destroyed() || !r->active_in_hierarchy()) return;
-      const auto& comps = r->components();
-      if (k >= comps.size()) return;
-      Contact c{o, from_col.get()};
-      if (enter) comps[k]->on_trigger_enter_2d(c);
-      else comps[k]->on_trigger_exit_2d(c);
-    }
+    each_contact_hook(to, from, [&](Component& target, GameObject& o) {
+      Contact c{&o, from_col.get()};
+      if (enter) target.on_trigger_enter_2d(c);
+      else target.on_trigger_exit_2d(c);
+    });
   };
   std::vector<Pair> ended;  // exits refer into touching_, which is replaced below
   for (const Event& e : events)
