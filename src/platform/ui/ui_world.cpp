@@ -7,6 +7,7 @@
 #include "platform/object/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui_pointer.h"
 
 namespace eng {
 
@@ -50,7 +51,7 @@ void UiWorld::hand_over(UiWorld& next) {
   next.mark_changed();
 }
 
-UiWorld::Hit UiWorld::hit_test(float x, float y) {
+UiHit UiWorld::hit_test(float x, float y) {
   auto canvases = shown_canvases();
   for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
     const std::vector<UiNode>& nodes = (*c)->layout();
