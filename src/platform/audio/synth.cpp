@@ -13,10 +13,12 @@
 #include <fstream>
 #include <future>
 #include <initializer_list>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <numbers>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace eng::synth {
 
@@ -585,25 +587,37 @@ void mix(const std::vector<float>& note, double pan, int64_t at, std::vector<flo
 
 int64_t seconds_frames(double s) { return std::llround(s * kSampleRate); }
 
-// One note of a sequence.
+// One note of a sequence: what is synthesised (the same for every note alike), and where.
 struct Note {
   const Voice* voice;
   double gate, ratio, level;
+  using Key = std::tuple<const Voice*, double, double, double>;
+  Key key() const { return {voice, gate, ratio, level}; }
+};
+struct Placed {
+  size_t note;  // into the distinct notes
   int64_t at;
 };
 
 Sound render_music(const Music& m) {
   const double step_s = m.step_seconds();
+  // A note that comes again (a repeated pattern, a held bass) is synthesised once.
   std::vector<Note> notes;
+  std::vector<Placed> placed;
+  std::map<Note::Key, size_t> index;
   for (const Track& t : m.tracks)
     for (const Event& e : t.events) {
       double gate = t.fixed_length ? t.voice.held() : e.steps * step_s * t.gate;
       double ratio = e.freq > 0 ? e.freq / t.voice.freq.start : 1;
-      notes.push_back({&t.voice, gate, ratio, e.level, seconds_frames(e.step * step_s)});
+      Note n{&t.voice, gate, ratio, e.level};
+      auto [it, fresh] = index.emplace(n.key(), notes.size());
+      if (fresh) notes.push_back(n);
+      placed.push_back({it->second, seconds_frames(e.step * step_s)});
     }
   int64_t frames = seconds_frames(m.length * step_s);
   if (!m.loop)
-    for (const Note& n : notes) frames = std::max(frames, n.at + voice_frames(*n.voice, n.gate));
+    for (const Placed& p : placed)
+      frames = std::max(frames, p.at + voice_frames(*notes[p.note].voice, notes[p.note].gate));
 
   // A long loop is most of the start-up time: its notes are synthesised on a few threads,
   // then mixed in order so the result is the same every time.
@@ -620,7 +634,7 @@ Sound render_music(const Music& m) {
   for (auto& j : jobs) j.get();
 
   Sound out{std::vector<float>(static_cast<size_t>(2 * frames), 0.0f), m.loop};
-  for (size_t i = 0; i < notes.size(); ++i) mix(rendered[i], notes[i].voice->pan, notes[i].at, out.samples, m.loop);
+  for (const Placed& p : placed) mix(rendered[p.note], notes[p.note].voice->pan, p.at, out.samples, m.loop);
   return out;
 }
 

@@ -206,4 +206,19 @@ T* GameObject::get_component_in_parent() const {
   return nullptr;
 }
 
+// Calls `hook(component, other)` for each component of `to` in order, `other` being `from`:
+// the delivery of a contact report. Hooks may hide, destroy or create objects, so both are
+// looked up again before each call, and the calls stop once either is gone or `to` is hidden.
+template <class F>
+void each_contact_hook(const ObjectRef& to, const ObjectRef& from, F&& hook) {
+  for (size_t i = 0;; ++i) {
+    GameObject* r = to.get();
+    GameObject* o = from.get();
+    if (!r || !o || r->destroyed() || !r->active_in_hierarchy()) return;
+    const auto& comps = r->components();
+    if (i >= comps.size()) return;
+    hook(*comps[i], *o);
+  }
+}
+
 }  // namespace eng

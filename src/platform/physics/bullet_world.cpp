@@ -780,26 +780,18 @@ void PhysicsWorld::Impl::dispatch() {
   events.swap(pending);
   // Hooks may hide, destroy or create objects: everything is looked up again through handles.
   auto deliver = [](Kind kind, const ObjectRef& to, const ObjectRef& from, int from_collider) {
-    for (size_t i = 0;; ++i) {
-      GameObject* r = to.get();
-      GameObject* o = from.get();
-      if (!r || !o || r->destroyed() || !r->active_in_hierarchy()) return;
-      const auto& comps = r->components();
-      if (i >= comps.size()) return;
-      const auto& ocomps = o->components();
+    each_contact_hook(to, from, [&](Component& target, GameObject& o) {
+      const auto& ocomps = o.components();
       Component* oc = from_collider >= 0 && static_cast<size_t>(from_collider) < ocomps.size()
                           ? ocomps[static_cast<size_t>(from_collider)].get()
                           : nullptr;
-      Contact c{o, oc};
-      Component* target = comps[i].get();
+      Contact c{&o, oc};
       switch (kind) {
-        case Kind::TriggerEnter: guarded(*target, "on_trigger_enter", [&] { target->on_trigger_enter(c); }); break;
-        case Kind::TriggerExit: guarded(*target, "on_trigger_exit", [&] { target->on_trigger_exit(c); }); break;
-        case Kind::CollisionEnter:
-          guarded(*target, "on_collision_enter", [&] { target->on_collision_enter(c); });
-          break;
+        case Kind::TriggerEnter: guarded(target, "on_trigger_enter", [&] { target.on_trigger_enter(c); }); break;
+        case Kind::TriggerExit: guarded(target, "on_trigger_exit", [&] { target.on_trigger_exit(c); }); break;
+        case Kind::CollisionEnter: guarded(target, "on_collision_enter", [&] { target.on_collision_enter(c); }); break;
       }
-    }
+    });
   };
   for (const Event& ev : events) {
     deliver(ev.kind, ev.a, ev.b, ev.cb);

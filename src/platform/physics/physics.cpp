@@ -103,8 +103,7 @@ namespace {
 
 template <class C>
 TypeBuilder<C>& collider_fields(TypeBuilder<C>& b) {
-  return b.field("isTrigger", static_cast<bool C::*>(&Collider::isTrigger))
-      .field("center", static_cast<Vec3 C::*>(&Collider::center));
+  return b.field("isTrigger", &Collider::isTrigger).field("center", &Collider::center);
 }
 
 }  // namespace

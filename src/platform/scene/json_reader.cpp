@@ -74,8 +74,7 @@ class PathSax {
     for (const Frame& f : frames_) {
       p += '/';
       if (f.array) p += std::to_string(f.index);
-      else
-        for (char c : f.key) p += c == '~' ? std::string("~0") : c == '/' ? std::string("~1") : std::string(1, c);
+      else p += json_pointer_token(f.key);
     }
     return p;
   }
@@ -97,6 +96,16 @@ std::string line_column(const std::string& text, size_t byte) {
 }
 
 }  // namespace
+
+std::string json_pointer_token(const std::string& key) {
+  std::string out;
+  for (char c : key) {
+    if (c == '~') out += "~0";
+    else if (c == '/') out += "~1";
+    else out += c;
+  }
+  return out;
+}
 
 bool parse_json_text(const std::string& file, const std::string& text, json& out, LoadError& err) {
   PathSax sax(out);

@@ -15,6 +15,8 @@ constexpr size_t kMaxDataFileBytes = 4u << 20;
 // Arrays and objects nest at most this deep in a data file.
 constexpr int kMaxJsonDepth = 128;
 
+// `key` as one token of a JSON pointer ('~' as "~0", '/' as "~1").
+std::string json_pointer_token(const std::string& key);
 // Parses `text` (from `file`); false with `err` set.
 bool parse_json_text(const std::string& file, const std::string& text, json& out, LoadError& err);
 // Reads and parses `file`; false with `err` set (unreadable, a directory, too large, not JSON).

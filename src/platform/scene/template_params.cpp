@@ -1,5 +1,7 @@
 #include "platform/scene/template_params.h"
 
+#include "platform/scene/json_reader.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -130,16 +132,6 @@ bool is_plain_name(const std::string& s) {
   return true;
 }
 
-std::string escape_pointer(const std::string& key) {
-  std::string out;
-  for (char c : key) {
-    if (c == '~') out += "~0";
-    else if (c == '/') out += "~1";
-    else out += c;
-  }
-  return out;
-}
-
 void substitute(json& j, const json& values, const std::string& path, std::vector<ParamError>& errors) {
   if (j.is_string()) {
     const std::string& s = j.get_ref<const std::string&>();
@@ -163,7 +155,7 @@ void substitute(json& j, const json& values, const std::string& path, std::vecto
   if (j.is_array()) {
     for (size_t i = 0; i < j.size(); ++i) substitute(j[i], values, path + "/" + std::to_string(i), errors);
   } else if (j.is_object()) {
-    for (auto& [k, v] : j.items()) substitute(v, values, path + "/" + escape_pointer(k), errors);
+    for (auto& [k, v] : j.items()) substitute(v, values, path + "/" + json_pointer_token(k), errors);
   }
 }
 
@@ -192,7 +184,7 @@ json apply_template_params(const json& tmpl_data, const json* args, std::vector<
         if (!values.contains(k)) {
           std::string known;
           for (auto& [name, d] : values.items()) known += (known.empty() ? "" : ", ") + name;
-          errors.push_back({false, "/" + escape_pointer(k),
+          errors.push_back({false, "/" + json_pointer_token(k),
                             "unknown parameter \"" + k + "\"" +
                                 (known.empty() ? std::string(" (this template takes none)") : " (expected one of " + known + ")")});
           continue;

@@ -17,10 +17,7 @@ int UiHit::control() const {
 
 UiHit ui_hit_test(Engine& engine, float x, float y) {
   Scene* s = engine.scene();
-  if (!s) return {};
-  UiWorld::Hit h = s->ui().hit_test(x, y);
-  if (!h.nodes) return {};
-  return {h.nodes, h.index};
+  return s ? s->ui().hit_test(x, y) : UiHit{};
 }
 
 namespace {

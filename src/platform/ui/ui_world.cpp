@@ -7,6 +7,7 @@
 #include "platform/object/game_object.h"
 #include "platform/scene/scene.h"
 #include "platform/ui/canvas.h"
+#include "platform/ui/ui_pointer.h"
 
 namespace eng {
 
@@ -50,7 +51,7 @@ void UiWorld::hand_over(UiWorld& next) {
   next.mark_changed();
 }
 
-UiWorld::Hit UiWorld::hit_test(float x, float y) {
+UiHit UiWorld::hit_test(float x, float y) {
   auto canvases = shown_canvases();
   for (auto c = canvases.rbegin(); c != canvases.rend(); ++c) {
     const std::vector<UiNode>& nodes = (*c)->layout();
@@ -173,16 +174,11 @@ void UiWorld::step_triggers() {
   }
   // Hooks may hide, destroy or create objects: everything is reached through handles.
   auto deliver = [](bool enter, const ObjectRef& to, const ObjectRef& from, const Ref<Collider2D>& from_col) {
-    for (size_t k = 0;; ++k) {
-      GameObject* r = to.get();
-      GameObject* o = from.get();
-      if (!r || !o || r->destroyed() || !r->active_in_hierarchy()) return;
-      const auto& comps = r->components();
-      if (k >= comps.size()) return;
-      Contact c{o, from_col.get()};
-      if (enter) comps[k]->on_trigger_enter_2d(c);
-      else comps[k]->on_trigger_exit_2d(c);
-    }
+    each_contact_hook(to, from, [&](Component& target, GameObject& o) {
+      Contact c{&o, from_col.get()};
+      if (enter) target.on_trigger_enter_2d(c);
+      else target.on_trigger_exit_2d(c);
+    });
   };
   std::vector<Pair> ended;  // exits refer into touching_, which is replaced below
   for (const Event& e : events)
@@ -200,15 +196,15 @@ void UiWorld::step_triggers() {
 
 void register_collider2d_types(Registry& r) {
   r.add<BoxCollider2D>("BoxCollider2D")
-      .field("offset", static_cast<Vec2 BoxCollider2D::*>(&Collider2D::offset))
-      .field("isTrigger", static_cast<bool BoxCollider2D::*>(&Collider2D::isTrigger))
+      .field("offset", &Collider2D::offset)
+      .field("isTrigger", &Collider2D::isTrigger)
       .field("size", &BoxCollider2D::size)
       .check([](BoxCollider2D& b, const TypeInfo::Report& report) {
         if (b.size.x < 0 || b.size.y < 0) report("size", "sizes must be 0 (the rect's own) or above");
       });
   r.add<CircleCollider2D>("CircleCollider2D")
-      .field("offset", static_cast<Vec2 CircleCollider2D::*>(&Collider2D::offset))
-      .field("isTrigger", static_cast<bool CircleCollider2D::*>(&Collider2D::isTrigger))
+      .field("offset", &Collider2D::offset)
+      .field("isTrigger", &Collider2D::isTrigger)
       .field("radius", &CircleCollider2D::radius)
       .check([](CircleCollider2D& c, const TypeInfo::Report& report) {
         if (c.radius < 0) report("radius", "must be 0 (half the rect's shorter side) or above");

@@ -17,6 +17,7 @@ namespace eng {
 class Button;
 class Canvas;
 class Scene;
+struct UiHit;
 struct UiNode;
 
 // A 2D collider on a UI object, in canvas units of its object's rect (offset from the rect's
@@ -75,12 +76,8 @@ class UiWorld {
   // Canvases whose objects move into `next` (objects kept across a load) go with them.
   void hand_over(UiWorld& next);
 
-  struct Hit {
-    const std::vector<UiNode>* nodes = nullptr;
-    int index = -1;
-  };
   // The top-most shown raycast target under screen point (x, y).
-  Hit hit_test(float x, float y);
+  UiHit hit_test(float x, float y);
 
   // The 2D trigger step: places every shown collider, tests the pairs and reports the pairs
   // that began or stopped overlapping since the last step to the components of both objects,
