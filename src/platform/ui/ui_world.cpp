@@ -1,5 +1,7 @@
 #include "platform/ui/ui_world.h"
 
+#include "platform/object/fault.h"
+
 #include <algorithm>
 #include <cmath>
 #include <tuple>
@@ -176,8 +178,8 @@ void UiWorld::step_triggers() {
   auto deliver = [](bool enter, const ObjectRef& to, const ObjectRef& from, const Ref<Collider2D>& from_col) {
     each_contact_hook(to, from, [&](Component& target, GameObject& o) {
       Contact c{&o, from_col.get()};
-      if (enter) target.on_trigger_enter_2d(c);
-      else target.on_trigger_exit_2d(c);
+      if (enter) guarded(target, "on_trigger_enter_2d", [&] { target.on_trigger_enter_2d(c); });
+      else guarded(target, "on_trigger_exit_2d", [&] { target.on_trigger_exit_2d(c); });
     });
   };
   std::vector<Pair> ended;  // exits refer into touching_, which is replaced below

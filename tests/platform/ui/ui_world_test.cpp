@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/object/fault.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"
@@ -142,6 +144,30 @@ TEST(Triggers2D, SegmentsPassingAPointerReportEachEntryOnceInOrder) {
   EXPECT_EQ(pointer->log, want);
   // Both sides of a pair hear of it; the two coins overlap each other from the first step on.
   EXPECT_EQ(coin->log, (std::vector<std::string>{"enter Coin2", "enter Pointer", "exit Pointer", "enter Pointer"}));
+}
+
+// A 2D report that throws ends the frame as a fault naming the component and the hook, as
+// every other hook does.
+class Breaks : public eng::Component {
+ public:
+  void on_trigger_enter_2d(const eng::Contact&) override { throw std::runtime_error("bad prize"); }
+};
+
+TEST(Triggers2D, AReportThatThrowsIsAFaultNamingItsComponent) {
+  test::FixtureAssets a;
+  std::string scene = kWheel;
+  scene.replace(scene.find("{\"type\":\"Seen\"}"), 15, "{\"type\":\"Breaks\"}");
+  a.write("scenes/01-wheel.json", scene);
+  test::TestGame g(a.root());
+  g.engine().registry().add<Seen>("Seen");
+  g.engine().registry().add<Breaks>("Breaks");
+  g.load(1);
+  try {
+    for (int i = 0; i < 5; ++i) g.frame();
+    FAIL() << "the overlapping coins' report did not throw";
+  } catch (const eng::ComponentFault& f) {
+    EXPECT_STREQ(f.what(), "Breaks.on_trigger_enter_2d: bad prize");
+  }
 }
 
 TEST(Triggers2D, ShapesOverlapOnlyWhereTheyTouch) {
