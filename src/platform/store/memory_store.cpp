@@ -8,14 +8,14 @@ namespace {
 
 class MemoryStore final : public PreferenceStore {
  public:
-  int32_t get_int(const std::string& key, int32_t fallback) const override {
+  int32_t get_int(std::string_view key, int32_t fallback) const override {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     const auto* v = std::get_if<int32_t>(&it->second);
     return v ? *v : fallback;
   }
 
-  std::string get_string(const std::string& key, const std::string& fallback) const override {
+  std::string get_string(std::string_view key, const std::string& fallback) const override {
     auto it = values_.find(key);
     if (it == values_.end()) return fallback;
     const auto* v = std::get_if<std::string>(&it->second);
@@ -36,7 +36,7 @@ class MemoryStore final : public PreferenceStore {
 
   bool erase(const std::string& key) override { return values_.erase(key) > 0; }
 
-  std::map<std::string, PrefValue> all() const override { return values_; }
+  std::map<std::string, PrefValue> all() const override { return {values_.begin(), values_.end()}; }
 
  private:
   void put(const std::string& key, PrefValue value) {
@@ -45,7 +45,8 @@ class MemoryStore final : public PreferenceStore {
     if (on_write) on_write(it->first, it->second);
   }
 
-  std::map<std::string, PrefValue> values_;
+  // Looked up by any text (a key literal needs no string made of it: reads come every frame).
+  std::map<std::string, PrefValue, std::less<>> values_;
 };
 
 }  // namespace

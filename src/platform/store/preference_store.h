@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 namespace eng {
@@ -20,9 +21,9 @@ class PreferenceStore {
  public:
   virtual ~PreferenceStore() = default;
   // The stored int, or the fallback when the key is missing (or holds text).
-  virtual int32_t get_int(const std::string& key, int32_t fallback = 0) const = 0;
+  virtual int32_t get_int(std::string_view key, int32_t fallback = 0) const = 0;
   // The stored text, or the fallback when the key is missing (or holds an int).
-  virtual std::string get_string(const std::string& key, const std::string& fallback = "") const = 0;
+  virtual std::string get_string(std::string_view key, const std::string& fallback = "") const = 0;
   // Stores the value, replacing any earlier one; visible to every later read at once.
   virtual void set_int(const std::string& key, int32_t value) = 0;
   virtual void set_string(const std::string& key, const std::string& value) = 0;

@@ -508,10 +508,10 @@ class SqliteStore final : public PreferenceStore {
 
   void set_log(Log* log) override { log_ = log ? log : &own_log_; }
 
-  int32_t get_int(const std::string& key, int32_t fallback) const override {
+  int32_t get_int(std::string_view key, int32_t fallback) const override {
     return mem_->get_int(key, fallback);
   }
-  std::string get_string(const std::string& key, const std::string& fallback) const override {
+  std::string get_string(std::string_view key, const std::string& fallback) const override {
     return mem_->get_string(key, fallback);
   }
   std::optional<PrefValue> find(const std::string& key) const override { return mem_->find(key); }
