@@ -122,7 +122,9 @@ TEST(RequestFlags, TheFourAdFlagsNeedAdsAndANetworkTheRewardedOneNeither) {
       g->prefs().set_int(k, 1);
     g->prefs().set_int("RewardAdCallDB", 1);
     g->clear_events();
-    g->run_until(1.2);
+    // Each served flag may put an ad up, which holds the game (and the polling) until it
+    // closes: three interstitials of 3 s and the second network's video of 5 s.
+    g->run_until(1.0 + 3 * 3.0 + 5.0 + 0.5);
     for (const char* k : {"LoadAdCallDB", "PauseAdCallDB", "LvlCompleteAdCallDB", "LvlFailedAdCallDB"})
       EXPECT_EQ(adtest::saved(*g, k), c.interstitial_flags_served ? 0 : 1) << c.name << " " << k;
     EXPECT_EQ(adtest::saved(*g, "RewardAdCallDB"), 0) << c.name;
@@ -142,7 +144,7 @@ TEST(RequestFlags, OneIsServedPerFrameInOrderAndOnlyAValueOfOne) {
   g->prefs().set_int("LvlFailedAdCallDB", 1);
   g->prefs().set_int("PauseAdCallDB", 1);
   g->clear_events();
-  g->run_until(2.0);
+  g->run_until(5.0);
   std::vector<std::pair<std::string, long>> resets;
   for (auto& e : g->events_of("pref"))
     if (e["value"] == 0 && std::string(e["key"]).find("AdCallDB") != std::string::npos)
@@ -150,7 +152,13 @@ TEST(RequestFlags, OneIsServedPerFrameInOrderAndOnlyAValueOfOne) {
   ASSERT_EQ(resets.size(), 2u);
   EXPECT_EQ(resets[0].first, "PauseAdCallDB");
   EXPECT_EQ(resets[1].first, "LvlFailedAdCallDB");
-  EXPECT_EQ(resets[1].second, resets[0].second + 1) << "the next one a frame later";
+  // The pause's interstitial holds the game: the next flag is served in the first frame of
+  // the game after it closed.
+  long closed = -1;
+  for (auto& e : g->events_of("ad_screen"))
+    if (e["value"] == false && closed < 0) closed = e["f"].get<long>();
+  ASSERT_GT(closed, resets[0].second);
+  EXPECT_EQ(resets[1].second, closed + 1) << "the next one in the first frame after the ad";
   EXPECT_EQ(adtest::saved(*g, "LoadAdCallDB"), 2) << "a 2 is neither served nor reset";
   // Pause showed the interstitial; the failed moment then went to the second network.
   auto calls = adtest::ad_calls(*g);

@@ -101,10 +101,29 @@ struct AdSimulation::Impl {
     return {};
   }
 
+  // The full-screen ad coming on (`shown`) or going off the screen: an `ad_screen` event, so
+  // a headless run shows how long the game was held.
+  void emit_screen(const OnScreenAd& ad, bool shown, bool early = false) {
+    if (!trace.on()) return;
+    nlohmann::ordered_json f{{"network", ad.network}, {"kind", ad.kind}};
+    f[ad.network == kPrimary ? "id" : "placement"] = ad.placement;
+    f["value"] = shown;
+    if (shown) f["seconds"] = ad.length;
+    else f["early"] = early;
+    trace.emit("ad_screen", std::move(f));
+  }
+
+  // A show refused because another full-screen ad is up: the log line and an `ad` event.
+  void refuse_show(const char* network, const std::string& what, const char* key, const std::string& id) {
+    log(network, "another ad is on screen: " + what + " " + id + " not shown");
+    emit(network, "show_refused", key, id, {{"reason", "another ad is on screen"}});
+  }
+
   // Puts a full-screen ad up; `end` runs when it goes (true: closed before its count-down ended).
   bool begin_screen(OnScreenAd ad, std::function<void(bool)> end, std::function<void()> tap = nullptr) {
     if (screen) return false;
     ad.shown_at = now();
+    emit_screen(ad, true);
     screen = std::move(ad);
     screen_end = std::move(end);
     screen_tap = std::move(tap);
@@ -127,6 +146,7 @@ struct AdSimulation::Impl {
     if (!screen || token != screen_token) return;
     log(screen->network == "primary" ? kPrimary : kSecond,
         screen->kind + " " + screen->placement + (early ? " closed before its end" : " watched to the end"));
+    emit_screen(*screen, false, early);
     screen.reset();
     auto end = std::move(screen_end);
     screen_end = nullptr;
@@ -271,7 +291,8 @@ class SimInterstitial final : public InterstitialAd {
     auto end = [im, closed](bool) { im->post(0, 0, [closed] { closed.raise(); }); };
     auto tap = [im, leaving] { im->post(0, 0, [leaving] { leaving.raise(); }); };
     if (!im_.begin_screen(ad, end, tap)) {
-      im_.log(kPrimary, "another ad is on screen: interstitial " + unit_ + " not shown");
+      im_.refuse_show(kPrimary, "interstitial", "id", unit_);
+      loaded_ = true;  // not shown: still loaded
       return;
     }
     im_.post(0, 0, [opening] { opening.raise(); });
@@ -339,7 +360,8 @@ class SimRewardedVideo final : public RewardBasedVideoAd {
       });
     }, [this] { im_.post(0, id_, [this] { OnAdLeavingApplication.raise(); }); });
     if (!up) {
-      im_.log(kPrimary, "another ad is on screen: rewarded video " + unit_ + " not shown");
+      // Refused with no event: the video stays loaded for a later show.
+      im_.refuse_show(kPrimary, "rewarded video", "id", unit_);
       loaded_ = true;
       return;
     }
@@ -533,7 +555,8 @@ void SimSecond::show(const std::string& placement, const ShowOptions& opts) {
     load(placement);  // the next ad of the placement
   });
   if (!up) {
-    im_.log(kSecond, "another ad is on screen: placement " + placement + " not shown");
+    // The placement stays ready; the show reports Failed, as the network's SDK does.
+    im_.refuse_show(kSecond, "placement", "placement", placement);
     report(ShowResult::Failed);
     return;
   }

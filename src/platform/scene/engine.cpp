@@ -129,11 +129,16 @@ void Engine::switch_to_pending() {
 
 void Engine::frame(double unscaled_dt) {
   in_frame_ = true;
-  time_.begin_frame(unscaled_dt);
+  // A full-screen ad on screen when the frame starts covers the game, as on a phone: the
+  // frame is held (see the frame order in engine.h).
+  held_ = ads_.on_screen() != nullptr;
+  time_.begin_frame(unscaled_dt, held_);
   ads_.set_now(time_.unscaled_time());
   if (on_frame_start) on_frame_start();
   Scene* s = scene_.get();
-  if (s) {
+  if (held_) {
+    ads_.deliver(time_.unscaled_time());  // 2: the outside events, and nothing else of the game
+  } else if (s) {
     s->run_first_frames();                                 // 1
     input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2
     ads_.deliver(time_.unscaled_time());                   // 2: the outside events
@@ -154,7 +159,8 @@ void Engine::frame(double unscaled_dt) {
     input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);
     ads_.deliver(time_.unscaled_time());
   }
-  if (pending_) {
+  // A scene waiting to become active waits out the hold too (its start is the game's).
+  if (pending_ && !held_) {
     if (pending_frames_ > 0) --pending_frames_;
     else switch_to_pending();
   }

@@ -24,6 +24,21 @@
 //  8. render (window only, done by the caller after frame()).
 // Frame time = unscaled frame time × time scale; with scale 0 no physics step runs and no
 // game-time delay advances.
+//
+// A full-screen ad (an interstitial, either network's video, the rewarded video) holds the
+// game as a phone's ad covers the app. A frame that starts with such an ad on screen is a
+// held frame: only unscaled time advances (no game time, whatever the time scale), and of
+// the steps above only the outside-event point of step 2 runs, then step 7's commit. So the
+// ad's own count-down and the networks' loads go on (they run on unscaled time and report at
+// that point), while first frames, input, physics, frame hooks, tweens, scheduled operations,
+// routines and the switch to a loaded scene all wait; queued pointer events, keys and focus
+// changes wait in their queues. The ad closes at that same point (its close, reward and show
+// result are raised there, in order, and their handlers run then, as at any outside event);
+// the next frame is the game's first frame after the ad, one ordinary frame of game time
+// later than the last one before it. An ad put up during a frame (by the game's own code at
+// any step) leaves the rest of that frame to run; the hold starts with the next frame. The
+// run's driver (the script, the page, the window's drawing) goes on: the window keeps
+// drawing the still game under the test ad.
 #pragma once
 #include <functional>
 #include <memory>
@@ -125,8 +140,10 @@ class Engine {
   // Builds a scene from a file without running it (checks, tests).
   std::unique_ptr<Scene> build_scene(const std::string& file, int index, std::vector<LoadError>& errors);
 
-  // One whole frame of `unscaled_dt` real seconds (steps 1–7).
+  // One whole frame of `unscaled_dt` real seconds (steps 1–7, or a held frame).
   void frame(double unscaled_dt);
+  // The frame running (or the last one) was held by a full-screen ad.
+  bool held() const { return held_; }
   // Runs at the start of every frame, once its time is set and before step 1 (scripts feed
   // their input here, so their lines carry the frame's own time).
   std::function<void()> on_frame_start;
@@ -156,6 +173,7 @@ class Engine {
   std::unique_ptr<Scene> pending_;
   int pending_frames_ = 0;  // frames the current scene still runs before the switch
   bool in_frame_ = false;
+  bool held_ = false;
   uint64_t serial_ = 0;
   friend class Scene;
 };

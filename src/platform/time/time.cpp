@@ -2,7 +2,7 @@
 
 namespace eng {
 
-void Time::begin_frame(double unscaled_dt) {
+void Time::begin_frame(double unscaled_dt, bool held) {
   // The very first frame has no elapsed time: it runs at t = 0.
   if (!started_) {
     started_ = true;
@@ -11,7 +11,7 @@ void Time::begin_frame(double unscaled_dt) {
     ++frame_;
   }
   udt_ = unscaled_dt;
-  dt_ = unscaled_dt * scale_;
+  dt_ = held ? 0.0 : unscaled_dt * scale_;
   unscaled_ += udt_;
   game_ += dt_;
   acc_ += dt_;

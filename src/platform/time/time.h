@@ -10,8 +10,9 @@ class Time {
   static constexpr double kPhysicsStep = 0.02;  // game seconds per physics step
   static constexpr double kEpsilon = 1e-7;      // tolerance of due-time comparisons
 
-  // Advances one frame by `unscaled_dt` real seconds.
-  void begin_frame(double unscaled_dt);
+  // Advances one frame by `unscaled_dt` real seconds. A held frame (a full-screen ad covers
+  // the game) advances only the unscaled time: no game time passes, whatever the time scale.
+  void begin_frame(double unscaled_dt, bool held = false);
 
   uint64_t frame() const { return frame_; }
   double unscaled_time() const { return unscaled_; }
