@@ -362,11 +362,14 @@ TEST(GameWindow, AShownAdCoversTheGameAsATestAdAndHoldsTheSound) {
   if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
   test::TempDir tmp{"window"};
   fs::path data = tmp.path() / "data";
-  ASSERT_EQ(run_game("prefs set FirstTime 1 " + common_args(data), tmp.path()).status, 0);
   fs::path script = tmp.path() / "run.txt";
   // Script times are real seconds; the game's own clock can fall behind them on a loaded
   // machine (a frame counts at most 0.1 s), so the ad is asked for well after its 0.5 s load
-  // and the run lasts well past its 3 s on screen.
+  // and the run lasts well past its 3 s on screen. Level 1's first play stops at its tutorial
+  // (nothing presses its start) and never starts the run: a focus loss cannot pause it and so
+  // cannot bring the pause's ad. (Under one X server with no window manager, the window of a
+  // window test running beside this one takes the focus when it opens; with the run started,
+  // that pause showed a second ad: "held resumed held".)
   std::ofstream(script) << "3.0 call AdsCallerManager.LoadAdCall\n"
                            "3.5 screenshot ad.png\n"
                            "9.0 quit\n";
