@@ -22,8 +22,10 @@ int main() {
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/game_session.h"
 #include "bench_util.h"
 #include "backend/renderer.h"
@@ -174,9 +176,10 @@ int main(int argc, char** argv) {
   int starts = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   int w = 540, h = 960;
   if (argc > 3) {
-    std::string err;
-    if (!backend::parse_window_size(argv[3], w, h, err)) {
-      std::fprintf(stderr, "window_bench: %s\n", err.c_str());
+    try {
+      std::tie(w, h) = app::size_option(argv[3]);
+    } catch (const app::BadInput& e) {
+      std::fprintf(stderr, "window_bench: %s\n", e.what());
       return 2;
     }
   }

@@ -1,5 +1,7 @@
 #include "app/game_session.h"
 
+#include "app/command_line.h"
+
 #include <cstdlib>
 #include <stdexcept>
 
@@ -8,13 +10,6 @@
 #include "screens/ui_manager.h"
 
 namespace app {
-
-std::optional<eng::DateTime> parse_clock_option(const std::string& text) {
-  if (text.empty()) return std::nullopt;
-  auto t = eng::DateTime::parse_iso(text);
-  if (!t) throw std::invalid_argument("--clock: \"" + text + "\" is not a date and time YYYY-MM-DDTHH:MM:SS");
-  return t;
-}
 
 std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose) {
   prepare_data_dir(data_dir);
@@ -56,7 +51,7 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
     if (!outcome) throw std::invalid_argument("--ads: \"" + opts.ads + "\" is not finish, skip, fail or none");
     cfg.ad_outcome = *outcome;
   }
-  cfg.clock_start = parse_clock_option(opts.clock);
+  if (!opts.clock.empty()) cfg.clock_start = clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
   store_->set_log(&engine_->log());
   register_game_types(engine_->registry());

@@ -38,7 +38,4 @@ class GameSession {
   std::unique_ptr<eng::Engine> engine_;
 };
 
-// Parses --clock; empty optional for "", throws std::invalid_argument with a message when malformed.
-std::optional<eng::DateTime> parse_clock_option(const std::string& text);
-
 }  // namespace app

@@ -6,57 +6,58 @@
 #include <chrono>
 #include <iostream>
 
+#include "app/command_line.h"
 #include "app/commands.h"
 #include "app/headless.h"
 #include "app/window_main.h"
 
 namespace {
 
-// Numbers of the command line as written; read by the program's one number parser after
-// the options are parsed, so "-1", " 5", "nan" and values beyond the type are refused.
-struct NumberTexts {
-  std::string seed, until, play_scene, run_scene;
-};
+// The command line's options, built from its one declaration (app/command_line.h): CLI11 reads
+// the texts; each row's own check turns them into values, once the whole line is read.
+struct Parser {
+  CLI::App cli{"Hop Rush: hop along the course, past hurdles and zombies.\n"
+               "Without a command the game window opens on the main menu."};
+  std::vector<std::string> texts = std::vector<std::string>(app::option_table().size());
+  std::vector<std::vector<CLI::Option*>> given = std::vector<std::vector<CLI::Option*>>(app::option_table().size());
 
-void add_common(CLI::App* app, app::CommonOptions& o, NumberTexts& n) {
-  app->add_option("--data-dir", o.data_dir, "Where saved progress, the log and screenshots live")
-      ->type_name("DIR");
-  app->add_option("--assets", o.assets_dir, "Where scenes, templates and clips are read from")->type_name("DIR");
-  app->add_option("--seed", n.seed, "Seed of every random draw of the run (0 to 18446744073709551615)")
-      ->type_name("N");
-  app->add_flag("--offline", o.offline, "The device reports no network connection");
-  app->add_option("--clock", o.clock, "The local wall clock starts at this time")
-      ->type_name("YYYY-MM-DDTHH:MM:SS");
-  app->add_option("--ads", o.ads, "Outcome of every simulated ad video")
-      ->check(CLI::IsMember({"finish", "skip", "fail", "none"}));
-  app->add_option("--platform", o.platform,
-                  "The runtime platform the game sees (ad identifiers, store page); default android")
-      ->check(CLI::IsMember({"android", "ios", "other"}));
-  app->add_flag("-v,--verbose", o.verbose, "Show information lines of the log on stderr");
-}
+  void add(CLI::App* sub, unsigned place) {
+    const auto& table = app::option_table();
+    for (size_t i = 0; i < table.size(); ++i) {
+      const app::OptionSpec& o = table[i];
+      if (!(o.places & place)) continue;
+      CLI::Option* opt = o.value.empty()
+                             ? sub->add_flag(std::string(o.names))->description(std::string(o.help))
+                             : sub->add_option(std::string(o.names), texts[i], std::string(o.help))
+                                   ->type_name(std::string(o.value));
+      given[i].push_back(opt);
+    }
+  }
+  // Every option given, checked and stored, in the table's order.
+  void take(app::CommandLine& out) {
+    const auto& table = app::option_table();
+    for (size_t i = 0; i < table.size(); ++i)
+      for (CLI::Option* opt : given[i])
+        if (opt->count() > 0) {
+          table[i].take(texts[i], out);
+          break;
+        }
+  }
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto process_start = std::chrono::steady_clock::now();
-  CLI::App cli{"Hop Rush: hop along the course, past hurdles and zombies.\n"
-               "Without a command the game window opens on the main menu."};
+  Parser p;
+  CLI::App& cli = p.cli;
   cli.name("hoprush");
   cli.require_subcommand(0, 1);
-  app::CommonOptions common;
-  NumberTexts numbers;
-  add_common(&cli, common, numbers);
+  // Without a command: the window, with the window's options.
+  p.add(&cli, app::kPlay);
 
-  app::WindowOptions win;
-  win.process_start = process_start;
   auto* play = cli.add_subcommand("play", "Open the game window");
-  add_common(play, common, numbers);
-  play->add_option("--scene", numbers.play_scene, "Build index of the first scene (0 menu, 1-12 levels, 13 shop)")
-      ->type_name("N");
-  play->add_option("--size", win.size, "Window size")->type_name("WxH");
-  play->add_flag("--fullscreen", win.fullscreen, "Start in full screen (F11 switches)");
-  play->add_option("--script", win.script, "Drive the window with a script (times in real seconds)")
-      ->type_name("FILE");
+  p.add(play, app::kPlay);
 
   const std::string script_help =
       "Scripts: one TIME COMMAND [ARGS] per line, TIME in seconds since the start, # starts a comment.\n"
@@ -72,42 +73,28 @@ int main(int argc, char** argv) {
       "saved before that line stays saved, as in a play.";
   play->footer(script_help);
 
-  app::HeadlessOptions hl;
-  bool headless = false;
   auto* run = cli.add_subcommand("run", "Run the game without a window, as fast as the machine allows");
-  add_common(run, common, numbers);
-  run->add_flag("--headless", headless, "Run without a window (required)");
-  run->add_option("--scene", numbers.run_scene, "Build index of the first scene")->type_name("N");
-  run->add_option("--script", hl.script, "Script of timed input commands")->type_name("FILE");
-  run->add_option("--until", numbers.until,
-                  "End the run at this unscaled time, 0 or more (default: the script's end, or 600 s)")
-      ->type_name("SECONDS");
-  run->add_option("--trace", hl.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
-  run->add_flag("--summary", hl.summary, "Print a readable account of the run");
-  run->add_option("--positions", hl.positions,
-                  "Write the exact world pose of every object each frame (to compare platforms bit for bit)")
-      ->type_name("FILE");
+  p.add(run, app::kRun);
   run->footer(script_help);
 
-  std::vector<std::string> prefs_args;
+  app::CommandLine line;
   auto* prefs = cli.add_subcommand("prefs", "Read and edit the saved progress");
-  add_common(prefs, common, numbers);
-  prefs->add_option("action", prefs_args, "list | get KEY | set KEY INT | set-text KEY TEXT | delete KEY");
+  p.add(prefs, app::kPrefs);
+  prefs->add_option("action", line.prefs_args, "list | get KEY | set KEY INT | set-text KEY TEXT | delete KEY");
   prefs->footer("  list               KEY=VALUE lines sorted by key, texts in double quotes\n"
                 "  get KEY            the value alone; exit 1 when the key is missing\n"
                 "  set KEY INT        store a 32-bit integer\n"
                 "  set-text KEY TEXT  store a text\n"
                 "  delete KEY         remove a key");
 
-  std::vector<std::string> check_files;
   auto* check = cli.add_subcommand("check", "Validate scene files (all built-in scenes when none is named)");
-  add_common(check, common, numbers);
-  check->add_option("files", check_files, "Scene files")->type_name("FILE...");
+  p.add(check, app::kCheck);
+  check->add_option("files", line.check_files, "Scene files")->type_name("FILE...");
 
-  cli.footer("Exit status: 0 success, 1 internal failure (or a trace that cannot be written), 2 bad input.\n"
-             "SIGTERM and SIGINT end a run cleanly: the trace and the saved progress are written out,\n"
-             "the trace ends with reason \"signal\", and the status is 128 + the signal number.\n"
-             "Data directory: $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.");
+  cli.footer(std::string("Exit status: 0 success, 1 internal failure (or a trace that cannot be written), 2 bad input.\n"
+                         "SIGTERM and SIGINT end a run cleanly: the trace and the saved progress are written out,\n"
+                         "the trace ends with reason \"signal\", and the status is 128 + the signal number.\n") +
+             app::kEnvironmentHelp);
 
   try {
     cli.parse(argc, argv);
@@ -121,6 +108,18 @@ int main(int argc, char** argv) {
     std::cerr << "hoprush: " << e.what() << "\n(see hoprush --help)\n";
     return 2;
   }
+  // Every option is checked here, before anything is made (data dir, store, log).
+  try {
+    line.command = *run ? app::Command::Run : *prefs ? app::Command::Prefs : *check ? app::Command::Check
+                                                                             : app::Command::Play;
+    p.take(line);
+    app::check_command_line(line);
+  } catch (const app::BadInput& e) {
+    std::cerr << "hoprush: " << e.what() << "\n";
+    return 2;
+  }
+  line.window.process_start = process_start;
+  app::CommonOptions& common = line.common;
   // Until a command opens its log, diagnostics go to stderr: stdout carries only the trace,
   // check's results and prefs output.
   {
@@ -130,26 +129,13 @@ int main(int argc, char** argv) {
     spdlog::set_default_logger(early);
   }
   try {
-    if (!numbers.seed.empty()) common.seed = app::seed_option(numbers.seed);
-    if (!numbers.until.empty()) hl.until = app::until_option(numbers.until);
-    for (auto [text, out] : {std::pair{&numbers.play_scene, &win.scene}, std::pair{&numbers.run_scene, &hl.scene}})
-      if (!text->empty()) *out = app::scene_option(*text);
-  } catch (const app::BadInput& e) {
-    std::cerr << "hoprush: " << e.what() << "\n";
-    return 2;
-  }
-
-  try {
-    if (*run) {
-      if (!headless) {
-        std::cerr << "hoprush run: add --headless (the window is hoprush play)\n";
-        return 2;
-      }
-      return app::run_headless(common, hl);
+    switch (line.command) {
+      case app::Command::Run: return app::run_headless(common, line.headless);
+      case app::Command::Prefs: return app::run_prefs(common, line.prefs_args);
+      case app::Command::Check: return app::run_check(common, line.check_files);
+      case app::Command::Play: break;
     }
-    if (*prefs) return app::run_prefs(common, prefs_args);
-    if (*check) return app::run_check(common, check_files);
-    return app::run_window(common, win);
+    return app::run_window(common, line.window);
   } catch (const std::invalid_argument& e) {
     std::cerr << "hoprush: " << e.what() << "\n";
     return 2;

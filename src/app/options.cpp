@@ -7,27 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/text/numbers.h"
+#include <fcntl.h>
 
 namespace app {
-
-uint64_t seed_option(const std::string& text) {
-  auto v = eng::parse_uint64(text);
-  if (!v) throw BadInput("--seed: \"" + text + "\" is not a seed (a whole number from 0 to 18446744073709551615)");
-  return *v;
-}
-
-double until_option(const std::string& text) {
-  auto v = eng::parse_finite(text);
-  if (!v || *v < 0) throw BadInput("--until: \"" + text + "\" is not a number of seconds (0 or more)");
-  return *v;
-}
-
-int scene_option(const std::string& text) {
-  auto v = eng::parse_int32(text);
-  if (!v || *v < 0 || *v > 99) throw BadInput("--scene: \"" + text + "\" is not a build index (0 to 99)");
-  return *v;
-}
 
 std::string default_data_dir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -59,6 +41,12 @@ void prepare_data_dir(const std::string& dir) {
   if (!ensure_data_dir(dir, err)) throw BadInput(err);
   if (::access(dir.c_str(), W_OK | X_OK) != 0)
     throw BadInput("cannot use the data directory " + dir + ": " + std::strerror(errno));
+  // Root passes every access test: only making a file tells (/proc takes none).
+  const std::string probe = dir + "/.hoprush-probe-" + std::to_string(::getpid());
+  int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw BadInput("cannot use the data directory " + dir + ": " + std::strerror(errno));
+  ::close(fd);
+  ::unlink(probe.c_str());
   const std::string store = dir + "/prefs.sqlite3";
   struct stat st {};
   if (::stat(store.c_str(), &st) == 0 && !S_ISREG(st.st_mode))

@@ -14,7 +14,7 @@ struct CommonOptions {
   std::string assets_dir;
   std::optional<uint64_t> seed;
   bool offline = false;
-  std::string clock;  // YYYY-MM-DDTHH:MM:SS, empty: the real clock
+  std::string clock;  // YYYY-MM-DDTHH:MM:SS (checked by clock_option), empty: the real clock
   std::string ads = "";  // finish, skip, fail, none; empty: the command's default
   std::string platform = "android";  // android, ios, other: the runtime platform the game sees
   bool force_online = false;  // tests: the device always reports a network
@@ -26,18 +26,13 @@ struct BadInput : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The numbers of the command line (and of the page's address): the value, or throws BadInput
-// with the message the program prints ("--seed: \"-1\" is not a seed (...)").
-uint64_t seed_option(const std::string& text);
-double until_option(const std::string& text);
-int scene_option(const std::string& text);
-
 // $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.
 std::string default_data_dir();
 // Creates the data directory (mode 0700) if missing; false with `err` when it cannot be had.
 bool ensure_data_dir(const std::string& dir, std::string& err);
-// ensure_data_dir(), then checks that the directory can be written and that the store's
-// place holds a file, if anything; throws BadInput naming the path and the reason.
+// ensure_data_dir(), then checks that files can be made in the directory (a file is made and
+// removed: the permission bits do not tell, for root or on /proc) and that the store's place
+// holds a file, if anything; throws BadInput naming the path and the reason.
 void prepare_data_dir(const std::string& dir);
 
 }  // namespace app

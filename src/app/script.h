@@ -21,9 +21,11 @@ struct ScriptLine {
 
 struct ScriptError {
   std::string file;
-  int line;
+  int line;  // 0: the whole file (it cannot be read)
   std::string message;
-  std::string text() const { return file + ": line " + std::to_string(line) + ": " + message; }
+  std::string text() const {
+    return line > 0 ? file + ": line " + std::to_string(line) + ": " + message : file + ": " + message;
+  }
 };
 
 // Parses a whole script; false with `err` set at the first bad line.

@@ -5,8 +5,9 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
-#include "app/options.h"
+#include "app/command_line.h"
 #include "app/window_main.h"
 #include "platform/ui/ui_pointer.h"
 
@@ -36,29 +37,21 @@ EMSCRIPTEN_KEEPALIVE int hoprush_pref(const char* key, int fallback) {
 }  // extern "C"
 
 int main(int argc, char** argv) {
-  app::CommonOptions common;
-  common.data_dir = "/save";
-  common.assets_dir = "/assets";
-  app::WindowOptions win;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-    try {
-      if (a == "--scene") win.scene = app::scene_option(value());
-      else if (a == "--seed") common.seed = app::seed_option(value());
-      else if (a == "--clock") common.clock = value();
-      else if (a == "--script") win.script = value();
-      else if (a == "--offline") common.offline = true;
-      else if (a == "--fixed-step") win.fixed_step = true;
-      else if (a == "-v") common.verbose = true;
-      else std::cerr << "hoprush: unknown page argument \"" << a << "\" ignored\n";
-    } catch (const app::BadInput& e) {
-      std::cerr << "hoprush: the page's address: " << e.what() << "\n";
-      return 2;
-    }
+  // The address's arguments, read by the command line's own rows (ranges and messages).
+  app::CommandLine cl;
+  try {
+    std::vector<std::string> ignored;
+    cl = app::read_page_arguments(std::vector<std::string>(argv + 1, argv + argc), ignored);
+    for (auto& a : ignored) std::cerr << "hoprush: unknown page argument \"" << a << "\" ignored\n";
+    cl.common.data_dir = "/save";
+    cl.common.assets_dir = "/assets";
+    app::check_command_line(cl);
+  } catch (const app::BadInput& e) {
+    std::cerr << "hoprush: the page's address: " << e.what() << "\n";
+    return 2;
   }
   try {
-    return app::run_window(common, win);
+    return app::run_window(cl.common, cl.window);
   } catch (const std::exception& e) {
     std::cerr << "hoprush: internal failure: " << e.what() << "\n";
     return 1;

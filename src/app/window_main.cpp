@@ -66,12 +66,9 @@ class WindowGame {
   bool start(const CommonOptions& common) {
     backend::WindowConfig cfg;
     cfg.fullscreen = opts_.fullscreen;
-    if (!opts_.size.empty()) {
-      std::string err;
-      if (!backend::parse_window_size(opts_.size, cfg.width, cfg.height, err)) {
-        std::cerr << "hoprush: " << err << "\n";
-        return fail(2);
-      }
+    if (opts_.width > 0 && opts_.height > 0) {  // checked with the command line
+      cfg.width = opts_.width;
+      cfg.height = opts_.height;
     }
     if (!loop_.prepare()) return fail(loop_.status());
 
@@ -95,6 +92,9 @@ class WindowGame {
     eng::Engine& engine = loop_.engine();
     started_ = true;
     engine.log().info(fmt::format("window {}x{}, OpenGL {}", window_->width(), window_->height(), window_->gl_description()));
+    if (window_->width() < cfg.width || window_->height() < cfg.height)
+      engine.log().warning(fmt::format("window size {}x{} is larger than the display: {}x{}", cfg.width, cfg.height,
+                                       window_->width(), window_->height()));
     renderer_ = backend::Renderer::create(window_->gles(), err);
     if (!renderer_) {
       engine.log().error("renderer: " + err);

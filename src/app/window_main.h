@@ -10,7 +10,7 @@ namespace app {
 
 struct WindowOptions {
   int scene = 0;
-  std::string size;  // WxH
+  int width = 0, height = 0;  // pixels (checked by size_option); 0: the portrait default
   bool fullscreen = false;
   std::string script;
   // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless

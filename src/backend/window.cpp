@@ -20,27 +20,6 @@ struct ContextTry {
 
 }  // namespace
 
-bool parse_window_size(const std::string& text, int& w, int& h, std::string& err) {
-  size_t x = text.find_first_of("xX");
-  auto number = [](const std::string& s, int& out) {
-    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::stoi(s);
-    return true;
-  };
-  int a = 0, b = 0;
-  if (x == std::string::npos || !number(text.substr(0, x), a) || !number(text.substr(x + 1), b)) {
-    err = "--size \"" + text + "\": expected WIDTHxHEIGHT in pixels, e.g. 540x960";
-    return false;
-  }
-  if (a < 64 || b < 64 || a > 16384 || b > 16384) {
-    err = "--size \"" + text + "\": each side must be 64 to 16384 pixels";
-    return false;
-  }
-  w = a;
-  h = b;
-  return true;
-}
-
 struct Window::Impl {
   SDL_Window* win = nullptr;
   SDL_GLContext ctx = nullptr;
@@ -90,6 +69,15 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     err = std::string("only SDL's \"") + driver + "\" video driver is available";
     return nullptr;
   }
+  // A window no bigger than the display can take (its usable area), in the shape asked for:
+  // a size beyond it would only cost memory for pixels nobody sees.
+  int width = cfg.width, height = cfg.height;
+  if (SDL_Rect usable; SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+                       (width > usable.w || height > usable.h)) {
+    const double k = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+    width = std::max(1, static_cast<int>(width * k));
+    height = std::max(1, static_cast<int>(height * k));
+  }
   auto impl = std::make_unique<Impl>();
   // Desktop GL 3.3 core first (with antialiasing, then without), OpenGL ES 3.0 last.
   // HOPRUSH_GL=es asks for ES alone: the phones' path, tried on a desktop.
@@ -122,8 +110,8 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, t.samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, t.samples);
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    impl->win = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, cfg.width,
-                                 cfg.height, flags);
+    impl->win = SDL_CreateWindow(cfg.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                 height, flags);
     if (!impl->win) {
       why = SDL_GetError();
       continue;

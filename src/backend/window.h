@@ -29,8 +29,6 @@ struct WindowEvent {
   int width = 0, height = 0;                                // Resized: the new window size
 };
 
-// Parses "WxH" (e.g. "540x960"); false with `err` naming what is wrong.
-bool parse_window_size(const std::string& text, int& w, int& h, std::string& err);
 
 class Window {
  public:

@@ -61,8 +61,29 @@ TEST_F(CliContract, BadNumbersAndPathsAreRefusedNamingWhatIsWrong) {
            {"run --headless --seed 0x10", "--seed: \"0x10\""},
            {"run --headless --scene 100", "--scene: \"100\" is not a build index (0 to 99)"},
            {"run --headless --scene -1", "--scene: \"-1\""},
-           {"run --headless --script " + (dir / "a-folder").string(), "a-folder: line 0: is a directory, not a file"},
-           {"run --headless --script " + big, "big.txt: line 0: is larger than 1048576 bytes"},
+           {"run --headless --script " + (dir / "a-folder").string(),
+            (dir / "a-folder").string() + ": is a directory, not a file"},
+           {"run --headless --script " + big, big + ": is larger than 1048576 bytes"},
+           // Empty values are refused, not taken as if the option were absent.
+           {"run --headless --seed ''", "--seed: \"\" is not a seed"},
+           {"run --headless --until ''", "--until: \"\" is not a number of seconds"},
+           {"play --size ''", "--size: \"\" is not WIDTHxHEIGHT in pixels"},
+           {"run --headless --script ''", "--script: the value is empty"},
+           {"play --size 16384x16384", "--size: \"16384x16384\": each side must be 64 to 8192 pixels"},
+           {"play --size 540x960x2", "--size: \"540x960x2\" is not WIDTHxHEIGHT"},
+           // A year is four digits, nothing else.
+           {"run --headless --clock +202-01-01T10:00:00", "--clock: \"+202-01-01T10:00:00\" is not a date and time"},
+           {"run --headless --clock ' 202-01-01T10:00:00'", "--clock: \" 202-01-01T10:00:00\" is not a date"},
+           {"run --headless --clock -999-01-01T10:00:00", "--clock: \"-999-01-01T10:00:00\" is not a date"},
+           {"run --headless --clock 2026-02-30T10:00:00", "--clock: \"2026-02-30T10:00:00\""},
+           // Every command checks every option it takes, whether it uses it or not.
+           {"prefs --clock bogus list", "--clock: \"bogus\" is not a date and time YYYY-MM-DDTHH:MM:SS"},
+           {"check --ads maybe", "--ads: \"maybe\" is not finish, skip, fail or none"},
+           {"run --headless --platform windows", "--platform: \"windows\" is not android, ios or other"},
+           // A first scene the assets do not hold, before the window or the data dir.
+           {"run --headless --scene 42", "--scene: no scene with build index 42 in "},
+           {"play --scene 42", "--scene: no scene with build index 42 in "},
+           {"run --scene 1", "add --headless"},
            {"prefs set Cash \" 5\"", "hoprush prefs set Cash: \" 5\" is not a 32-bit integer"},
            {"prefs set Cash \"5 \"", "hoprush prefs set Cash: \"5 \" is not a 32-bit integer"},
            {"prefs set Cash +5", "\"+5\" is not a 32-bit integer"},
@@ -73,6 +94,7 @@ TEST_F(CliContract, BadNumbersAndPathsAreRefusedNamingWhatIsWrong) {
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;
     EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
     EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_FALSE(fs::exists(data)) << c.args << ": refused only after making the data dir";
   }
   // An unusable data dir or store names the reason.
   for (const Case& c : std::vector<Case>{
@@ -81,6 +103,9 @@ TEST_F(CliContract, BadNumbersAndPathsAreRefusedNamingWhatIsWrong) {
            {"run --headless --until 0 --data-dir " + (dir / "store-is-dir").string(),
             "prefs.sqlite3: Is a directory"},
            {"prefs list --data-dir " + (dir / "plain-file" / "below").string(), "Not a directory"},
+           // A folder that takes no files, whatever its permission bits say (root passes them).
+           {"run --headless --until 0 --data-dir /proc", "cannot use the data directory /proc: "},
+           {"prefs list --data-dir ''", "--data-dir: the value is empty"},
        }) {
     Result r = raw(c.args);
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;

@@ -65,7 +65,7 @@ TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {
            {"run --headless --script " + bad_arg, "arg.txt: line 1: UIManager.Play_ComeDown takes an int"},
            {"run --headless --script " + bad_focus, "focus.txt: line 1: focus takes lost or gained"},
            {"run --headless --scene 1 --script " + no_ui, "ui.txt: line 1: no UI object named \"PlayButton\""},
-           {"run --headless --script /nonexistent/s.txt", "s.txt: line 0: cannot be read"},
+           {"run --headless --script /nonexistent/s.txt", "/nonexistent/s.txt: cannot be read"},
            {"run --headless --scene 42", "no scene with build index 42"},
            {"run --headless --clock 2026-13-01T00:00:00", "--clock"},
            {"check " + broken_scene, "07-broken.json: /objects/0/name"},
@@ -268,7 +268,8 @@ TEST_F(Cli, CheckPassesEveryBuiltInScene) {
 TEST_F(Cli, HelpListsTheCommands) {
   Result r = run("--help");
   EXPECT_EQ(r.status, 0);
-  for (const char* word : {"play", "run", "prefs", "check", "--data-dir", "--seed"})
+  for (const char* word : {"play", "run", "prefs", "check", "--data-dir", "--seed", "HOPRUSH_ASSETS",
+                           "HOPRUSH_NETWORK=up", "HOPRUSH_GL=es", "HOPRUSH_UI=off", "XDG_DATA_HOME"})
     EXPECT_NE(r.out.find(word), std::string::npos) << word;
   // The script commands are told where scripts are taken.
   for (const char* cmd : {"run --help", "play --help"}) {

@@ -188,27 +188,6 @@ TEST(Screenshot, PngRoundTripsAndRelativePathsGoUnderTheDataDir) {
   EXPECT_FALSE(backend::write_png(out.string(), px, 4, 3, err));  // size does not match the pixels
 }
 
-TEST(WindowOptions, SizeIsWidthByHeightInPixels) {
-  struct Case {
-    const char* text;
-    bool ok;
-    int w, h;
-  } cases[] = {{"540x960", true, 540, 960}, {"1080X1920", true, 1080, 1920}, {"540", false, 0, 0},
-               {"x960", false, 0, 0},       {"540x", false, 0, 0},          {"-5x960", false, 0, 0},
-               {"10x10", false, 0, 0},      {"540x960x2", false, 0, 0},     {"abcxdef", false, 0, 0}};
-  for (auto& c : cases) {
-    int w = 0, h = 0;
-    std::string err;
-    EXPECT_EQ(backend::parse_window_size(c.text, w, h, err), c.ok) << c.text;
-    if (c.ok) {
-      EXPECT_EQ(w, c.w);
-      EXPECT_EQ(h, c.h);
-    } else {
-      EXPECT_NE(err.find(c.text), std::string::npos) << err;
-    }
-  }
-}
-
 // --- the real window ----------------------------------------------------------------------
 
 struct GameRun {
