@@ -25,6 +25,7 @@
 #include "runner/player_mover.h"
 #include "support/test_game.h"
 #include "support/picture.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -335,6 +336,23 @@ TEST(GameWindow, TheKeyGSavesNumberedScreenshotsAtTwiceThePhoneSize) {
     for (int x = 0; x + 1 < second.w; x += 2)
       if (std::abs(second.at(x, y)[0] - second.at(x + 1, y)[0]) > 24) ++odd;
   EXPECT_GT(odd, 200);
+}
+
+TEST(GameWindow, ASizeLargerThanTheDisplayShrinksToItInItsShape) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"window"};
+  fs::path data = tmp.path() / "data";
+  fs::path script = tmp.path() / "shot.txt";
+  std::ofstream(script) << "0.5 screenshot big.png\n0.6 quit\n";
+  // Four times a phone's size each way: far larger than any display these tests run on.
+  GameRun r = run_game("play --scene 0 --size 4320x7680 --script '" + script.string() + "' " + common_args(data),
+                       tmp.path());
+  ASSERT_EQ(r.status, 0) << r.err;
+  test::Picture p;
+  ASSERT_TRUE(p.load(data / "screenshots" / "big.png"));
+  EXPECT_LT(p.w, 4320);
+  EXPECT_NEAR(static_cast<double>(p.h) / p.w, 7680.0 / 4320.0, 0.01) << p.w << "x" << p.h;
+  EXPECT_NE(test::read_text(data / "hoprush.log").find("is larger than the display"), std::string::npos);
 }
 
 TEST(GameWindow, AShownAdCoversTheGameAsATestAdAndHoldsTheSound) {
