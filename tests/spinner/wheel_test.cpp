@@ -98,6 +98,23 @@ TEST_P(SpinPress, StartsASpinOnlyWhenReadyAndPermitted) {
   } else if (!was_spinning) {
     EXPECT_FALSE(w.spinner->spinning());
     EXPECT_FLOAT_EQ(w.angle(), angle) << "the wheel stands still";
+  } else {
+    // A press during a spin leaves the spin as it is: the same spin unpressed turns at the
+    // same speed, stops at the same angle and pays the same segment.
+    EXPECT_TRUE(w.spinner->spinning());
+    Wheel twin(7, c.energy);
+    c.before(twin);
+    twin.game.frame();
+    twin.game.frame();
+    EXPECT_FLOAT_EQ(w.spinner->speed(), twin.spinner->speed());
+    EXPECT_FLOAT_EQ(w.angle(), twin.angle());
+    w.until_stopped();
+    twin.until_stopped();
+    EXPECT_FLOAT_EQ(w.angle(), twin.angle());
+    ASSERT_TRUE(w.detector->lastTouchObject && twin.detector->lastTouchObject);
+    EXPECT_EQ(w.detector->lastTouchObject->name(), twin.detector->lastTouchObject->name());
+    EXPECT_EQ(w.game.prefs().get_int(keys::Cash, 0), twin.game.prefs().get_int(keys::Cash, 0));
+    EXPECT_EQ(w.game.prefs().get_int(keys::QuillbarDiamond, 0), twin.game.prefs().get_int(keys::QuillbarDiamond, 0));
   }
   EXPECT_EQ(w.shown("WatchVideoButton"), c.offers_video);
   EXPECT_EQ(w.shown("VideoOffer"), c.offers_video);
@@ -271,6 +288,33 @@ TEST(Prize, EachStopFliesItsOwnPictureWhichGoesWhenItLands) {
   EXPECT_TRUE(box->children().empty());
   EXPECT_TRUE(w.shown("RewardLayer/Shine"));
   EXPECT_TRUE(w.shown("RewardLayer/RewardDisc/RewardPicture"));
+}
+
+// Both wheels come to rest on the first frame whose speed falls below 0.1 degrees a frame,
+// not earlier (where the segment under the pointer would be another).
+TEST(SpinRampStop, IsTheFirstStepBelowATenth) {
+  for (uint64_t seed : {7u, 11u, 15u}) {
+    eng::Random rnd(seed);
+    SpinRamp ramp;
+    ramp.start(rnd, 5, 7, 20, 25);
+    float before = ramp.rotSpeed;
+    bool slowing = false;
+    int steps = 0;
+    while (!ramp.step(1.0f / 60) && steps < 100000) {
+      slowing = slowing || ramp.deccelarate;
+      before = ramp.rotSpeed;
+      ++steps;
+    }
+    ASSERT_TRUE(slowing) << seed;
+    EXPECT_LT(ramp.rotSpeed, 0.1f) << seed;
+    EXPECT_GE(before, 0.1f) << seed << ": it should have stopped a step earlier";
+    EXPECT_FALSE(ramp.accelarate || ramp.deccelarate) << seed;
+  }
+  // And the wheel on the screen stops there too.
+  Wheel w(11, 1);
+  w.press_spin();
+  w.until_stopped();
+  EXPECT_LT(w.spinner->speed(), 0.1f);
 }
 
 TEST(Prize, TheSameSeedSpinsTheSameWay) {
