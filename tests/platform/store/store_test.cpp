@@ -396,17 +396,28 @@ TEST_F(SqlitePrefStoreTest, WriteSurvivesKillOfTheWritingProcess) {
 }
 
 TEST_F(SqlitePrefStoreTest, AFrameSavesAllOfItsWritesOrNone) {
+  // What the killed child read back in its own frame, told to the parent through a pipe (an
+  // expectation inside the child would die with it).
+  int seen[2];
+  ASSERT_EQ(pipe(seen), 0);
   run_and_kill([&] {
+    close(seen[0]);
     auto store = open_sqlite_store(path_);
     store->set_int("Cash", 10);
     store->set_int("QuillbarDiamond", 5);
     store->end_frame();
     // The next frame pays both again, but is killed before it ends.
     store->set_int("Cash", 20);
-    EXPECT_EQ(store->get_int("Cash"), 20);  // read back in its own frame
+    const int32_t cash = store->get_int("Cash");
+    if (write(seen[1], &cash, sizeof cash) != static_cast<ssize_t>(sizeof cash)) _exit(4);
     store->set_int("QuillbarDiamond", 8);
     raise(SIGKILL);
   });
+  close(seen[1]);
+  int32_t read_back = -1;
+  EXPECT_EQ(read(seen[0], &read_back, sizeof read_back), static_cast<ssize_t>(sizeof read_back));
+  close(seen[0]);
+  EXPECT_EQ(read_back, 20) << "a write is read back in its own frame";
   auto store = open_sqlite_store(path_);
   EXPECT_EQ(store->get_int("Cash"), 10);
   EXPECT_EQ(store->get_int("QuillbarDiamond"), 5);
@@ -563,6 +574,15 @@ const std::vector<BadFileCase>& bad_file_cases() {
       {"WalLeftWithoutItsDatabase",
        [](const std::string& p) {
          write_bytes(p + "-wal", noise(4128, 5));
+         return files_of(p);
+       },
+       "without its database"},
+      // A first start killed after SQLite made the file but before the store was set up, then
+      // a WAL from elsewhere: SQLite would drop that WAL; it is kept aside.
+      {"WalBesideAnEmptyDatabase",
+       [](const std::string& p) {
+         write_bytes(p, "");
+         write_bytes(p + "-wal", noise(4128, 6));
          return files_of(p);
        },
        "without its database"},
