@@ -111,12 +111,47 @@ TEST_F(Cli, HeadlessRunFollowsTheScriptAndTracesTheRun) {
   EXPECT_EQ(again.out, r.out);
 }
 
-TEST_F(Cli, UntilEndsTheRunAtThatTime) {
-  Result r = run("run --headless --scene 0 --until 2 --trace -");
+TEST_F(Cli, ARunEndsAtUntilElseAtItsScriptsEndElseAt600s) {
+  struct Case {
+    std::string args;
+    std::string script;  // "" for none
+    std::string reason;
+    double end;          // the end event's time
+  };
+  for (const Case& c : std::vector<Case>{
+           {"--until 2", "", "until", 2.0},
+           {"--until 3", "1 focus lost\n", "until", 3.0},
+           // However long the script: its last line runs, then the run ends.
+           {"", "1 focus lost\n601.5 focus gained\n", "script", 601.5},
+           {"", "", "until", 600.0},
+       }) {
+    std::string args = "run --headless --scene 0 --trace - " + c.args;
+    if (!c.script.empty()) args += " --script " + file("ends.txt", c.script);
+    Result r = run(args);
+    ASSERT_EQ(r.status, 0) << c.args << r.err;
+    auto ev = trace_of(r.out);
+    ASSERT_FALSE(ev.empty());
+    EXPECT_EQ(ev.back()["reason"], c.reason) << args;
+    EXPECT_NEAR(ev.back()["t"].get<double>(), c.end, 1.0 / 120) << args;
+  }
+}
+
+// --summary tells each event of the trace in words, in order: here every shown or hidden
+// object as the trace has it.
+TEST_F(Cli, SummaryTellsWhatTheTraceHolds) {
+  std::string trace = (dir / "trace.json").string();
+  Result r = run("run --headless --scene 1 --until 5 --summary --trace " + trace);
   ASSERT_EQ(r.status, 0) << r.err;
-  auto ev = trace_of(r.out);
-  EXPECT_EQ(ev.back()["reason"], "until");
-  EXPECT_EQ(ev.back()["f"], 120);
+  std::vector<std::string> said, told;
+  for (auto& e : trace_of(test::read_text(trace)))
+    if (e["ev"] == "active") said.push_back(e["path"].get<std::string>() + (e["value"] == true ? " shown" : " hidden"));
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 10 && (line.ends_with(" shown") || line.ends_with(" hidden"))) told.push_back(line.substr(11));
+  ASSERT_GE(said.size(), 2u);
+  EXPECT_EQ(told, said);
+  EXPECT_NE(r.out.find("    0.00s  scene 1 is running"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("run ends (until) in scene 1"), std::string::npos) << r.out;
 }
 
 TEST_F(Cli, PrefsEditsAndListsTheStore) {
