@@ -115,7 +115,7 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string& t, CommandLine& o) { o.headless.until = until_option(t); }},
     {"--trace", "FILE|-", "Write the trace (JSON Lines) to FILE, or - for stdout", kRun,
      [](const std::string& t, CommandLine& o) { o.headless.trace = named("--trace", t); }},
-    {"--summary", "", "Print a readable account of the run on stdout instead of a trace", kRun,
+    {"--summary", "", "Print a readable account of the run on stdout", kRun,
      [](const std::string&, CommandLine& o) { o.headless.summary = true; }},
     {"--positions", "FILE",
      "Write the exact world pose of every object each frame (to compare platforms bit for bit)", kRun,
