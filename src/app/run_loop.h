@@ -3,6 +3,10 @@
 // feeds its platform's events (pointer, keys, focus) into engine().input() and calls frame()
 // once per frame with that frame's time; the window adds only drawing, its events and its
 // clock, so the browser's per-frame callback drives the same loop one frame at a time.
+// A frame the engine holds for a full-screen ad (see the frame order in
+// platform/scene/engine.h) is still a frame here: the script's due lines run (a `call` reaches
+// the game at once, presses wait in the input queue), the trace and --until count it, and the
+// window draws it.
 #pragma once
 #include <csignal>
 #include <cstdio>

@@ -180,4 +180,31 @@ TEST(AdHold, APressAfterARefusedShowPlaysTheVideoItLeftLoaded) {
   EXPECT_EQ(adtest::saved(*g, "RewardWacthed"), 1);
 }
 
+// The window losing the focus under an ad pauses the run once the ad has gone (the focus
+// change waits with the rest of the input); lost and regained under the ad, it is as if it
+// had never left.
+TEST(AdHold, AFocusChangeUnderTheAdReachesTheGameAfterItOnlyIfItStands) {
+  for (bool regained : {false, true}) {
+    auto g = adtest::start({true, "finish"});
+    g->run_until(4.5);  // the run has started
+    ASSERT_TRUE(GameManager::gameStart);
+    AdsCallerManager::Instance()->LoadAdCall();
+    g->run_until(5.0);
+    ASSERT_TRUE(g->engine().held());
+    g->engine().input().push_focus(false);
+    g->run_until(5.5);
+    if (regained) g->engine().input().push_focus(true);
+    g->run_until(6.0);
+    EXPECT_EQ(g->engine().time().time_scale(), 1.0f) << "nothing of the game ran under the ad";
+    g->run_until(8.0);  // the interstitial is over
+    const char* what = regained ? "regained" : "lost";
+    EXPECT_EQ(g->engine().time().time_scale(), regained ? 1.0f : 0.0f) << what;
+    EXPECT_EQ(g->find("Hub/Canvas/PauseMenu")->active_self(), !regained) << what;
+    // A pause has its own ad: the interstitial loaded meanwhile comes up after the first.
+    int shown = 0;
+    for (auto& e : g->events_of("ad_screen")) shown += e["value"] == true;
+    EXPECT_EQ(shown, regained ? 1 : 2) << what;
+  }
+}
+
 }  // namespace

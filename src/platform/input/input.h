@@ -38,6 +38,11 @@ class Input {
                const std::function<void(bool)>& focus_dispatch = {});
   // Clears the per-frame states.
   void end_frame();
+  // While the game is held (a full-screen ad covers it), focus changes only queue up: of
+  // those, the last one stands (a focus lost and regained under the ad never reaches the game).
+  void settle_focus() {
+    if (focus_queue_.size() > 1) focus_queue_.erase(focus_queue_.begin(), focus_queue_.end() - 1);
+  }
 
  private:
   std::vector<PointerEvent> queue_;

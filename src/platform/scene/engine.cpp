@@ -138,6 +138,7 @@ void Engine::frame(double unscaled_dt) {
   Scene* s = scene_.get();
   if (held_) {
     ads_.deliver(time_.unscaled_time());  // 2: the outside events, and nothing else of the game
+    input_.settle_focus();                 // the input waits; of its focus changes the last one counts
   } else if (s) {
     s->run_first_frames();                                 // 1
     input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2

@@ -31,8 +31,8 @@
 // the steps above only the outside-event point of step 2 runs, then step 7's commit. So the
 // ad's own count-down and the networks' loads go on (they run on unscaled time and report at
 // that point), while first frames, input, physics, frame hooks, tweens, scheduled operations,
-// routines and the switch to a loaded scene all wait; queued pointer events, keys and focus
-// changes wait in their queues. The ad closes at that same point (its close, reward and show
+// routines and the switch to a loaded scene all wait; queued pointer events and keys wait in
+// their queues, and of the focus changes only the last one waits. The ad closes at that same point (its close, reward and show
 // result are raised there, in order, and their handlers run then, as at any outside event);
 // the next frame is the game's first frame after the ad, one ordinary frame of game time
 // later than the last one before it. An ad put up during a frame (by the game's own code at
