@@ -454,17 +454,20 @@ TEST(GameWindow, AHitFlashesRedAndAHeldButtonIsDrawnPressedIn) {
     ASSERT_EQ(run_game("prefs set NoAdsPurchase 1 " + common_args(data), tmp.path()).status, 0);
     fs::path script = tmp.path() / "hit.txt";
     // Window scripts run on real time (and a slow frame holds game time back): the life is
-    // taken straight from the hub, and a few pictures just after it catch the flash.
-    std::ofstream(script) << "4.9 screenshot before.png\n"
-                             "5.0 call UIManager.ReduceLife\n"
-                             "5.05 screenshot hit0.png\n"
-                             "5.12 screenshot hit1.png\n"
-                             "5.2 screenshot hit2.png\n"
-                             "5.32 screenshot hit3.png\n"
-                             "5.45 screenshot hit4.png\n"
-                             "6.0 down MenuButton\n"
-                             "6.1 screenshot held.png\n"
-                             "6.2 quit\n";
+    // taken straight from the hub, and a few pictures just after it catch the flash. All of
+    // it within the count-down (4 s of game time, never less in real time): the run has not
+    // started, so a focus loss (a window test opening its window beside this one takes the
+    // focus) cannot pause it and hide the menu button.
+    std::ofstream(script) << "1.9 screenshot before.png\n"
+                             "2.0 call UIManager.ReduceLife\n"
+                             "2.05 screenshot hit0.png\n"
+                             "2.12 screenshot hit1.png\n"
+                             "2.2 screenshot hit2.png\n"
+                             "2.32 screenshot hit3.png\n"
+                             "2.45 screenshot hit4.png\n"
+                             "3.0 down MenuButton\n"
+                             "3.1 screenshot held.png\n"
+                             "3.2 quit\n";
     GameRun r = run_game("play --scene 1 --size " + std::string(size) + " --script '" + script.string() + "' " +
                              common_args(data),
                          tmp.path());
