@@ -8,6 +8,7 @@
 
 #include "app/options.h"
 #include "app/window_main.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/ui_pointer.h"
 
 // What the page (and its browser test) may ask the running game.

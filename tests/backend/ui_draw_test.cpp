@@ -23,6 +23,7 @@
 #include "backend/sprites.h"
 #include "backend/text_cache.h"
 #include "backend/ui_renderer.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
 #include "platform/ui/sprite_names.h"

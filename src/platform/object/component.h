@@ -12,6 +12,7 @@ class Component;
 class Scene;
 class Engine;
 class Routine;
+struct EngineServices;
 struct TypeInfo;
 
 // What a contact report tells a component: the other object (and its collider).
@@ -28,6 +29,8 @@ class Component {
   GameObject& object() const { return *object_; }
   Scene& scene() const;
   Engine& engine() const;
+  // The engine's services, as the engine's own service layers reach them.
+  const EngineServices& services() const;
   const TypeInfo* type() const { return type_; }
   // Handle to the owning object (null once it is destroyed).
   ObjectRef object_ref() const;

@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "platform/text/numbers.h"
-#include "platform/ui/sprite_names.h"
 
 namespace eng {
 
@@ -59,18 +58,6 @@ bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& pa
   double v = j.get<double>();
   if (v >= r.lo && v <= r.hi) return true;
   ctx.error(path, j.dump() + fmt::format(" is out of range ({} to {})", r.lo, r.hi));
-  return false;
-}
-
-bool check_sprite_names(const json& j, LoadContext& ctx, const std::string& path) {
-  if (j.is_array()) {
-    bool ok = true;
-    for (size_t i = 0; i < j.size(); ++i) ok = check_sprite_names(j[i], ctx, path + "/" + std::to_string(i)) && ok;
-    return ok;
-  }
-  if (!j.is_string() || j.get_ref<const std::string&>().empty() || is_sprite_name(j.get_ref<const std::string&>()))
-    return true;
-  ctx.error(path, "unknown sprite \"" + j.get<std::string>() + "\"");
   return false;
 }
 

@@ -160,8 +160,6 @@ struct Range {
 inline constexpr Range kDefaultRange{-1e6, 1e6};
 // Checks every number in `j` against `r`; reports the first one outside and returns false.
 bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path);
-// Checks that every text in `j` names a sprite (or is empty); reports each that does not.
-bool check_sprite_names(const json& j, LoadContext& ctx, const std::string& path);
 
 struct FieldInfo {
   std::string name;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/assets.h"
+#include "platform/assets/assets.h"
 
 namespace eng {
 
