@@ -273,6 +273,7 @@ void Scene::hand_over_kept(Scene& next) {
   std::vector<Component*> kept_comps;
   for (auto& o : moving) {
     o->scene_ = &next;
+    o->host_ = &next;
     for (auto& c : o->components_) kept_comps.push_back(c.get());
   }
   next.objects_.insert(next.objects_.begin(), std::make_move_iterator(moving.begin()),
