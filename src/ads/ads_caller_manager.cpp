@@ -7,7 +7,6 @@
 #include "core/keys.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
-#include "screens/ui_manager.h"
 #include "spinner/spinner.h"
 
 namespace {
@@ -317,7 +316,7 @@ void AdsCallerManager::set_pending(bool AdsCallerManager::*which) {
 }
 
 void AdsCallerManager::Reward_Player() {
-  UIManager* ui = UIManager::Instance();
+  GameHub* ui = game_context().hub.get();
   if (getFreeEnergy) {
     if (ui) ui->Reward();
   } else if (getCoins) {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/game_types.h"
+#include "game/game_types.h"
 #include "platform/scene/active_ui.h"
 #include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"

@@ -3,8 +3,6 @@
 #include "core/keys.h"
 #include "platform/anim/particles.h"
 #include "platform/scene/engine.h"
-#include "runner/camera_script.h"
-#include "screens/ui_manager.h"
 
 void GameManager::on_created() { instance = self_ref(this); }
 
@@ -18,14 +16,14 @@ void GameManager::on_first_frame() {
 }
 
 void GameManager::Play_Bg() {
-  if (auto* ui = UIManager::Instance()) ui->Play_ComeDown(0);
+  if (GameHub* ui = game_context().hub.get()) ui->Play_ComeDown(0);
 }
 
 void GameManager::Start_ComeDown() {
   engine().log().info("Called");
   if (index < 4) {
     if (index > 0) {
-      if (auto* ui = UIManager::Instance()) ui->Play_ComeDown(index);
+      if (GameHub* ui = game_context().hub.get()) ui->Play_ComeDown(index);
       if (comeDownObject)
         if (auto* img = comeDownObject->get_component<eng::Image>())
           if (index < static_cast<int>(comeDownImages.size())) img->set_sprite(comeDownImages[index]);
@@ -35,7 +33,7 @@ void GameManager::Start_ComeDown() {
   }
   auto& prefs = engine().prefs();
   if (engine().active_build_index() == 1 && prefs.get_int(keys::FirstTime, keys::fallback::FirstTime) == 0) {
-    if (auto* ui = UIManager::Instance()) ui->Show_Tutorial_Screen();
+    if (GameHub* ui = game_context().hub.get()) ui->Show_Tutorial_Screen();
     prefs.set_int(keys::FirstTime, 1);
     cancel_invoke("Start_ComeDown");
     if (comeDownObject) comeDownObject->set_active(false);
@@ -49,8 +47,8 @@ void GameManager::Start_ComeDown() {
 void GameManager::Level_Completed() {
   eng::GameObject* runner = scene().find_with_tag("Player");
   gameStart = false;
-  if (auto* cam = CameraScript::Instance()) cam->completed = true;
-  if (auto* ui = UIManager::Instance()) ui->Level_Completed();
+  if (FollowCamera* cam = game_context().camera.get()) cam->Completed_Level();
+  if (GameHub* ui = game_context().hub.get()) ui->Level_Completed();
   if (!PS) return;
   eng::ObjectRef fx = scene().instantiate(PS);
   if (!fx) return;
@@ -64,7 +62,7 @@ void GameManager::Level_Completed() {
 
 void GameManager::Game_Over() {
   gameStart = false;
-  if (auto* ui = UIManager::Instance()) ui->Game_Over();
+  if (GameHub* ui = game_context().hub.get()) ui->Game_Over();
 }
 
 void GameManager::Completed() { prevScore = score; }

@@ -1,11 +1,9 @@
 #include "runner/player_mover.h"
 
 #include "core/game_manager.h"
+#include "core/saturating.h"
 #include "platform/scene/engine.h"
-#include "hazards/animation1.h"
-#include "hazards/zombie_point.h"
 #include "runner/course_markers.h"
-#include "screens/ui_manager.h"
 
 using eng::Animation;
 
@@ -37,7 +35,7 @@ void PlayerMover::play(const char* clip, Animation::Mode mode) {
   if (!animation_) return;
   // Once the level is completed the runner dances for good: a late landing's run (or an
   // idle) must not cut the dance short.
-  if (UIManager* ui = UIManager::Instance(); ui && ui->completed_once()) {
+  if (GameHub* ui = game_context().hub.get(); ui && ui->completed_once()) {
     for (const std::string& on : animation_->playing())
       if (on.rfind("dance", 0) == 0) return;
   }
@@ -98,7 +96,7 @@ void PlayerMover::Jump_Btn() {
 }
 
 void PlayerMover::Jump(float force_x, float force_y, float force_z) {
-  if (auto* ui = UIManager::Instance()) ui->Play_PlayerJump();
+  if (GameHub* ui = game_context().hub.get()) ui->Play_PlayerJump();
   grounded = false;
   invoke("Jumped", 1);
   play("flip1", Animation::Mode::Layer);
@@ -122,7 +120,7 @@ void PlayerMover::Run() {
 }
 
 void PlayerMover::take_life() {
-  UIManager* ui = UIManager::Instance();
+  GameHub* ui = game_context().hub.get();
   int n = ui ? ui->ReduceLife() : 0;
   if (n <= 0) {
     if (auto* gm = GameManager::Instance()) gm->Game_Over();
@@ -132,7 +130,7 @@ void PlayerMover::take_life() {
 }
 
 void PlayerMover::Herdle_Collided() {
-  if (auto* ui = UIManager::Instance()) ui->Play_HurdleCollision();
+  if (GameHub* ui = game_context().hub.get()) ui->Play_HurdleCollision();
   attcked = true;
   if (player) player->set_active(false);
   if (!ragDollPrefab.empty() && ragDollPrefab[0]) {
@@ -146,7 +144,7 @@ void PlayerMover::Herdle_Collided() {
 eng::Routine PlayerMover::Attackded(std::string, eng::Animation*) {
   attcked = true;
   co_await eng::wait(0.4);
-  if (auto* ui = UIManager::Instance()) ui->Play_ZombieAttack();
+  if (GameHub* ui = game_context().hub.get()) ui->Play_ZombieAttack();
   eng::ObjectRef doll;
   if (!ragDollPrefab.empty() && ragDollPrefab[0]) doll = scene().instantiate(ragDollPrefab[0]);
   ragDoll = doll;
@@ -168,12 +166,12 @@ void PlayerMover::ReStart() {
   if (rigidbody) rigidbody->set_velocity({0, 0, 0});
   if (hurdles)
     for (eng::GameObject* h : hurdles->children())
-      if (auto* a = h->get_component<Animation1>()) a->Resume_Kinesa();
+      if (auto* a = h->get_component<RestartRewinds>()) a->Resume_Kinesa();
   attcked = false;
   if (TPosParent)
     for (eng::GameObject* c : TPosParent->children()) scene().destroy(c);
   if (index >= 0 && index < static_cast<int>(zomiesPoint.size()) && zomiesPoint[index])
-    if (auto* zp = zomiesPoint[index]->get_component<ZombiePoint>()) zp->Reset();
+    if (auto* zp = zomiesPoint[index]->get_component<RestartResets>()) zp->Reset();
   movePlayer = false;
   isOnWayPoint = true;
   if (player) player->set_active(true);
@@ -185,8 +183,8 @@ void PlayerMover::ReStart() {
 }
 
 void PlayerMover::Get_Life() {
-  if (auto* ui = UIManager::Instance()) {
-    ui->lives = saturating_add(ui->lives, 2);
+  if (GameHub* ui = game_context().hub.get()) {
+    ui->lives_left() = saturating_add(ui->lives_left(), 2);
     ui->ReduceLife();
   }
   ReStart();

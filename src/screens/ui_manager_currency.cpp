@@ -7,13 +7,6 @@
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
 
-int saturating_add(int a, int b) {
-  long long s = static_cast<long long>(a) + b;
-  if (s > INT_MAX) return INT_MAX;
-  if (s < INT_MIN) return INT_MIN;
-  return static_cast<int>(s);
-}
-
 void UIManager::add_to_balance(const char* key, int amount) {
   auto& prefs = engine().prefs();
   prefs.set_int(key, saturating_add(prefs.get_int(key, 0), amount));

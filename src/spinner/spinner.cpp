@@ -1,6 +1,5 @@
 #include "spinner/spinner.h"
 
-#include "energy/time_span_energy_bars.h"
 #include "platform/anim/animation.h"
 #include "platform/scene/engine.h"
 #include "spinner/detector.h"
@@ -54,7 +53,7 @@ void Spinner::Spin_This() {
   isclickable = false;
   ramp.start(engine().random(), 5, 7, 20, 25);
   spin = true;
-  if (TimeSpanEnergyBars* e = TimeSpanEnergyBars::Instance()) e->ReduceLife();
+  if (SpinEnergy* e = game_context().energy.get()) e->ReduceLife();
   Hide_VideoBtn();
   isClickAble(false);
   watchedCounter = 1;

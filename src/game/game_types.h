@@ -6,5 +6,6 @@ class Registry;
 }
 
 void register_game_types(eng::Registry& r);
-// Puts the game-wide values back to their program-start values (tests run many games).
+// Puts the game context (core/game_context.h) back to its program-start values (tests run
+// many games).
 void reset_game_statics();

@@ -1,29 +1,39 @@
-// The game-wide values: a new game in the same process starts from their program-start
-// values, whatever the game before it left in them.
+// The game context: a new game in the same process starts from the program-start values,
+// whatever the game before it left in them; the classes' names for them are the context's.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/game_manager.h"
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "core/keys.h"
+#include "game/game_types.h"
 #include "screens/ui_manager.h"
 #include "support/test_game.h"
 
 namespace {
 
-struct Counters {
-  GAME_WIDE(int, started, 5);
-  GAME_WIDE(std::string, name, "first");
-};
-
-TEST(GameWide, ADeclaredValueIsPutBackToItsStartValue) {
-  EXPECT_EQ(Counters::started, 5);
-  Counters::started = 40;
-  Counters::name = "changed";
-  reset_game_wide_values();
-  EXPECT_EQ(Counters::started, 5);
-  EXPECT_EQ(Counters::name, "first");
+TEST(GameWide, TheClassesNamesAreTheContextsValuesAndAResetPutsThemAllBack) {
+  GameContext& c = game_context();
+  GameManager::gameStart = true;
+  GameManager::prevScore = 7;
+  GameManager::distanceMultiplayer = 2;
+  UIManager::ShowLevleSlectionMenu = true;
+  UIManager::soundOn = false;
+  UIManager::vibraion_On = false;
+  EXPECT_TRUE(c.gameStart);
+  EXPECT_EQ(c.prevScore, 7);
+  EXPECT_EQ(c.distanceMultiplayer, 2.0f);
+  EXPECT_TRUE(c.ShowLevleSlectionMenu);
+  EXPECT_FALSE(c.soundOn);
+  EXPECT_FALSE(c.vibraion_On);
+  reset_game_statics();
+  EXPECT_FALSE(GameManager::gameStart);
+  EXPECT_EQ(GameManager::prevScore, 0);
+  EXPECT_EQ(GameManager::distanceMultiplayer, 4.0f);
+  EXPECT_FALSE(UIManager::ShowLevleSlectionMenu);
+  EXPECT_TRUE(UIManager::soundOn);
+  EXPECT_TRUE(UIManager::vibraion_On);
 }
 
 TEST(GameWide, ANewGameStartsFromTheProgramStartValues) {

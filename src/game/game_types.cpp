@@ -1,8 +1,8 @@
-#include "core/game_types.h"
+#include "game/game_types.h"
 
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "energy/time_span_energy_bars.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
@@ -35,4 +35,4 @@ void register_game_types(eng::Registry& r) {
   register_detector(r);
 }
 
-void reset_game_statics() { reset_game_wide_values(); }
+void reset_game_statics() { game_context() = GameContext{}; }
