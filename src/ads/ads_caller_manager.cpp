@@ -75,7 +75,7 @@ void AdsCallerManager::on_first_frame() {
     auto call = std::make_shared<eng::BoundCall>();
     call->target = object_ref();
     call->type = type();
-    call->op = type() ? type()->find_op("RewardedAdShowMultiple") : nullptr;
+    call->op = type() ? type()->find_op(&AdsCallerManager::RewardedAdShowMultiple) : nullptr;
     call->ref = object().name();
     if (call->op) b->onClick.push_back(eng::Binding{call});
   }

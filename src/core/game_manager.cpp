@@ -9,8 +9,8 @@ void GameManager::on_created() { instance = self_ref(this); }
 void GameManager::on_first_frame() {
   gameStart = false;
   if (engine().active_build_index() != 0) {
-    invoke_repeating("Start_ComeDown", 0, 1);
-    invoke("Play_Bg", 0.5);
+    invoke_repeating(&GameManager::Start_ComeDown, 0, 1);
+    invoke(&GameManager::Play_Bg, 0.5);
   }
   score = prevScore;
 }
@@ -35,13 +35,13 @@ void GameManager::Start_ComeDown() {
   if (engine().active_build_index() == 1 && prefs.get_int(keys::FirstTime, keys::fallback::FirstTime) == 0) {
     if (GameHub* ui = game_context().hub.get()) ui->Show_Tutorial_Screen();
     prefs.set_int(keys::FirstTime, 1);
-    cancel_invoke("Start_ComeDown");
+    cancel_invoke(&GameManager::Start_ComeDown);
     if (comeDownObject) comeDownObject->set_active(false);
     return;
   }
   gameStart = true;
   if (comeDownObject) comeDownObject->set_active(false);
-  cancel_invoke("Start_ComeDown");
+  cancel_invoke(&GameManager::Start_ComeDown);
 }
 
 void GameManager::Level_Completed() {

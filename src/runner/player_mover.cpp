@@ -44,10 +44,10 @@ void PlayerMover::play(const char* clip, Animation::Mode mode) {
 
 void PlayerMover::Reached_To_Distination() {
   grounded = false;
-  invoke("Jumped", 1);
+  invoke(&PlayerMover::Jumped, 1);
   reachedToWaypoint = true;
   ++index;
-  invoke("Reset_Player_Move", 1);
+  invoke(&PlayerMover::Reset_Player_Move, 1);
   movePlayer = false;
   Jump(6.5f, 4, 0);
 }
@@ -64,7 +64,7 @@ void PlayerMover::Button_Down() {
     jumping = true;
     play("flip1", Animation::Mode::Layer);
     grounded = false;
-    invoke("Jumped", 1);
+    invoke(&PlayerMover::Jumped, 1);
     movePlayer = true;
     Jump(6, 4.5f, 0);
   }
@@ -90,7 +90,7 @@ void PlayerMover::Jump_Btn() {
   jumping = true;
   grounded = false;
   play("flip1", Animation::Mode::Layer);
-  invoke("Jumped", 1);
+  invoke(&PlayerMover::Jumped, 1);
   movePlayer = false;
   Jump(5, 4, 0);
 }
@@ -98,7 +98,7 @@ void PlayerMover::Jump_Btn() {
 void PlayerMover::Jump(float force_x, float force_y, float force_z) {
   if (GameHub* ui = game_context().hub.get()) ui->Play_PlayerJump();
   grounded = false;
-  invoke("Jumped", 1);
+  invoke(&PlayerMover::Jumped, 1);
   play("flip1", Animation::Mode::Layer);
   if (rigidbody) rigidbody->add_impulse({force_x, force_y, force_z});
   jumping = false;
@@ -111,7 +111,7 @@ void PlayerMover::Jumped() {
 }
 
 void PlayerMover::Change_Animation_Type(bool isGrounded) {
-  invoke("Run", 1);
+  invoke(&PlayerMover::Run, 1);
   grounded = isGrounded;
 }
 
@@ -125,7 +125,7 @@ void PlayerMover::take_life() {
   if (n <= 0) {
     if (auto* gm = GameManager::Instance()) gm->Game_Over();
   } else {
-    invoke("ReStart", 5);
+    invoke(&PlayerMover::ReStart, 5);
   }
 }
 

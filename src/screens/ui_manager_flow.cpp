@@ -126,7 +126,7 @@ void UIManager::ContinueBtn() {
 
 void UIManager::Next_Btn() {
   Show_Only_Menu("LoadingScreen");
-  invoke("Invoke_After", 2);
+  invoke(&UIManager::Invoke_After, 2);
 }
 
 void UIManager::Invoke_After() {
@@ -170,7 +170,7 @@ void UIManager::Level_Completed() {
   Update_Diamond();
   Update_Cash();
   engine().prefs().sync_soon(true);  // the rewards are on disk soon, with a backup of them
-  invoke("Show_Completed_AfterTime", 10);
+  invoke(&UIManager::Show_Completed_AfterTime, 10);
   Update_ON();
   Play_Completed();
   Pause_BackGround();
@@ -195,7 +195,7 @@ void UIManager::Game_Over() {
     if (restartPnl) restartPnl->set_active(true);
   }
   Update_ON();
-  invoke("After_Time", 2);
+  invoke(&UIManager::After_Time, 2);
 }
 
 void UIManager::After_Time() {

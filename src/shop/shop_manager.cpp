@@ -184,7 +184,7 @@ void ShopPanel::ShowMessage(const std::string& text) {
   if (!popUpMessage) return;
   popUpMessage->set_active(true);
   if (eng::Text* t = label_of(popUpMessage)) t->set_text(text);
-  invoke("Disable", 1);
+  invoke(&ShopPanel::Disable, 1);
 }
 
 void ShopPanel::Disable() { show(popUpMessage, false); }

@@ -28,6 +28,14 @@ static const OpInfo& op_of(const Component& c, std::string_view op) {
   return *info;
 }
 
+const std::string& Component::op_name(const std::string& key) const {
+  const OpInfo* info = type() ? type()->find_op_calling(key) : nullptr;
+  if (!info)
+    throw std::logic_error("no operation registered for the function scheduled on component " +
+                           (type() ? type()->name : std::string("(unregistered)")));
+  return info->name;
+}
+
 void Component::invoke(std::string_view op, double delay) {
   object_->host().schedule(*this, life(), op_of(*this, op), delay, 0);
 }

@@ -78,6 +78,12 @@ const OpInfo* TypeInfo::find_op(std::string_view n, bool with_arg) const {
   return o;
 }
 
+const OpInfo* TypeInfo::find_op_calling(const std::string& key) const {
+  for (auto& [name, op] : ops)
+    if (op.arg == ArgKind::None && op.fn == key) return &op;
+  return nullptr;
+}
+
 std::unique_ptr<Component> TypeInfo::create() const {
   auto c = make();
   c->type_ = this;

@@ -175,6 +175,8 @@ struct OpInfo {
   // The same name taking one argument, beside the one taking none (`Purchase_Btn()` and
   // `Purchase_Btn(btnNo)`): callers pick it by whether they give an argument.
   std::shared_ptr<const OpInfo> with_arg;
+  // The member function it calls (member_key), so that C++ finds it by the function.
+  std::string fn;
 };
 
 // The repeating hooks a component type overrides; the scene walks each hook's own list.
@@ -211,6 +213,12 @@ struct TypeInfo {
   // The operation `n` as called with an argument or without one: where the name has both
   // forms, the one that fits; otherwise the only one (the caller then checks the argument).
   const OpInfo* find_op(std::string_view n, bool with_arg) const;
+  // The operation without argument that calls member function `fn` of this type.
+  template <class T>
+  const OpInfo* find_op(void (T::*fn)()) const {
+    return find_op_calling(member_key(fn));
+  }
+  const OpInfo* find_op_calling(const std::string& key) const;
   // A new component with its type set.
   std::unique_ptr<Component> create() const;
 };
@@ -276,7 +284,9 @@ class TypeBuilder {
   template <class B>
     requires std::is_base_of_v<B, C>
   TypeBuilder& op(const char* name, void (B::*fn)()) {
-    add_op(OpInfo{name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); }, nullptr});
+    void (C::*own)() = fn;
+    add_op(OpInfo{name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); }, nullptr,
+                  member_key(own)});
     return *this;
   }
   // An operation with one argument. A name given both with and without an argument keeps
