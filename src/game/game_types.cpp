@@ -7,6 +7,7 @@
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
 #include "hazards/zombie_point.h"
+#include "platform/render/render.h"
 #include "runner/camera_script.h"
 #include "runner/course_markers.h"
 #include "runner/player.h"
@@ -33,6 +34,13 @@ void register_game_types(eng::Registry& r) {
   register_energy(r);
   register_spinner(r);
   register_detector(r);
+}
+
+void describe_game_view(eng::RenderView& view) {
+  view.follow_camera = "CameraScript";
+  view.subject_tag = "Player";
+  view.subject_parts_tag = "PlayerParts";
+  view.subject_focus = {0, 0.9f, 0};
 }
 
 void reset_game_statics() { game_context() = GameContext{}; }

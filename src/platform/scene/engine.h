@@ -41,6 +41,7 @@
 #include "platform/log/trace.h"
 #include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
+#include "platform/render/render.h"
 #include "platform/assets/assets.h"
 #include "platform/scene/scene.h"
 #include "platform/store/preference_store.h"
@@ -85,6 +86,9 @@ class Engine {
   // The process locale's date-time texts (LC_ALL / LC_TIME / LANG), for saved times.
   const LocaleTimeText& time_text() const { return time_text_; }
   DeviceServices& device() { return device_; }
+  // How the window draws the game's scenes (the game sets it up once).
+  RenderView& render_view() { return render_view_; }
+  const RenderView& render_view() const { return render_view_; }
   // The two ad networks (simulated on this machine).
   ads::PrimaryAdNetwork& primary_ads() { return ads_.primary(); }
   ads::SecondAdNetwork& second_ads() { return ads_.second(); }
@@ -139,6 +143,7 @@ class Engine {
   LocaleTimeText time_text_;
   PreferenceStore& store_;
   DeviceServices device_;
+  RenderView render_view_;
   EngineServices services_;  // after every service it names
   ads::AdSimulation ads_;  // after the services it reads; outlives the scenes
   std::unique_ptr<Scene> scene_;
