@@ -1,6 +1,7 @@
 #include "core/game_manager.h"
 
 #include "core/keys.h"
+#include "core/scene_map.h"
 #include "platform/anim/particles.h"
 #include "platform/scene/engine.h"
 
@@ -8,7 +9,7 @@ void GameManager::on_created() { instance = self_ref(this); }
 
 void GameManager::on_first_frame() {
   gameStart = false;
-  if (engine().active_build_index() != 0) {
+  if (engine().active_build_index() != scene_map::kMenu) {
     invoke_repeating(&GameManager::Start_ComeDown, 0, 1);
     invoke(&GameManager::Play_Bg, 0.5);
   }
@@ -32,7 +33,7 @@ void GameManager::Start_ComeDown() {
     return;
   }
   auto& prefs = engine().prefs();
-  if (engine().active_build_index() == 1 && prefs.get_int(keys::FirstTime, keys::fallback::FirstTime) == 0) {
+  if (engine().active_build_index() == scene_map::kFirstLevel && prefs.get_int(keys::FirstTime, keys::fallback::FirstTime) == 0) {
     if (GameHub* ui = game_context().hub.get()) ui->Show_Tutorial_Screen();
     prefs.set_int(keys::FirstTime, 1);
     cancel_invoke(&GameManager::Start_ComeDown);

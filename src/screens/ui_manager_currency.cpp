@@ -3,6 +3,7 @@
 
 #include "ads/ads_caller_manager.h"
 #include "core/keys.h"
+#include "core/scene_map.h"
 #include "platform/scene/engine.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
@@ -16,7 +17,7 @@ void UIManager::Update_ON() {
   auto& prefs = engine().prefs();
   int cash = prefs.get_int(keys::Cash, keys::fallback::Cash);
   int here = engine().active_build_index();
-  if (here != 0 && here != 13) {
+  if (here != scene_map::kMenu && here != scene_map::kShop) {
     if (levelDiamond) levelDiamond->set_text(std::to_string(lives));
     if (levelCasht) levelCasht->set_text(std::to_string(coinsReward));
   }
