@@ -23,6 +23,9 @@ for n in $(seq 1 12); do
   for s in $SEEDS; do cases+=("level $n $s"); done
 done
 for n in 0 1 2 13; do cases+=("idle $n 5"); done
+# Runs that cross scenes (objects kept across a load, the scene switch itself): the menu to a
+# course and to the shop, and the first course's solution on to the second course.
+cases+=("flow 0 5" "flow 13 5" "flow 1 3")
 
 # One case: both programs in turn on the same fresh data dir path (so any path they print
 # is the same), the same clock, the same seed.
@@ -32,6 +35,16 @@ run_case() {
   local args=(run --headless --offline --scene "$scene" --seed "$seed" --clock 2027-01-01T10:00:00)
   if [ "$kind" = level ]; then
     args+=(--script "tests/scenarios/level${scene}_solution.txt")
+  elif [ "$kind" = flow ]; then
+    mkdir -p "$dir"
+    case $scene in
+      0) printf '0.5 click PlayButton\n1.0 click LevelSelectionMenu/Grid/Level1\n9 quit\n' ;;
+      13) printf '1.0 click ShopButton\n5 quit\n' ;;
+      1) grep -v ' quit$' tests/scenarios/level1_solution.txt
+         printf '31 click LevelCompleted/NextButton\n45 quit\n' ;;
+    esac >"$dir/script.txt"
+    [ "$scene" = 13 ] && args[4]=0  # the shop is reached from the menu
+    args+=(--script "$dir/script.txt")
   else
     args+=(--until "$IDLE_SECONDS")
   fi
@@ -41,7 +54,7 @@ run_case() {
     rm -rf "$dir/data"
     mkdir -p "$dir/data"
     # The courses' solutions expect the tutorial seen; the idle runs start from a fresh store.
-    [ "$kind" = level ] && "$prog" prefs set FirstTime 1 --data-dir "$dir/data" >/dev/null
+    [ "$kind" != idle ] && "$prog" prefs set FirstTime 1 --data-dir "$dir/data" >/dev/null
     local status=0
     "$prog" "${args[@]}" --data-dir "$dir/data" --trace "$dir/$who.trace" --positions "$dir/$who.poses" \
       2>"$dir/$who.err" || status=$?
@@ -54,6 +67,9 @@ run_case() {
   [ "$(cat "$dir/base.status")" = 0 ] || bad+=" (the base run ended with status $(cat "$dir/base.status"): $(tail -1 "$dir/base.err"))"
   if [ "$kind" = level ] && ! grep -q '"clip":"level_completed"' "$dir/base.trace"; then
     bad+=" (the base run did not finish the course: the guard would prove nothing)"
+  fi
+  if [ "$kind" = flow ] && [ "$(grep -c '"ev":"scene"' "$dir/base.trace")" -lt 2 ]; then
+    bad+=" (the base run stayed in one scene: the guard would prove nothing)"
   fi
   local frames
   frames=$(grep -c '^frame' "$dir/base.poses" || true)
