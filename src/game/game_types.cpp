@@ -6,6 +6,7 @@
 #include "energy/time_span_energy_bars.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
+#include "game/sprite_names.h"
 #include "hazards/zombie_point.h"
 #include "platform/render/render.h"
 #include "runner/camera_script.h"
@@ -19,6 +20,7 @@
 #include "spinner/spinner.h"
 
 void register_game_types(eng::Registry& r) {
+  r.add_sprites(sprite_names());
   register_game_manager(r);
   register_player_mover(r);
   register_player(r);

@@ -90,6 +90,12 @@ std::unique_ptr<Component> TypeInfo::create() const {
   return c;
 }
 
+bool Registry::is_sprite(std::string_view name) const {
+  for (const std::string& s : sprites_)
+    if (s == name) return true;
+  return false;
+}
+
 const TypeInfo* Registry::find(std::string_view name) const {
   auto it = by_name_.find(name);
   return it == by_name_.end() ? nullptr : it->second.get();

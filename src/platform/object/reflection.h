@@ -336,8 +336,13 @@ class Registry {
   const TypeInfo* find(std::type_index type) const;
   std::vector<std::string> names() const;
 
+  // The pictures scene files may name (the game hands its list over with its types).
+  void add_sprites(const std::vector<std::string_view>& names) { sprites_.insert(sprites_.end(), names.begin(), names.end()); }
+  bool is_sprite(std::string_view name) const;
+
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> by_name_;
+  std::vector<std::string> sprites_;
   std::map<std::type_index, TypeInfo*> by_type_;
 };
 

@@ -6,20 +6,19 @@
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template_params.h"
-#include "platform/ui/sprite_names.h"
 
 namespace eng {
 
 namespace {
 
 // Checks that every text in `j` names a sprite (or is empty); reports each that does not.
-bool check_sprite_names(const json& j, LoadContext& ctx, const std::string& path) {
+bool check_sprite_names(const json& j, const Registry& reg, LoadContext& ctx, const std::string& path) {
   if (j.is_array()) {
     bool ok = true;
-    for (size_t i = 0; i < j.size(); ++i) ok = check_sprite_names(j[i], ctx, path + "/" + std::to_string(i)) && ok;
+    for (size_t i = 0; i < j.size(); ++i) ok = check_sprite_names(j[i], reg, ctx, path + "/" + std::to_string(i)) && ok;
     return ok;
   }
-  if (!j.is_string() || j.get_ref<const std::string&>().empty() || is_sprite_name(j.get_ref<const std::string&>()))
+  if (!j.is_string() || j.get_ref<const std::string&>().empty() || reg.is_sprite(j.get_ref<const std::string&>()))
     return true;
   ctx.error(path, "unknown sprite \"" + j.get<std::string>() + "\"");
   return false;
@@ -335,7 +334,7 @@ class Builder : public LoadContext {
         continue;
       }
       if (!check_range(v, f->range, *this, path + "/" + k)) continue;
-      if (f->sprites && !check_sprite_names(v, *this, path + "/" + k)) continue;
+      if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, path + "/" + k)) continue;
       f->read(*comp, v, *this, path + "/" + k);
     }
     if (!t->checks.empty()) checks_.push_back({comp, t, path, file_});
