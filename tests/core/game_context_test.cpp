@@ -13,27 +13,33 @@
 
 namespace {
 
-TEST(GameWide, TheClassesNamesAreTheContextsValuesAndAResetPutsThemAllBack) {
-  GameContext& c = game_context();
-  GameManager::gameStart = true;
-  GameManager::prevScore = 7;
-  GameManager::distanceMultiplayer = 2;
-  UIManager::ShowLevleSlectionMenu = true;
-  UIManager::soundOn = false;
-  UIManager::vibraion_On = false;
-  EXPECT_TRUE(c.gameStart);
-  EXPECT_EQ(c.prevScore, 7);
-  EXPECT_EQ(c.distanceMultiplayer, 2.0f);
-  EXPECT_TRUE(c.ShowLevleSlectionMenu);
-  EXPECT_FALSE(c.soundOn);
-  EXPECT_FALSE(c.vibraion_On);
-  reset_game_statics();
+// The values every game starts from.
+void expect_program_start_values() {
   EXPECT_FALSE(GameManager::gameStart);
   EXPECT_EQ(GameManager::prevScore, 0);
   EXPECT_EQ(GameManager::distanceMultiplayer, 4.0f);
   EXPECT_FALSE(UIManager::ShowLevleSlectionMenu);
   EXPECT_TRUE(UIManager::soundOn);
   EXPECT_TRUE(UIManager::vibraion_On);
+}
+
+TEST(GameWide, TheClassesNamesAreTheContextsValuesAndAResetPutsThemAllBack) {
+  GameContext& c = game_context();
+  EXPECT_EQ(&GameManager::gameStart, &c.gameStart);
+  EXPECT_EQ(&UIManager::soundOn, &c.soundOn);
+  EXPECT_EQ(&GameManager::instance, &c.controller);
+  EXPECT_EQ(&UIManager::instance, &c.hub);
+  GameManager::gameStart = true;
+  GameManager::prevScore = 7;
+  GameManager::distanceMultiplayer = 2;
+  UIManager::ShowLevleSlectionMenu = true;
+  UIManager::soundOn = false;
+  UIManager::vibraion_On = false;
+  EXPECT_TRUE(c.gameStart && c.ShowLevleSlectionMenu && !c.soundOn && !c.vibraion_On);
+  EXPECT_EQ(c.prevScore, 7);
+  EXPECT_EQ(c.distanceMultiplayer, 2.0f);
+  reset_game_statics();
+  expect_program_start_values();
 }
 
 TEST(GameWide, ANewGameStartsFromTheProgramStartValues) {
@@ -51,12 +57,7 @@ TEST(GameWide, ANewGameStartsFromTheProgramStartValues) {
     GameManager::prevScore = 12;
     GameManager::distanceMultiplayer = 1;
   }
-  EXPECT_FALSE(GameManager::gameStart);
-  EXPECT_EQ(GameManager::prevScore, 0);
-  EXPECT_EQ(GameManager::distanceMultiplayer, 4.0f);
-  EXPECT_FALSE(UIManager::ShowLevleSlectionMenu);
-  EXPECT_TRUE(UIManager::soundOn);
-  EXPECT_TRUE(UIManager::vibraion_On);
+  expect_program_start_values();
   EXPECT_EQ(GameManager::Instance(), nullptr);
   EXPECT_EQ(UIManager::Instance(), nullptr);
 }
