@@ -70,6 +70,8 @@ class Builder : public LoadContext {
       }
     }
     if (!obj) {
+      // A template on its own: the name may be the scene's, where a copy of it finds it.
+      if (outside_refs_unchecked_) return nullptr;
       error(path, "reference to nothing: no object with id or name \"" + head + "\"");
       return nullptr;
     }
@@ -357,6 +359,9 @@ class Builder : public LoadContext {
 
   std::string file_;
   std::set<std::string> checking_;
+  // Set when a template is built on its own: a reference to no object of the template is
+  // left to the scenes that copy it (it may name one of theirs).
+  bool outside_refs_unchecked_ = false;
 
  private:
   struct Deferred {
@@ -408,6 +413,24 @@ std::unique_ptr<Scene> build_scene_file(Engine& engine, const std::string& file,
   }
   if (errors.size() != before) return nullptr;
   return scene;
+}
+
+std::vector<LoadError> check_template_on_its_own(Engine& engine, const std::string& name) {
+  std::vector<LoadError> errors;
+  LoadError err;
+  TemplateRef t = engine.assets().find_template(name, err);
+  if (!t) {
+    if (err.file.empty()) err.file = engine.assets().template_file(name);
+    errors.push_back(err);
+    return errors;
+  }
+  Scene scratch(engine, -1, "check");
+  Builder b(scratch, errors);
+  b.file_ = t->file;
+  b.outside_refs_unchecked_ = true;
+  b.build_copy_root(t, nullptr);
+  b.finish();
+  return errors;
 }
 
 GameObject* build_template_instance(Scene& scene, const TemplateRef& tmpl, GameObject* parent,
