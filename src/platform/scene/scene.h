@@ -17,7 +17,7 @@ class Engine;
 class PhysicsWorld;
 class UiWorld;
 
-class Scene : public ObjectHost {
+class Scene final : public ObjectHost {
  public:
   Scene(Engine& engine, int build_index, std::string name);
   ~Scene();
