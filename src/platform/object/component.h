@@ -73,7 +73,7 @@ class Component {
   void cancel_invoke(std::string_view op = {});
   // Is a run of `op` pending?
   bool is_invoking(std::string_view op) const;
-  // The same, with the operation named by its member function (`invoke(&PlayerMover::Run, 1)`):
+  // The same, with the operation named by its member function (`invoke(&Door::Open, 1)`):
   // the operation registered for that function, scheduled exactly as by its name.
   template <class T>
   void invoke(void (T::*op)(), double delay) {
