@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/game_session.h"
+#include "platform/scene/active_ui.h"
 #include "platform/scene/engine.h"
 #include "platform/store/preference_store.h"
 #include "platform/ui/canvas.h"

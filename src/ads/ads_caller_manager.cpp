@@ -7,7 +7,6 @@
 #include "core/keys.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
-#include "screens/ui_manager.h"
 #include "spinner/spinner.h"
 
 namespace {
@@ -76,7 +75,7 @@ void AdsCallerManager::on_first_frame() {
     auto call = std::make_shared<eng::BoundCall>();
     call->target = object_ref();
     call->type = type();
-    call->op = type() ? type()->find_op("RewardedAdShowMultiple") : nullptr;
+    call->op = type() ? type()->find_op(&AdsCallerManager::RewardedAdShowMultiple) : nullptr;
     call->ref = object().name();
     if (call->op) b->onClick.push_back(eng::Binding{call});
   }
@@ -317,7 +316,7 @@ void AdsCallerManager::set_pending(bool AdsCallerManager::*which) {
 }
 
 void AdsCallerManager::Reward_Player() {
-  UIManager* ui = UIManager::Instance();
+  GameHub* ui = game_context().hub.get();
   if (getFreeEnergy) {
     if (ui) ui->Reward();
   } else if (getCoins) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/ads/primary_network.h"
 #include "platform/ads/second_network.h"
 #include "platform/object/reflection.h"
@@ -22,7 +22,7 @@ class Scene;
 class AdsCallerManager : public eng::Component {
  public:
   // The live manager (null until one is created, and once it is destroyed).
-  GAME_WIDE(eng::Ref<AdsCallerManager>, instance, {});
+  static inline eng::Ref<AdsCallerManager>& instance = game_context().ads;
   static AdsCallerManager* Instance() { return instance.get(); }
   // As Instance(); when none is recorded, an existing manager among `scene`'s objects is
   // recorded and kept across loads.

@@ -156,9 +156,10 @@ int run_check(const CommonOptions& common, const std::vector<std::string>& files
   GameSession session(common, eng::make_memory_store());
   eng::Engine& engine = session.engine();
   namespace fs = std::filesystem;
-  // Every data file is checked by its own reader: scenes (with their templates), clips and
-  // sound recipes, each error naming the file and the JSON pointer.
-  enum class Kind { Scene, Clip, Sound };
+  // Every data file is checked by its own reader: scenes (with their templates), templates on
+  // their own (one that no scene uses included), clips and sound recipes, each error naming
+  // the file and the JSON pointer.
+  enum class Kind { Scene, Template, Clip, Sound };
   struct Item {
     std::string file;
     Kind kind;
@@ -179,16 +180,22 @@ int run_check(const CommonOptions& common, const std::vector<std::string>& files
       std::cerr << "hoprush check: no scenes under " << engine.assets().root() << "/scenes\n";
       return 2;
     }
+    for (auto& f : listed(fs::path(engine.assets().root()) / "templates")) todo.push_back({f, Kind::Template, -1});
     for (auto& f : listed(fs::path(engine.assets().root()) / "clips")) todo.push_back({f, Kind::Clip, -1});
     for (auto& f : listed(fs::path(engine.assets().root()) / "sounds")) todo.push_back({f, Kind::Sound, -1});
   } else {
     for (auto& f : files) {
-      // A clip or a recipe by its folder; a scene's build index from its file name's NN- prefix.
+      // A template, a clip or a recipe by its folder; a scene's build index from its file
+      // name's NN- prefix.
       const std::string folder = fs::path(f).parent_path().filename().string();
       std::string base = fs::path(f).filename().string();
       int idx = -1;
       if (base.size() > 3 && isdigit(base[0]) && isdigit(base[1]) && base[2] == '-') idx = std::stoi(base.substr(0, 2));
-      todo.push_back({f, folder == "clips" ? Kind::Clip : folder == "sounds" ? Kind::Sound : Kind::Scene, idx});
+      const Kind kind = folder == "templates" ? Kind::Template
+                        : folder == "clips"   ? Kind::Clip
+                        : folder == "sounds"  ? Kind::Sound
+                                              : Kind::Scene;
+      todo.push_back({f, kind, idx});
     }
   }
   bool all_ok = true;
@@ -200,6 +207,17 @@ int run_check(const CommonOptions& common, const std::vector<std::string>& files
         if (auto clash = engine.assets().scene_conflict(idx)) errs.push_back(*clash);
       auto scene = engine.build_scene(file, idx, errs);
       for (auto& e : errs) errors.push_back(e.text());
+    } else if (kind == Kind::Template) {
+      // Templates are found by name under the assets' templates folder.
+      const fs::path p(file);
+      const fs::path dir = fs::path(engine.assets().root()) / "templates";
+      std::error_code ec;
+      if (!fs::equivalent(p.parent_path(), dir, ec)) {
+        errors.push_back(file + ": a template is checked from the assets' templates folder (" + dir.string() +
+                         "; --assets chooses the assets)");
+      } else {
+        for (auto& e : eng::check_template_on_its_own(engine, p.stem().string())) errors.push_back(e.text());
+      }
     } else if (kind == Kind::Clip) {
       eng::LoadError err;
       if (!eng::read_clip_file(engine.assets(), file, err)) errors.push_back(err.text());

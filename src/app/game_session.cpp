@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "core/game_types.h"
+#include "game/game_types.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
 
@@ -55,6 +56,7 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
   store_->set_log(&engine_->log());
   register_game_types(engine_->registry());
+  describe_game_view(engine_->render_view());
   eng::install_ui(*engine_);
   engine_->focus_dispatch = [store = store_.get()](bool has_focus) {
     if (!has_focus) store->sync_soon();  // the player may not come back: on disk now

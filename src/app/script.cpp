@@ -3,7 +3,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/scene/json_reader.h"
+#include "platform/assets/json_reader.h"
 #include "platform/text/numbers.h"
 
 namespace app {

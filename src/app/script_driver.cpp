@@ -1,6 +1,7 @@
 #include "app/script_driver.h"
 
 #include "platform/object/fault.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace app {

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/window_main.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/ui_pointer.h"
 
 // What the page (and its browser test) may ask the running game.

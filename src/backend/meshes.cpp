@@ -143,16 +143,6 @@ float safe(float v) { return std::max(std::fabs(v), 1e-4f); }
 
 }  // namespace
 
-std::optional<MeshKind> mesh_kind(std::string_view name) {
-  static const std::pair<std::string_view, MeshKind> names[] = {
-      {"box", MeshKind::Box},           {"sphere", MeshKind::Sphere}, {"capsule", MeshKind::Capsule},
-      {"cylinder", MeshKind::Cylinder}, {"plane", MeshKind::Plane},   {"cone", MeshKind::Cone},
-      {"torus", MeshKind::Torus}};
-  for (auto& [n, k] : names)
-    if (n == name) return k;
-  return std::nullopt;
-}
-
 bool mesh_depends_on_size(MeshKind kind) { return kind == MeshKind::Capsule || kind == MeshKind::Torus; }
 
 std::string mesh_key(MeshKind kind, const Vec3& size) {

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "platform/object/math.h"
+#include "platform/render/render.h"
 
 namespace backend {
 
-enum class MeshKind { Box, Sphere, Capsule, Cylinder, Plane, Cone, Torus };
+// The kinds and their names are the engine's (platform/render/render.h).
+using eng::MeshKind;
+using eng::mesh_kind;
 
 struct MeshVertex {
   eng::Vec3 pos;     // in the unit box
@@ -24,9 +27,6 @@ struct MeshData {
   std::vector<MeshVertex> vertices;
   std::vector<uint32_t> indices;  // triangles, counter-clockwise seen from outside (right-handed sense)
 };
-
-// The kind a MeshRenderer names ("box", "sphere", ...); nothing for an unknown name.
-std::optional<MeshKind> mesh_kind(std::string_view name);
 
 // Does the shape depend on the size's proportions (and so need its own mesh per proportion)?
 bool mesh_depends_on_size(MeshKind kind);

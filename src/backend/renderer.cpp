@@ -19,6 +19,7 @@
 #include "backend/shaders.h"
 #include "platform/anim/particles.h"
 #include "platform/render/render.h"
+#include "platform/scene/render_view.h"
 #include "platform/scene/scene.h"
 
 namespace backend {
@@ -116,12 +117,6 @@ struct Frame {
 };
 
 }  // namespace
-
-const eng::GameObject* find_camera_object(const eng::Scene& scene) {
-  if (auto* c = scene.find_component<eng::Camera>()) return &c->object();
-  if (auto* c = scene.find_component("CameraScript")) return &c->object();
-  return nullptr;
-}
 
 struct Renderer::Impl {
   bool gles = false;
@@ -228,7 +223,7 @@ struct Renderer::Impl {
     f.light = eng::DirectionalLight{};
     f.light_dir = (Quat::euler({50, -30, 0}) * Vec3{0, 0, 1}).normalized();
     if (scene) {
-      if (const eng::GameObject* c = find_camera_object(*scene)) {
+      if (const eng::GameObject* c = eng::view_camera(*scene)) {
         f.eye = c->position();
         f.eye_rot = c->rotation();
         if (auto* cam = c->get_component<eng::Camera>()) {
@@ -266,14 +261,14 @@ struct Renderer::Impl {
       it.depth = it.two_sided ? 1e30f : (c - f.eye).length();
     }
     std::stable_sort(f.items.begin(), f.items.end(), [](const auto& a, const auto& b) { return a.depth < b.depth; });
-    fade_what_hides_the_runner(scene);
+    fade_what_hides_the_subject(scene);
   }
 
-  // What stands between the eye and the runner (a hurdle's frame as the runner waits under
-  // it) fades to see-through while it covers the runner, and back once it does not.
+  // What stands between the eye and the view's subject (the object the render description
+  // keeps in sight) fades to see-through while it covers the subject, and back once it does not.
   std::unordered_map<const eng::GameObject*, float> fades;
   const eng::Scene* faded_scene = nullptr;
-  static constexpr float kSeeThrough = 0.25f;  // alpha of a model that covers the runner
+  static constexpr float kSeeThrough = 0.25f;  // alpha of a model that covers the subject
   static constexpr float kFadeStep = 0.12f;   // alpha change per drawn frame
 
   static bool segment_hits_unit_box(const Mat4& model, Vec3 a, Vec3 b) {
@@ -302,26 +297,26 @@ struct Renderer::Impl {
     return true;
   }
 
-  void fade_what_hides_the_runner(const eng::Scene* scene) {
+  void fade_what_hides_the_subject(const eng::Scene* scene) {
     if (scene != faded_scene) {
       fades.clear();
       faded_scene = scene;
     }
-    const eng::GameObject* runner = scene ? scene->find_with_tag("Player") : nullptr;
+    const eng::GameObject* subject = scene ? eng::view_subject(*scene) : nullptr;
     std::unordered_map<const eng::GameObject*, bool> covering;
-    if (runner) {
-      Vec3 chest = runner->position() + Vec3{0, 0.9f, 0};
+    if (subject) {
+      Vec3 chest = eng::view_focus(*scene, *subject);
       Vec3 to_eye = f.eye - chest;
       float dist = to_eye.length();
       if (dist > 0.5f) {
-        // From just in front of the runner to just short of the eye.
-        Vec3 near_runner = chest + to_eye * (0.35f / dist), near_eye = f.eye - to_eye * (0.2f / dist);
+        // From just in front of the subject to just short of the eye.
+        Vec3 near_subject = chest + to_eye * (0.35f / dist), near_eye = f.eye - to_eye * (0.2f / dist);
         for (auto& it : f.items) {
           if (it.two_sided || !it.owner) continue;
-          bool own = false;  // the runner's own parts never fade
-          for (const eng::GameObject* o = it.owner; o && !own; o = o->parent()) own = o == runner;
-          if (own || it.owner->tag() == "PlayerParts") continue;
-          if (segment_hits_unit_box(it.model, near_runner, near_eye)) covering[it.owner] = true;
+          bool own = false;  // the subject's own parts never fade
+          for (const eng::GameObject* o = it.owner; o && !own; o = o->parent()) own = o == subject;
+          if (own || eng::is_subject_part(*scene, *it.owner)) continue;
+          if (segment_hits_unit_box(it.model, near_subject, near_eye)) covering[it.owner] = true;
         }
       }
     }

@@ -20,10 +20,6 @@ struct RenderStats {
   int triangles = 0;  // triangles of the main pass
 };
 
-// What the eye sees from, picked from a scene: the object with a Camera, else the one with
-// the follow camera script; null when the scene has neither.
-const eng::GameObject* find_camera_object(const eng::Scene& scene);
-
 class Renderer {
  public:
   // Builds the programs, meshes and the shadow map; null with `err` when the context cannot.

@@ -36,7 +36,8 @@ struct SpriteStyle {
 
 // The style of a sprite name; nullopt for a name no sprite has.
 std::optional<SpriteStyle> sprite_style(std::string_view name);
-// Every sprite name there is (the same as eng::sprite_names(), which scenes are checked by).
+// Every sprite name there is a painter for (the game's list, game/sprite_names.h, which scenes
+// are checked by, names the same: a test holds them equal).
 const std::vector<std::string>& sprite_names();
 
 // Text as coverage masks (0–255) of one size: the glyphs, and a ring `outline` pixels wide

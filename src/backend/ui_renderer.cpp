@@ -1,5 +1,6 @@
 #include "backend/ui_renderer.h"
 
+#include "platform/scene/active_ui.h"
 #include "platform/ui/button.h"
 
 #include "backend/gl.h"

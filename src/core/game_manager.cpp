@@ -1,31 +1,30 @@
 #include "core/game_manager.h"
 
 #include "core/keys.h"
+#include "core/scene_map.h"
 #include "platform/anim/particles.h"
 #include "platform/scene/engine.h"
-#include "runner/camera_script.h"
-#include "screens/ui_manager.h"
 
 void GameManager::on_created() { instance = self_ref(this); }
 
 void GameManager::on_first_frame() {
   gameStart = false;
-  if (engine().active_build_index() != 0) {
-    invoke_repeating("Start_ComeDown", 0, 1);
-    invoke("Play_Bg", 0.5);
+  if (engine().active_build_index() != scene_map::kMenu) {
+    invoke_repeating(&GameManager::Start_ComeDown, 0, 1);
+    invoke(&GameManager::Play_Bg, 0.5);
   }
   score = prevScore;
 }
 
 void GameManager::Play_Bg() {
-  if (auto* ui = UIManager::Instance()) ui->Play_ComeDown(0);
+  if (GameHub* ui = game_context().hub.get()) ui->Play_ComeDown(0);
 }
 
 void GameManager::Start_ComeDown() {
   engine().log().info("Called");
   if (index < 4) {
     if (index > 0) {
-      if (auto* ui = UIManager::Instance()) ui->Play_ComeDown(index);
+      if (GameHub* ui = game_context().hub.get()) ui->Play_ComeDown(index);
       if (comeDownObject)
         if (auto* img = comeDownObject->get_component<eng::Image>())
           if (index < static_cast<int>(comeDownImages.size())) img->set_sprite(comeDownImages[index]);
@@ -34,23 +33,23 @@ void GameManager::Start_ComeDown() {
     return;
   }
   auto& prefs = engine().prefs();
-  if (engine().active_build_index() == 1 && prefs.get_int(keys::FirstTime, keys::fallback::FirstTime) == 0) {
-    if (auto* ui = UIManager::Instance()) ui->Show_Tutorial_Screen();
+  if (engine().active_build_index() == scene_map::kFirstLevel && prefs.get_int(keys::FirstTime, keys::fallback::FirstTime) == 0) {
+    if (GameHub* ui = game_context().hub.get()) ui->Show_Tutorial_Screen();
     prefs.set_int(keys::FirstTime, 1);
-    cancel_invoke("Start_ComeDown");
+    cancel_invoke(&GameManager::Start_ComeDown);
     if (comeDownObject) comeDownObject->set_active(false);
     return;
   }
   gameStart = true;
   if (comeDownObject) comeDownObject->set_active(false);
-  cancel_invoke("Start_ComeDown");
+  cancel_invoke(&GameManager::Start_ComeDown);
 }
 
 void GameManager::Level_Completed() {
   eng::GameObject* runner = scene().find_with_tag("Player");
   gameStart = false;
-  if (auto* cam = CameraScript::Instance()) cam->completed = true;
-  if (auto* ui = UIManager::Instance()) ui->Level_Completed();
+  if (FollowCamera* cam = game_context().camera.get()) cam->Completed_Level();
+  if (GameHub* ui = game_context().hub.get()) ui->Level_Completed();
   if (!PS) return;
   eng::ObjectRef fx = scene().instantiate(PS);
   if (!fx) return;
@@ -64,7 +63,7 @@ void GameManager::Level_Completed() {
 
 void GameManager::Game_Over() {
   gameStart = false;
-  if (auto* ui = UIManager::Instance()) ui->Game_Over();
+  if (GameHub* ui = game_context().hub.get()) ui->Game_Over();
 }
 
 void GameManager::Completed() { prevScore = score; }

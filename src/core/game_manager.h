@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
 class GameManager : public eng::Component {
  public:
-  // Game-wide: these outlive every scene.
-  GAME_WIDE(bool, gameStart, false);
-  GAME_WIDE(int, prevScore, 0);
-  GAME_WIDE(float, distanceMultiplayer, 4.0f);
-  GAME_WIDE(eng::Ref<GameManager>, instance, {});
+  // Game-wide: these outlive every scene (they live in the game context).
+  static inline bool& gameStart = game_context().gameStart;
+  static inline int& prevScore = game_context().prevScore;
+  static inline float& distanceMultiplayer = game_context().distanceMultiplayer;
+  static inline eng::Ref<GameManager>& instance = game_context().controller;
   static GameManager* Instance() { return instance.get(); }
 
   // Scene data.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/device/clock.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
@@ -14,10 +14,10 @@
 
 class Spinner;
 
-class TimeSpanEnergyBars : public eng::Component {
+class TimeSpanEnergyBars : public eng::Component, public SpinEnergy {
  public:
-  GAME_WIDE(eng::Ref<TimeSpanEnergyBars>, instance, {});
-  static TimeSpanEnergyBars* Instance() { return instance.get(); }
+  static inline eng::Ref<SpinEnergy>& instance = game_context().energy;
+  static TimeSpanEnergyBars* Instance() { return static_cast<TimeSpanEnergyBars*>(instance.get()); }
 
   // --- scene data ---
   eng::Ref<Spinner> aSpinner;
@@ -34,7 +34,7 @@ class TimeSpanEnergyBars : public eng::Component {
   void on_first_frame() override;
   void on_frame() override;
 
-  void ReduceLife();
+  void ReduceLife() override;
   void UpdateEnergyBars();
   void Update_Text();
   void Show_Pop();

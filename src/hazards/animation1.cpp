@@ -46,7 +46,7 @@ void Animation1::Resume_Kinesa() {
   spin_angles_ = inatialRot;
   // A start still pending from an earlier rewind is left to run.
   switch (hurdleType) {
-    case HURDLE_TYPE::h1: invoke("Aniamte", movCallAfter); break;
+    case HURDLE_TYPE::h1: invoke(&Animation1::Aniamte, movCallAfter); break;
     case HURDLE_TYPE::h2: Aniamte1(); break;
     case HURDLE_TYPE::h3:
     case HURDLE_TYPE::h5:
@@ -54,13 +54,13 @@ void Animation1::Resume_Kinesa() {
       rotate = true;
       rotSpeed = roSpeed;
       break;
-    case HURDLE_TYPE::h4: invoke("Aniamte4", movCallAfter); break;
+    case HURDLE_TYPE::h4: invoke(&Animation1::Aniamte4, movCallAfter); break;
     case HURDLE_TYPE::h6:
       rotate = true;
       rotSpeed = 20;
       break;
-    case HURDLE_TYPE::h8: invoke("Aniamte8", movCallAfter); break;
-    case HURDLE_TYPE::h9: invoke("Aniamte9", movCallAfter); break;
+    case HURDLE_TYPE::h8: invoke(&Animation1::Aniamte8, movCallAfter); break;
+    case HURDLE_TYPE::h9: invoke(&Animation1::Aniamte9, movCallAfter); break;
     case HURDLE_TYPE::none: break;
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 
+#include "core/game_calls.h"
 #include "platform/object/reflection.h"
 
 // The motion of a hurdle (see Animation1::Resume_Kinesa).
@@ -18,7 +19,7 @@ struct eng::EnumNames<HURDLE_TYPE> {
 
 class Player;
 
-class Animation1 : public eng::Component {
+class Animation1 : public eng::Component, public RestartRewinds {
   // Scene data and state, in declaration order.
   eng::ObjectRef _player;  // the runner, found at the first frame
 
@@ -56,7 +57,7 @@ class Animation1 : public eng::Component {
   void on_trigger_enter(const eng::Contact& c) override;
 
   // Back to the starting pose, then the motion starts again (restarts call this).
-  void Resume_Kinesa();
+  void Resume_Kinesa() override;
   // Stops every tween of the hurdle and holds its spin.
   void Stop_Kinesa();
   // h1: the slide of `coardinate` to `moveToZ`.

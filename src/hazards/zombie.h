@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/anim/animation.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/physics.h"
@@ -13,7 +13,7 @@ class Player;
 
 class Zombie : public eng::Component {
  public:
-  GAME_WIDE(eng::Ref<Zombie>, instance, {});  // the last zombie made; nothing reads it
+  static inline eng::Ref<Zombie>& instance = game_context().zombie;  // the last zombie made; nothing reads it
   static Zombie* Instance() { return instance.get(); }
 
   // Scene data and state, in declaration order.

@@ -1,9 +1,10 @@
 // A zombie group: its zombies wait hidden until the runner enters the group's trigger volume,
 // and a restart of the runner's segment puts them back, hidden again.
 #pragma once
+#include "core/game_calls.h"
 #include "platform/object/reflection.h"
 
-class ZombiePoint : public eng::Component {
+class ZombiePoint : public eng::Component, public RestartResets {
  public:
   // Where every zombie of a group stands after a reset, in the group's local space.
   static constexpr eng::Vec3 kResetPosition{-3.8f, 0.2f, 0.0f};
@@ -11,7 +12,7 @@ class ZombiePoint : public eng::Component {
   // The runner entering the group's volume shows every zombie and sets the runner running.
   void on_trigger_enter(const eng::Contact& c) override;
   // Puts the group's zombies back at their start places, hidden.
-  void Reset();
+  void Reset() override;
 };
 
 void register_zombie_point(eng::Registry& r);

@@ -1,13 +1,13 @@
 // The follow camera: trails the runner at fixed offsets and height during the run, then
 // glides to the level's finish view. Also `rotate`, which spins decorative objects.
 #pragma once
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/object/reflection.h"
 
-class CameraScript : public eng::Component {
+class CameraScript : public eng::Component, public FollowCamera {
  public:
-  GAME_WIDE(eng::Ref<CameraScript>, instance, {});
-  static CameraScript* Instance() { return instance.get(); }
+  static inline eng::Ref<FollowCamera>& instance = game_context().camera;
+  static CameraScript* Instance() { return static_cast<CameraScript*>(instance.get()); }
 
   eng::ObjectRef target;   // the finish view
   eng::ObjectRef target1;  // the rotation during the run
@@ -20,7 +20,7 @@ class CameraScript : public eng::Component {
   void on_created() override { instance = self_ref(this); }
   void on_first_frame() override;
   void on_after_frame() override;
-  void Completed_Level() { completed = true; }
+  void Completed_Level() override { completed = true; }
 
  private:
   float playerFollowLerpSpeed = 3;

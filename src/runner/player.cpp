@@ -19,7 +19,7 @@ void Player::on_trigger_enter(const eng::Contact& c) {
   if (c.tag() == "Destination" && !once) {
     once = true;
     if (auto* gm = GameManager::Instance()) gm->Level_Completed();
-    invoke("Dance", 1);
+    invoke(&Player::Dance, 1);
     auto& prefs = engine().prefs();
     int done = prefs.get_int(keys::CompletedLeves, keys::fallback::CompletedLeves);
     if (done < engine().active_build_index()) prefs.set_int(keys::CompletedLeves, done + 1);

@@ -1,11 +1,9 @@
 #include "runner/player_mover.h"
 
 #include "core/game_manager.h"
+#include "core/saturating.h"
 #include "platform/scene/engine.h"
-#include "hazards/animation1.h"
-#include "hazards/zombie_point.h"
 #include "runner/course_markers.h"
-#include "screens/ui_manager.h"
 
 using eng::Animation;
 
@@ -37,7 +35,7 @@ void PlayerMover::play(const char* clip, Animation::Mode mode) {
   if (!animation_) return;
   // Once the level is completed the runner dances for good: a late landing's run (or an
   // idle) must not cut the dance short.
-  if (UIManager* ui = UIManager::Instance(); ui && ui->completed_once()) {
+  if (GameHub* ui = game_context().hub.get(); ui && ui->completed_once()) {
     for (const std::string& on : animation_->playing())
       if (on.rfind("dance", 0) == 0) return;
   }
@@ -46,10 +44,10 @@ void PlayerMover::play(const char* clip, Animation::Mode mode) {
 
 void PlayerMover::Reached_To_Distination() {
   grounded = false;
-  invoke("Jumped", 1);
+  invoke(&PlayerMover::Jumped, 1);
   reachedToWaypoint = true;
   ++index;
-  invoke("Reset_Player_Move", 1);
+  invoke(&PlayerMover::Reset_Player_Move, 1);
   movePlayer = false;
   Jump(6.5f, 4, 0);
 }
@@ -66,7 +64,7 @@ void PlayerMover::Button_Down() {
     jumping = true;
     play("flip1", Animation::Mode::Layer);
     grounded = false;
-    invoke("Jumped", 1);
+    invoke(&PlayerMover::Jumped, 1);
     movePlayer = true;
     Jump(6, 4.5f, 0);
   }
@@ -92,15 +90,15 @@ void PlayerMover::Jump_Btn() {
   jumping = true;
   grounded = false;
   play("flip1", Animation::Mode::Layer);
-  invoke("Jumped", 1);
+  invoke(&PlayerMover::Jumped, 1);
   movePlayer = false;
   Jump(5, 4, 0);
 }
 
 void PlayerMover::Jump(float force_x, float force_y, float force_z) {
-  if (auto* ui = UIManager::Instance()) ui->Play_PlayerJump();
+  if (GameHub* ui = game_context().hub.get()) ui->Play_PlayerJump();
   grounded = false;
-  invoke("Jumped", 1);
+  invoke(&PlayerMover::Jumped, 1);
   play("flip1", Animation::Mode::Layer);
   if (rigidbody) rigidbody->add_impulse({force_x, force_y, force_z});
   jumping = false;
@@ -113,7 +111,7 @@ void PlayerMover::Jumped() {
 }
 
 void PlayerMover::Change_Animation_Type(bool isGrounded) {
-  invoke("Run", 1);
+  invoke(&PlayerMover::Run, 1);
   grounded = isGrounded;
 }
 
@@ -122,17 +120,17 @@ void PlayerMover::Run() {
 }
 
 void PlayerMover::take_life() {
-  UIManager* ui = UIManager::Instance();
+  GameHub* ui = game_context().hub.get();
   int n = ui ? ui->ReduceLife() : 0;
   if (n <= 0) {
     if (auto* gm = GameManager::Instance()) gm->Game_Over();
   } else {
-    invoke("ReStart", 5);
+    invoke(&PlayerMover::ReStart, 5);
   }
 }
 
 void PlayerMover::Herdle_Collided() {
-  if (auto* ui = UIManager::Instance()) ui->Play_HurdleCollision();
+  if (GameHub* ui = game_context().hub.get()) ui->Play_HurdleCollision();
   attcked = true;
   if (player) player->set_active(false);
   if (!ragDollPrefab.empty() && ragDollPrefab[0]) {
@@ -146,7 +144,7 @@ void PlayerMover::Herdle_Collided() {
 eng::Routine PlayerMover::Attackded(std::string, eng::Animation*) {
   attcked = true;
   co_await eng::wait(0.4);
-  if (auto* ui = UIManager::Instance()) ui->Play_ZombieAttack();
+  if (GameHub* ui = game_context().hub.get()) ui->Play_ZombieAttack();
   eng::ObjectRef doll;
   if (!ragDollPrefab.empty() && ragDollPrefab[0]) doll = scene().instantiate(ragDollPrefab[0]);
   ragDoll = doll;
@@ -168,12 +166,12 @@ void PlayerMover::ReStart() {
   if (rigidbody) rigidbody->set_velocity({0, 0, 0});
   if (hurdles)
     for (eng::GameObject* h : hurdles->children())
-      if (auto* a = h->get_component<Animation1>()) a->Resume_Kinesa();
+      if (auto* a = h->get_component<RestartRewinds>()) a->Resume_Kinesa();
   attcked = false;
   if (TPosParent)
     for (eng::GameObject* c : TPosParent->children()) scene().destroy(c);
   if (index >= 0 && index < static_cast<int>(zomiesPoint.size()) && zomiesPoint[index])
-    if (auto* zp = zomiesPoint[index]->get_component<ZombiePoint>()) zp->Reset();
+    if (auto* zp = zomiesPoint[index]->get_component<RestartResets>()) zp->Reset();
   movePlayer = false;
   isOnWayPoint = true;
   if (player) player->set_active(true);
@@ -185,8 +183,8 @@ void PlayerMover::ReStart() {
 }
 
 void PlayerMover::Get_Life() {
-  if (auto* ui = UIManager::Instance()) {
-    ui->lives = saturating_add(ui->lives, 2);
+  if (GameHub* ui = game_context().hub.get()) {
+    ui->lives_left() = saturating_add(ui->lives_left(), 2);
     ui->ReduceLife();
   }
   ReStart();

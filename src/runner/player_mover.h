@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/anim/animation.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/physics.h"
@@ -13,7 +13,7 @@
 
 class PlayerMover : public eng::Component {
  public:
-  GAME_WIDE(eng::Ref<PlayerMover>, instance, {});
+  static inline eng::Ref<PlayerMover>& instance = game_context().mover;
   static PlayerMover* Instance() { return instance.get(); }
 
   // Scene data and runner state, in declaration order.

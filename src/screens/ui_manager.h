@@ -4,22 +4,23 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
+#include "core/saturating.h"
 #include "platform/object/reflection.h"
 #include "platform/time/routine.h"
 #include "platform/ui/image.h"
 
 class Spinner;
 
-class UIManager : public eng::Component {
+class UIManager : public eng::Component, public GameHub {
  public:
-  GAME_WIDE(eng::Ref<UIManager>, instance, {});
-  static UIManager* Instance() { return instance.get(); }
+  static inline eng::Ref<GameHub>& instance = game_context().hub;
+  static UIManager* Instance() { return static_cast<UIManager*>(instance.get()); }
 
   // Game-wide switches: set when the program starts, never saved.
-  GAME_WIDE(bool, ShowLevleSlectionMenu, false);
-  GAME_WIDE(bool, soundOn, true);
-  GAME_WIDE(bool, vibraion_On, true);
+  static inline bool& ShowLevleSlectionMenu = game_context().ShowLevleSlectionMenu;
+  static inline bool& soundOn = game_context().soundOn;
+  static inline bool& vibraion_On = game_context().vibraion_On;
 
   // --- flow (scene data) ---
   std::vector<eng::ObjectRef> allScreens;
@@ -99,10 +100,10 @@ class UIManager : public eng::Component {
   void Dummy_Play(int level);
   void Show_Shop(int level);
   void Back_Btn(int level);
-  int ReduceLife();
-  void Level_Completed();
+  int ReduceLife() override;
+  void Level_Completed() override;
   void Show_Completed_AfterTime();
-  void Game_Over();
+  void Game_Over() override;
   void After_Time();
   // Turns the extra-life offer down: the restart panel at once.
   void No_Thanks_Btn();
@@ -134,7 +135,7 @@ class UIManager : public eng::Component {
   void HidePopUop();
   void Show_VideoConfirmationMenu();
   void Hide_VideoConfirmationMenu();
-  void Show_Tutorial_Screen();
+  void Show_Tutorial_Screen() override;
   void Hide_Tutorial_Screen();
   void StartGame();
   void Hide_ButtonDown();
@@ -146,10 +147,10 @@ class UIManager : public eng::Component {
   void Pause_BackGround();
   void SoundBtn();
   void SoundBtnClicked();
-  void Play_PlayerJump();
-  void Play_HurdleCollision();
-  void Play_ZombieAttack();
-  void Play_ComeDown(int ind);
+  void Play_PlayerJump() override;
+  void Play_HurdleCollision() override;
+  void Play_ZombieAttack() override;
+  void Play_ComeDown(int ind) override;
   void Play_Completed();
   void Vib_Btn();
   void Vibraion_State();
@@ -163,7 +164,7 @@ class UIManager : public eng::Component {
   void Update_Cars_Text(int cars);
 
   // --- currency ---
-  void Update_ON();
+  void Update_ON() override;
   void Update_Cash();
   void Update_Diamond();
   void Double_DiamondBtn();
@@ -171,13 +172,14 @@ class UIManager : public eng::Component {
   void Get_Reward_OnVideo();
   void Get_Reward_Coins_And_Crystals_OnVideo();
   void watchVideoForSpinnerBtn();
-  void Double_Diamond();
-  void Double_Cash();
+  void Double_Diamond() override;
+  void Double_Cash() override;
   void Disable_Rewards();
-  void Reward();
-  void Reward_OnVideo(int cash, int crystals);
+  void Reward() override;
+  void Reward_OnVideo(int cash, int crystals) override;
 
-  bool completed_once() const { return completedOnce; }
+  bool completed_once() const override { return completedOnce; }
+  int& lives_left() override { return lives; }
   // Plays `clip` once on the effects source, unless the sound is switched off.
   void play_effect(const std::string& clip);
   void reduce_life_op() { ReduceLife(); }
@@ -193,9 +195,6 @@ class UIManager : public eng::Component {
   bool completedOnce = false;
   int minutes = 0;
 };
-
-// Adds without leaving the 32-bit range: a balance stops at the int's limits.
-int saturating_add(int a, int b);
 
 void register_ui_manager(eng::Registry& r);
 // The selection menus' fields and operations, in the hub's table.

@@ -3,16 +3,10 @@
 
 #include "ads/ads_caller_manager.h"
 #include "core/keys.h"
+#include "core/scene_map.h"
 #include "platform/scene/engine.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
-
-int saturating_add(int a, int b) {
-  long long s = static_cast<long long>(a) + b;
-  if (s > INT_MAX) return INT_MAX;
-  if (s < INT_MIN) return INT_MIN;
-  return static_cast<int>(s);
-}
 
 void UIManager::add_to_balance(const char* key, int amount) {
   auto& prefs = engine().prefs();
@@ -23,7 +17,7 @@ void UIManager::Update_ON() {
   auto& prefs = engine().prefs();
   int cash = prefs.get_int(keys::Cash, keys::fallback::Cash);
   int here = engine().active_build_index();
-  if (here != 0 && here != 13) {
+  if (here != scene_map::kMenu && here != scene_map::kShop) {
     if (levelDiamond) levelDiamond->set_text(std::to_string(lives));
     if (levelCasht) levelCasht->set_text(std::to_string(coinsReward));
   }

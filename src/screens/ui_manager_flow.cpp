@@ -5,16 +5,11 @@
 
 #include "ads/ads_caller_manager.h"
 #include "core/keys.h"
+#include "core/scene_map.h"
 #include "fmt/format.h"
 #include "platform/scene/engine.h"
 #include "screens/feedback.h"
 #include "screens/ui_manager.h"
-
-namespace {
-constexpr int kMenuScene = 0;
-constexpr int kShopScene = 13;
-constexpr int kLastLevel = 12;
-}  // namespace
 
 void UIManager::on_created() { instance = self_ref(this); }
 
@@ -23,10 +18,10 @@ void UIManager::on_first_frame() {
   Sound_State();
   int scene_index = engine().active_build_index();
   if (!isShopMenu) {
-    if (scene_index == kMenuScene) Show_LevelsState();
+    if (scene_index == scene_map::kMenu) Show_LevelsState();
     maxLevels = engine().scene_count() - 1;
     engine().time().set_time_scale(1);
-    if (scene_index != kMenuScene) {
+    if (scene_index != scene_map::kMenu) {
       // Nothing of the game writes "Completed_Levels": a store that holds it decides, and
       // without it the label names the level being played rather than always "1".
       auto& prefs = engine().prefs();
@@ -39,7 +34,7 @@ void UIManager::on_first_frame() {
   }
   engine().log().info("SSS" + std::to_string(scene_index) + "  levlessee " +
                       (ShowLevleSlectionMenu ? "True" : "False"));
-  if (scene_index == kMenuScene && ShowLevleSlectionMenu) Show_Level_SelMenu();
+  if (scene_index == scene_map::kMenu && ShowLevleSlectionMenu) Show_Level_SelMenu();
 }
 
 void UIManager::Show_Only_Menu(const std::string& name) {
@@ -50,7 +45,8 @@ void UIManager::Show_Only_Menu(const std::string& name) {
 void UIManager::Show_Level_SelMenu() { Show_Only_Menu("LevelSelectionMenu"); }
 
 void UIManager::Unlock_All_Levels() {
-  engine().prefs().set_int(keys::CompletedLeves, 13);
+  // More completed levels than the game has: every level opens.
+  engine().prefs().set_int(keys::CompletedLeves, scene_map::kLastLevel + 1);
   Show_Only_Menu("LevelSelectionMenu");
   Show_LevelsState();
 }
@@ -73,8 +69,8 @@ void UIManager::load_background(int index) { engine().load_scene_background(inde
 
 void UIManager::Load_Level(int level) {
   int here = engine().active_build_index();
-  ShowLevleSlectionMenu = here == kShopScene;
-  if (here == kMenuScene) {
+  ShowLevleSlectionMenu = here == scene_map::kShop;
+  if (here == scene_map::kMenu) {
     // A locked level does not load.
     if (level < 1 || static_cast<size_t>(level - 1) >= levelBtns.size() || !levelBtns[level - 1]) return;
     auto* img = levelBtns[level - 1]->get_component<eng::Image>();
@@ -83,7 +79,7 @@ void UIManager::Load_Level(int level) {
       return;
     }
   }
-  if (level == kMenuScene || level == kShopScene) {
+  if (level == scene_map::kMenu || level == scene_map::kShop) {
     load_background(level);
     return;
   }
@@ -110,7 +106,7 @@ eng::Routine UIManager::Load_After_Time(float timeDelay) {
     // one not completed, the last level once all are.
     int last_level = 1;
     for (int i : engine().assets().scene_indices())
-      if (i <= kLastLevel) last_level = std::max(last_level, i);
+      if (i <= scene_map::kLastLevel) last_level = std::max(last_level, i);
     s = std::clamp(prefs.get_int(keys::CompletedLeves, keys::fallback::CompletedLeves) + 1, 1, last_level);
   }
   load_now(s);
@@ -126,29 +122,29 @@ void UIManager::ContinueBtn() {
 
 void UIManager::Next_Btn() {
   Show_Only_Menu("LoadingScreen");
-  invoke("Invoke_After", 2);
+  invoke(&UIManager::Invoke_After, 2);
 }
 
 void UIManager::Invoke_After() {
   int i = engine().active_build_index();
-  int next = i <= 11 ? i + 1 : i;
+  int next = i < scene_map::kLastLevel ? i + 1 : i;
   // Past the last level this build holds, the next level is the same level (as after 12).
   if (!engine().assets().scene_file(next)) next = i;
   load_background(next);
 }
 
-void UIManager::Next_Level() { load_now(1); }
+void UIManager::Next_Level() { load_now(scene_map::kFirstLevel); }
 void UIManager::Retry_Btn(int) { load_now(engine().active_build_index()); }
 void UIManager::Retry_Btn_Clicked() { load_now(engine().active_build_index()); }
 
 void UIManager::Home_Btn(int) {
   engine().time().set_time_scale(1);
-  load_now(kMenuScene);
+  load_now(scene_map::kMenu);
 }
 
 void UIManager::Dummy_Play(int level) {
-  ShowLevleSlectionMenu = engine().active_build_index() == kShopScene;
-  if (level == kShopScene || level == kMenuScene) load_background(level);
+  ShowLevleSlectionMenu = engine().active_build_index() == scene_map::kShop;
+  if (level == scene_map::kShop || level == scene_map::kMenu) load_background(level);
 }
 
 void UIManager::Show_Shop(int level) { load_background(level); }
@@ -170,7 +166,7 @@ void UIManager::Level_Completed() {
   Update_Diamond();
   Update_Cash();
   engine().prefs().sync_soon(true);  // the rewards are on disk soon, with a backup of them
-  invoke("Show_Completed_AfterTime", 10);
+  invoke(&UIManager::Show_Completed_AfterTime, 10);
   Update_ON();
   Play_Completed();
   Pause_BackGround();
@@ -195,7 +191,7 @@ void UIManager::Game_Over() {
     if (restartPnl) restartPnl->set_active(true);
   }
   Update_ON();
-  invoke("After_Time", 2);
+  invoke(&UIManager::After_Time, 2);
 }
 
 void UIManager::After_Time() {

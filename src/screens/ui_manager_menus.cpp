@@ -90,7 +90,7 @@ void UIManager::Rate_Us() {
 
 void UIManager::Show_Pop_Up() {
   if (popUpMenu) popUpMenu->set_active(true);
-  invoke("HidePopUop", 0.5);
+  invoke(&UIManager::HidePopUop, 0.5);
 }
 
 void UIManager::HidePopUop() {

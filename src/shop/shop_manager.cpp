@@ -4,7 +4,6 @@
 #include "core/keys.h"
 #include "platform/anim/animation.h"
 #include "platform/scene/engine.h"
-#include "screens/ui_manager.h"
 #include "shop/model.h"
 
 namespace {
@@ -25,7 +24,7 @@ void set_dot(const eng::Ref<eng::Image>& dot, const std::string& sprite, float k
   dot->object().set_local_scale({k, k, dot->object().local_scale().z});
 }
 void refresh_balances() {
-  if (auto* ui = UIManager::Instance()) ui->Update_ON();
+  if (GameHub* ui = game_context().hub.get()) ui->Update_ON();
 }
 
 }  // namespace
@@ -185,7 +184,7 @@ void ShopPanel::ShowMessage(const std::string& text) {
   if (!popUpMessage) return;
   popUpMessage->set_active(true);
   if (eng::Text* t = label_of(popUpMessage)) t->set_text(text);
-  invoke("Disable", 1);
+  invoke(&ShopPanel::Disable, 1);
 }
 
 void ShopPanel::Disable() { show(popUpMessage, false); }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/object/reflection.h"
 #include "platform/ui/image.h"
 
@@ -82,7 +82,7 @@ class ShopPanel : public eng::Component {
 
 class ShopManager : public ShopPanel {
  public:
-  GAME_WIDE(eng::Ref<ShopManager>, instance, {});
+  static inline eng::Ref<ShopManager>& instance = game_context().shop;
   static ShopManager* Instance() { return instance.get(); }
   ShopManager();
   void on_created() override { instance = self_ref(this); }
@@ -95,7 +95,7 @@ class ShopManager : public ShopPanel {
 
 class ShopManager2 : public ShopPanel {
  public:
-  GAME_WIDE(eng::Ref<ShopManager2>, instance, {});
+  static inline eng::Ref<ShopManager2>& instance = game_context().colourShop;
   static ShopManager2* Instance() { return instance.get(); }
   ShopManager2();
   void on_created() override { instance = self_ref(this); }

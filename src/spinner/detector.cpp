@@ -1,11 +1,11 @@
 #include "spinner/detector.h"
 
+#include "core/game_context.h"
 #include "core/keys.h"
 #include "platform/anim/tween.h"
 #include "platform/scene/engine.h"
 #include "platform/text/numbers.h"
 #include "platform/ui/rect_transform.h"
-#include "screens/ui_manager.h"
 
 namespace {
 
@@ -73,7 +73,7 @@ void Detector::SpinCompleted() {
   eng::PreferenceStore& prefs = engine().prefs();
   prefs.set_int(key, prefs.get_int(key, 0) + *amount);
   message = "Congratulation you won " + text + (cash ? " Cash!!" : " Diamonds!!");
-  if (UIManager* ui = UIManager::Instance()) ui->Update_ON();
+  if (GameHub* ui = game_context().hub.get()) ui->Update_ON();
   start_routine(TypeText());
 }
 

@@ -1,6 +1,5 @@
 #include "spinner/spinner.h"
 
-#include "energy/time_span_energy_bars.h"
 #include "platform/anim/animation.h"
 #include "platform/scene/engine.h"
 #include "spinner/detector.h"
@@ -54,7 +53,7 @@ void Spinner::Spin_This() {
   isclickable = false;
   ramp.start(engine().random(), 5, 7, 20, 25);
   spin = true;
-  if (TimeSpanEnergyBars* e = TimeSpanEnergyBars::Instance()) e->ReduceLife();
+  if (SpinEnergy* e = game_context().energy.get()) e->ReduceLife();
   Hide_VideoBtn();
   isClickAble(false);
   watchedCounter = 1;
@@ -65,7 +64,7 @@ void Spinner::on_frame() {
   if (ramp.step(static_cast<float>(engine().time().delta_time()))) {
     spin = false;
     if (Detector* d = aDetector.get()) d->SpinCompleted();
-    invoke("MakeEnable", 4.0);
+    invoke(&Spinner::MakeEnable, 4.0);
   }
   const eng::Vec3 e = object().local_euler();
   object().set_local_euler({e.x, e.y, e.z - ramp.rotSpeed});
@@ -114,7 +113,7 @@ void SpinBtn::Spin_This() { ramp.start(engine().random(), 8, 11, 15, 18); }
 
 void SpinBtn::on_frame() {
   if (ramp.step(static_cast<float>(engine().time().delta_time())))
-    invoke("Spin_This", engine().random().range(0.5f, 1.5f));
+    invoke(&SpinBtn::Spin_This, engine().random().range(0.5f, 1.5f));
   const eng::Vec3 e = object().local_euler();
   object().set_local_euler({e.x, e.y, e.z - ramp.rotSpeed});
 }

@@ -3,7 +3,7 @@
 // energy store or a watched video); the prize is read by the Detector at the stop. `SpinBtn`
 // is its decorative twin that spins by itself in bursts.
 #pragma once
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "platform/object/reflection.h"
 
 class Detector;
@@ -31,7 +31,7 @@ struct SpinRamp {
 
 class Spinner : public eng::Component {
  public:
-  GAME_WIDE(eng::Ref<Spinner>, instance, {});
+  static inline eng::Ref<Spinner>& instance = game_context().wheel;
   static Spinner* Instance() { return instance.get(); }
 
   // --- scene data ---

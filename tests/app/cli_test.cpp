@@ -19,6 +19,7 @@
 #include "support/skips.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
+#include "support/test_game.h"
 
 namespace fs = std::filesystem;
 
@@ -298,6 +299,36 @@ TEST_F(Cli, CheckPassesEveryBuiltInScene) {
   Result r = run("check");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_NE(r.out.find("01-level1.json: ok"), std::string::npos) << r.out;
+}
+
+TEST_F(Cli, CheckBuildsEveryTemplateOnItsOwnAndTakesATemplateNamedOnTheCommandLine) {
+  // A scene that copies a template holding a reference to the scene's own object, and a
+  // broken template that no scene uses.
+  test::FixtureAssets assets;
+  assets.write("scenes/00-menu.json", R"({"objects":[{"name":"Hub"},{"template":"pointer"}]})");
+  assets.write("templates/pointer.json",
+               R"({"name":"Pointer","components":[{"type":"CameraScript","target":"Hub"}]})");
+  const std::string broken = assets.write("templates/unused.json",
+                                          R"({"name":"U","colour":1,"components":[{"type":"NoSuchThing"}]})");
+  Result all = run("check --assets " + assets.root());
+  EXPECT_EQ(all.status, 2) << all.out;
+  EXPECT_NE(all.out.find("unused.json: /colour: unknown key \"colour\""), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("unused.json: /components/0/type: unknown component type \"NoSuchThing\""), std::string::npos)
+      << all.out;
+  // A reference out of a template is the copying scene's to resolve: the template on its own
+  // is fine.
+  EXPECT_NE(all.out.find("templates/pointer.json: ok"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("scenes/00-menu.json: ok"), std::string::npos) << all.out;
+
+  // Named on the command line, a template is checked as a template, not as a scene.
+  Result one = run("check --assets " + assets.root() + " " + assets.root() + "/templates/pointer.json");
+  EXPECT_EQ(one.status, 0) << one.out;
+  EXPECT_EQ(one.out.find("unknown key"), std::string::npos) << one.out;
+  Result bad = run("check --assets " + assets.root() + " " + broken);
+  EXPECT_EQ(bad.status, 2) << bad.out;
+  EXPECT_NE(bad.out.find("unknown component type \"NoSuchThing\""), std::string::npos) << bad.out;
+  Result real = run("check " + test::real_assets() + "/templates/runway.json");
+  EXPECT_EQ(real.status, 0) << real.out;
 }
 
 TEST_F(Cli, HelpListsTheCommands) {

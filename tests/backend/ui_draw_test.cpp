@@ -23,9 +23,10 @@
 #include "backend/sprites.h"
 #include "backend/text_cache.h"
 #include "backend/ui_renderer.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/image.h"
-#include "platform/ui/sprite_names.h"
+#include "game/sprite_names.h"
 #include "screens/ui_manager.h"
 #include "support/test_game.h"
 #include "support/picture.h"
@@ -121,7 +122,7 @@ TEST(Sprites, TheLayoutsNamesAllHaveSpritesAndUnknownOnesDoNot) {
   // The names scene files are checked against are exactly the ones painted.
   std::set<std::string> painted(backend::sprite_names().begin(), backend::sprite_names().end());
   std::set<std::string> checked;
-  for (std::string_view n : eng::sprite_names()) checked.insert(std::string(n));
+  for (std::string_view n : sprite_names()) checked.insert(std::string(n));
   EXPECT_EQ(painted, checked);
 }
 

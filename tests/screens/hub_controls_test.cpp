@@ -8,6 +8,7 @@
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
 #include "core/keys.h"
+#include "platform/scene/active_ui.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_pointer.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/keys.h"
+#include "platform/scene/active_ui.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "platform/scene/active_ui.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace fs = std::filesystem;

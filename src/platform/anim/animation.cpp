@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/scene/engine.h"
+#include "platform/log/log.h"
+#include "platform/log/trace.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
+#include "platform/time/time.h"
 
 namespace eng {
 
@@ -41,8 +45,8 @@ void Animation::on_created() {
   states_.clear();
   for (auto& name : clips) {
     LoadError err;
-    if (ClipRef c = load_clip(engine().assets(), name, err)) states_.push_back({c});
-    else engine().log().error(err.text());
+    if (ClipRef c = load_clip(services().assets, services().clips, name, err)) states_.push_back({c});
+    else services().log.error(err.text());
   }
 }
 
@@ -53,7 +57,7 @@ void Animation::on_enabled() {
 bool Animation::play(const std::string& clip, Mode mode) {
   State* s = find(clip);
   if (!s) {
-    engine().log().warning("animation \"" + clip + "\" is not a clip of " + object().name());
+    services().log.warning("animation \"" + clip + "\" is not a clip of " + object().name());
     return false;
   }
   for (auto& o : states_)
@@ -63,7 +67,7 @@ bool Animation::play(const std::string& clip, Mode mode) {
   s->playing = true;
   s->time = 0;
   s->started = ++starts_;
-  Trace& t = engine().trace();
+  Trace& t = services().trace;
   if (t.on())
     t.emit("anim", {{"object", object().name()},
                     {"clip", clip},
@@ -127,7 +131,7 @@ std::vector<std::string> Animation::playing() const {
 }
 
 void Animation::on_frame() {
-  float dt = static_cast<float>(engine().time().delta_time());
+  float dt = static_cast<float>(services().time.delta_time());
   for (auto& s : states_) {
     if (!s.playing) continue;
     s.time += dt * s.speed;
@@ -146,7 +150,7 @@ void Animation::on_frame() {
 void Animation::apply(State& s) {
   const Clip& c = *s.clip;
   if (s.targets.size() != c.tracks.size()) resolve(s);
-  if (!s.pose) s.pose = &engine().assets().clips().pose_of(c);
+  if (!s.pose) s.pose = &services().clips.pose_of(c);
   const ClipPose& p = sample_at(c, *s.pose, s.time);
   for (size_t i = 0; i < c.tracks.size(); ++i) {
     GameObject* g = s.targets[i];
@@ -164,7 +168,7 @@ void register_anim_types(Registry& r) {
       .check([](Animation& a, const TypeInfo::Report& report) {
         for (size_t i = 0; i < a.clips.size(); ++i) {
           LoadError err;
-          if (!load_clip(a.engine().assets(), a.clips[i], err))
+          if (!load_clip(a.services().assets, a.services().clips, a.clips[i], err))
             report("clips/" + std::to_string(i), err.file.empty() ? err.message : err.text());
         }
         if (!a.defaultClip.empty() && std::find(a.clips.begin(), a.clips.end(), a.defaultClip) == a.clips.end())

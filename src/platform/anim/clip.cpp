@@ -48,17 +48,17 @@ ClipPose& ClipLibrary::pose_of(const Clip& c) {
   return p;
 }
 
-ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err) {
+ClipRef load_clip(Assets& assets, ClipLibrary& clips, const std::string& name, LoadError& err) {
   // Clips are shared by every scene of the engine's run.
   std::string file = (std::filesystem::path(assets.root()) / "clips" / (name + ".json")).string();
-  if (ClipRef known = assets.clips().find(file)) return known;
+  if (ClipRef known = clips.find(file)) return known;
   if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos ||
       !std::filesystem::exists(file)) {
     err = {"", "", "no clip named \"" + name + "\" (" + file + " does not exist)"};
     return nullptr;
   }
   ClipRef c = read_clip_file(assets, file, err);
-  if (c) assets.clips().add(file, c);
+  if (c) clips.add(file, c);
   return c;
 }
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/object/math.h"
-#include "platform/scene/assets.h"
+#include "platform/assets/assets.h"
 
 namespace eng {
 
@@ -44,7 +44,7 @@ struct ClipPose {
 };
 
 // The clips of one assets folder, each read once per engine, with the pose each was last
-// sampled at. Owned by the engine's Assets: two engines never share a clip or a pose.
+// sampled at. Owned by the engine: two engines never share a clip or a pose.
 class ClipLibrary {
  public:
   ClipRef find(const std::string& file) const;
@@ -57,8 +57,8 @@ class ClipLibrary {
   std::unordered_map<const Clip*, ClipPose> poses_;
 };
 
-// Loads clip NAME from assets/clips (once per Assets); null with `err` set when missing or bad.
-ClipRef load_clip(Assets& assets, const std::string& name, LoadError& err);
+// Loads clip NAME from assets/clips (once per library); null with `err` set when missing or bad.
+ClipRef load_clip(Assets& assets, ClipLibrary& clips, const std::string& name, LoadError& err);
 
 // Reads and checks one clip file (errors with the file and JSON pointer), without the cache.
 ClipRef read_clip_file(Assets& assets, const std::string& file, LoadError& err);

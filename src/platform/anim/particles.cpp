@@ -1,6 +1,9 @@
 #include "platform/anim/particles.h"
 
-#include "platform/scene/engine.h"
+#include "platform/device/random.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
+#include "platform/time/time.h"
 
 namespace eng {
 
@@ -18,7 +21,7 @@ void ParticleSystem::on_enabled() {
 void ParticleSystem::emit(int n) {
   // Effects draw from their own stream, so that showing one does not change the game's draws.
   if (!seeded_) {
-    rnd_.reseed(engine().random().seed() * 31 + object().serial());
+    rnd_.reseed(services().random.seed() * 31 + object().serial());
     seeded_ = true;
   }
   Random& rnd = rnd_;
@@ -37,7 +40,7 @@ void ParticleSystem::emit(int n) {
 }
 
 void ParticleSystem::on_frame() {
-  float dt = static_cast<float>(engine().time().delta_time());
+  float dt = static_cast<float>(services().time.delta_time());
   if (dt <= 0) return;
   if (emitting_) {
     elapsed_ += dt;

@@ -1,6 +1,6 @@
 #include "platform/audio/synth.h"
 
-#include "platform/scene/json_reader.h"
+#include "platform/assets/json_reader.h"
 
 #include "platform/device/jobs.h"
 

@@ -1,7 +1,9 @@
 // The base of every behaviour attached to a game object, with the hooks the engine calls.
 #pragma once
+#include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/object/handle.h"
 
@@ -12,7 +14,18 @@ class Component;
 class Scene;
 class Engine;
 class Routine;
+struct EngineServices;
 struct TypeInfo;
+
+// The bytes of a member function pointer: what an operation is found by when C++ names the
+// function instead of the operation's name.
+template <class F>
+  requires std::is_member_function_pointer_v<F>
+std::string member_key(F fn) {
+  std::string k(sizeof fn, '\0');
+  std::memcpy(k.data(), &fn, sizeof fn);
+  return k;
+}
 
 // What a contact report tells a component: the other object (and its collider).
 struct Contact {
@@ -28,6 +41,8 @@ class Component {
   GameObject& object() const { return *object_; }
   Scene& scene() const;
   Engine& engine() const;
+  // The engine's services, as the engine's own service layers reach them.
+  const EngineServices& services() const;
   const TypeInfo* type() const { return type_; }
   // Handle to the owning object (null once it is destroyed).
   ObjectRef object_ref() const;
@@ -58,6 +73,20 @@ class Component {
   void cancel_invoke(std::string_view op = {});
   // Is a run of `op` pending?
   bool is_invoking(std::string_view op) const;
+  // The same, with the operation named by its member function (`invoke(&Door::Open, 1)`):
+  // the operation registered for that function, scheduled exactly as by its name.
+  template <class T>
+  void invoke(void (T::*op)(), double delay) {
+    invoke(op_name(member_key(op)), delay);
+  }
+  template <class T>
+  void invoke_repeating(void (T::*op)(), double delay, double interval) {
+    invoke_repeating(op_name(member_key(op)), delay, interval);
+  }
+  template <class T>
+  void cancel_invoke(void (T::*op)()) {
+    cancel_invoke(op_name(member_key(op)));
+  }
 
   // --- timed routines (coroutines), waiting in game time ---
   void start_routine(Routine&& r);
@@ -68,6 +97,8 @@ class Component {
   friend class Scene;
   friend struct TypeInfo;
   const std::shared_ptr<Life>& life() const;
+  // The name of this type's operation without argument that calls the member function `key`.
+  const std::string& op_name(const std::string& key) const;
   GameObject* object_ = nullptr;
   const TypeInfo* type_ = nullptr;
   bool started_ = false;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
-#include "platform/physics/physics.h"
-#include "platform/scene/scene.h"
 
 namespace eng {
 
-GameObject::GameObject(Scene& scene, std::string name)
-    : scene_(&scene), name_(std::move(name)), life_(std::make_shared<Life>(Life{this})) {
-  serial_ = scene.next_serial();
+GameObject::GameObject(Scene& scene, ObjectHost& host, std::string name)
+    : scene_(&scene), host_(&host), name_(std::move(name)), life_(std::make_shared<Life>(Life{this})) {
+  serial_ = host.next_serial();
 }
 
 GameObject::~GameObject() {
@@ -27,7 +26,7 @@ std::string GameObject::path() const {
 void GameObject::set_active(bool value) {
   if (active_self_ == value) return;
   active_self_ = value;
-  scene_->on_own_active_set(*this);
+  host_->on_own_active_set(*this);
   refresh_active(parent_ ? parent_->active_h_ : true);
 }
 
@@ -35,7 +34,7 @@ void GameObject::refresh_active(bool parent_active) {
   bool now = parent_active && active_self_ && !destroy_marked_;
   if (now != active_h_) {
     active_h_ = now;
-    scene_->on_active_changed(*this, now);
+    host_->on_active_changed(*this, now);
   }
   for (size_t i = 0; i < children_.size(); ++i) children_[i]->refresh_active(active_h_);
 }
@@ -49,12 +48,12 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     auto& sib = parent_->children_;
     sib.erase(std::remove(sib.begin(), sib.end(), this), sib.end());
   } else {
-    auto& r = scene_->roots_;
+    auto& r = host_->root_list();
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
   }
   parent_ = parent;
   if (parent_) parent_->children_.push_back(this);
-  else scene_->roots_.push_back(this);
+  else host_->root_list().push_back(this);
   if (keep_world) {
     set_position(wp);
     set_rotation(wr);
@@ -62,7 +61,7 @@ void GameObject::set_parent(GameObject* parent, bool keep_world) {
     set_local_scale({ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z});
   }
   touch();
-  if (scene_->live()) refresh_active(parent_ ? parent_->active_h_ : true);
+  if (host_->live()) refresh_active(parent_ ? parent_->active_h_ : true);
 }
 
 GameObject* GameObject::find_child(const std::string& name) const {
@@ -84,7 +83,7 @@ GameObject* GameObject::find_path(const std::string& path) const {
   return const_cast<GameObject*>(cur);
 }
 
-void GameObject::tell_physics_moved() { scene_->physics().note_moved(*this); }
+void GameObject::tell_physics_moved() { host_->on_body_moved(*this); }
 
 void GameObject::refresh_world() const {
   if (!world_dirty_) return;
@@ -130,7 +129,7 @@ Component* GameObject::add_component(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
   components_.push_back(std::move(c));
-  scene_->register_component(raw);
+  host_->register_component(raw);
   return raw;
 }
 

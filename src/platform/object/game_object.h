@@ -12,10 +12,11 @@ namespace eng {
 
 class Component;
 class Scene;
+class ObjectHost;
 
 class GameObject {
  public:
-  GameObject(Scene& scene, std::string name);
+  GameObject(Scene& scene, ObjectHost& host, std::string name);
   ~GameObject();
   GameObject(const GameObject&) = delete;
   GameObject& operator=(const GameObject&) = delete;
@@ -40,6 +41,8 @@ class GameObject {
   bool destroyed() const { return destroy_marked_; }
   ObjectRef ref() const { return ObjectRef(life_); }
   Scene& scene() const { return *scene_; }
+  // The scene as this layer sees it: its services and worlds, and what objects report to it.
+  ObjectHost& host() const { return *host_; }
   // Path of names from the root, "A/B/C".
   std::string path() const;
 
@@ -141,6 +144,7 @@ class GameObject {
 
   // What every frame reads comes first, together: flags, hierarchy, poses.
   Scene* scene_;
+  ObjectHost* host_;
   GameObject* parent_ = nullptr;
   bool active_self_ = true;
   bool active_h_ = false;

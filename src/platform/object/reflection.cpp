@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "platform/text/numbers.h"
-#include "platform/ui/sprite_names.h"
 
 namespace eng {
 
@@ -62,18 +61,6 @@ bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& pa
   return false;
 }
 
-bool check_sprite_names(const json& j, LoadContext& ctx, const std::string& path) {
-  if (j.is_array()) {
-    bool ok = true;
-    for (size_t i = 0; i < j.size(); ++i) ok = check_sprite_names(j[i], ctx, path + "/" + std::to_string(i)) && ok;
-    return ok;
-  }
-  if (!j.is_string() || j.get_ref<const std::string&>().empty() || is_sprite_name(j.get_ref<const std::string&>()))
-    return true;
-  ctx.error(path, "unknown sprite \"" + j.get<std::string>() + "\"");
-  return false;
-}
-
 const FieldInfo* TypeInfo::find_field(std::string_view n) const {
   for (auto& f : fields)
     if (f.name == n) return &f;
@@ -91,10 +78,22 @@ const OpInfo* TypeInfo::find_op(std::string_view n, bool with_arg) const {
   return o;
 }
 
+const OpInfo* TypeInfo::find_op_calling(const std::string& key) const {
+  for (auto& [name, op] : ops)
+    if (op.arg == ArgKind::None && op.fn == key) return &op;
+  return nullptr;
+}
+
 std::unique_ptr<Component> TypeInfo::create() const {
   auto c = make();
   c->type_ = this;
   return c;
+}
+
+bool Registry::is_sprite(std::string_view name) const {
+  for (const std::string& s : sprites_)
+    if (s == name) return true;
+  return false;
 }
 
 const TypeInfo* Registry::find(std::string_view name) const {

@@ -160,8 +160,6 @@ struct Range {
 inline constexpr Range kDefaultRange{-1e6, 1e6};
 // Checks every number in `j` against `r`; reports the first one outside and returns false.
 bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path);
-// Checks that every text in `j` names a sprite (or is empty); reports each that does not.
-bool check_sprite_names(const json& j, LoadContext& ctx, const std::string& path);
 
 struct FieldInfo {
   std::string name;
@@ -177,6 +175,8 @@ struct OpInfo {
   // The same name taking one argument, beside the one taking none (`Purchase_Btn()` and
   // `Purchase_Btn(btnNo)`): callers pick it by whether they give an argument.
   std::shared_ptr<const OpInfo> with_arg;
+  // The member function it calls (member_key), so that C++ finds it by the function.
+  std::string fn;
 };
 
 // The repeating hooks a component type overrides; the scene walks each hook's own list.
@@ -213,6 +213,12 @@ struct TypeInfo {
   // The operation `n` as called with an argument or without one: where the name has both
   // forms, the one that fits; otherwise the only one (the caller then checks the argument).
   const OpInfo* find_op(std::string_view n, bool with_arg) const;
+  // The operation without argument that calls member function `fn` of this type.
+  template <class T>
+  const OpInfo* find_op(void (T::*fn)()) const {
+    return find_op_calling(member_key(fn));
+  }
+  const OpInfo* find_op_calling(const std::string& key) const;
   // A new component with its type set.
   std::unique_ptr<Component> create() const;
 };
@@ -278,7 +284,9 @@ class TypeBuilder {
   template <class B>
     requires std::is_base_of_v<B, C>
   TypeBuilder& op(const char* name, void (B::*fn)()) {
-    add_op(OpInfo{name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); }, nullptr});
+    void (C::*own)() = fn;
+    add_op(OpInfo{name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<C&>(c).*fn)(); }, nullptr,
+                  member_key(own)});
     return *this;
   }
   // An operation with one argument. A name given both with and without an argument keeps
@@ -328,8 +336,13 @@ class Registry {
   const TypeInfo* find(std::type_index type) const;
   std::vector<std::string> names() const;
 
+  // The pictures scene files may name (the game hands its list over with its types).
+  void add_sprites(const std::vector<std::string_view>& names) { sprites_.insert(sprites_.end(), names.begin(), names.end()); }
+  bool is_sprite(std::string_view name) const;
+
  private:
   std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>> by_name_;
+  std::vector<std::string> sprites_;
   std::map<std::type_index, TypeInfo*> by_type_;
 };
 

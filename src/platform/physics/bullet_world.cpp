@@ -11,8 +11,9 @@
 
 #include "platform/object/fault.h"
 #include "platform/object/game_object.h"
-#include "platform/scene/engine.h"
-#include "platform/scene/scene.h"
+#include "platform/log/log.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
 #include "platform/time/time.h"
 
 namespace eng {
@@ -198,7 +199,7 @@ void PhysicsWorld::Impl::test_trigger_pair(const btCollisionObject& a, const btC
     }
 }
 
-PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {
+PhysicsWorld::Impl::Impl(ObjectHost& s) : scene(s) {
   btDefaultCollisionConstructionInfo info;
   info.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
   info.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
@@ -221,12 +222,12 @@ PhysicsWorld::Impl::~Impl() {
   std::vector<ObjectRef> strays;
   for (auto& e : entries) {
     GameObject* o = e->obj.get();
-    if (!e->dead && o && !o->destroyed() && &o->scene() != &scene) strays.push_back(e->obj);
+    if (!e->dead && o && !o->destroyed() && &o->host() != &scene) strays.push_back(e->obj);
   }
   for (auto& e : entries) remove(e->serial);
   entries.clear();
   for (auto& r : strays)
-    if (GameObject* o = r.get()) o->scene().physics().attach(*o);
+    if (GameObject* o = r.get()) o->host().physics().attach(*o);
 }
 
 size_t PhysicsWorld::Impl::object_count() const { return static_cast<size_t>(world->getNumCollisionObjects()); }
@@ -249,7 +250,7 @@ btRigidBody* PhysicsWorld::Impl::body(uint64_t serial) const {
 }
 
 void PhysicsWorld::Impl::warn(const GameObject& o, const char* what, const std::string& msg) const {
-  scene.engine().log().warning("physics: " + o.path() + ": " + what + ": " + msg);
+  scene.services().log.warning("physics: " + o.path() + ": " + what + ": " + msg);
 }
 
 // --- attach / detach -------------------------------------------------------------------
@@ -680,7 +681,7 @@ void PhysicsWorld::Impl::step(float dt) {
     GameObject* o = e->obj.get();
     if (!o || o->destroyed() || !o->active_in_hierarchy()) {
       leaving.push_back(e->serial);
-    } else if (&o->scene() != &scene) {
+    } else if (&o->host() != &scene) {
       leaving.push_back(e->serial);
       migrating.push_back(e->obj);
     } else {
@@ -689,7 +690,7 @@ void PhysicsWorld::Impl::step(float dt) {
   }
   for (uint64_t s : leaving) remove(s);
   for (auto& r : migrating)
-    if (GameObject* o = r.get()) o->scene().physics().attach(*o);
+    if (GameObject* o = r.get()) o->host().physics().attach(*o);
   migrating.clear();
 
   sync_joints();
@@ -858,7 +859,7 @@ size_t PhysicsWorld::joint_count() const {
 }
 
 void Joint::on_enabled() {
-  world_ = &scene().physics();
+  world_ = &object().host().physics();
   world_->add_joint(*this);
 }
 

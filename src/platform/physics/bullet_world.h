@@ -97,7 +97,7 @@ struct PhysicsWorld::Impl {
     int cb;
   };
 
-  explicit Impl(Scene& s);
+  explicit Impl(ObjectHost& s);
   ~Impl();
 
   void step(float dt);
@@ -114,7 +114,7 @@ struct PhysicsWorld::Impl {
   Entry* find(uint64_t serial) const;  // the live entry of that object, if any
   size_t object_count() const;
 
-  Scene& scene;
+  ObjectHost& scene;  // the scene the world belongs to
   PairFilter filter;
   std::unique_ptr<btDefaultCollisionConfiguration> config;
   std::unique_ptr<TriggerDispatcher> dispatcher;

@@ -6,13 +6,13 @@
 #include "platform/object/game_object.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/bullet_world.h"
-#include "platform/scene/scene.h"
+#include "platform/object/object_host.h"
 
 namespace eng {
 
 // --- PhysicsWorld ------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(Scene& scene) : impl_(std::make_unique<Impl>(scene)) {}
+PhysicsWorld::PhysicsWorld(ObjectHost& scene) : impl_(std::make_unique<Impl>(scene)) {}
 PhysicsWorld::~PhysicsWorld() = default;
 void PhysicsWorld::step(float dt) { impl_->step(dt); }
 void PhysicsWorld::dispatch_contacts() { impl_->dispatch(); }
@@ -29,7 +29,7 @@ RigidBody::~RigidBody() {
   if (state_->world) state_->world->remove(state_->serial);
 }
 
-void RigidBody::on_enabled() { object().scene().physics().attach(object()); }
+void RigidBody::on_enabled() { object().host().physics().attach(object()); }
 
 void RigidBody::on_disabled() {
   if (state_->world) state_->world->detach_tree(object());
@@ -82,7 +82,7 @@ void Collider::changed() {
   if (state_->world) state_->world->refresh(state_->serial);
 }
 
-void Collider::on_enabled() { object().scene().physics().attach(object()); }
+void Collider::on_enabled() { object().host().physics().attach(object()); }
 
 void Collider::on_disabled() {
   if (state_->world) state_->world->detach_tree(object());

@@ -9,7 +9,7 @@
 
 namespace eng {
 
-class Scene;
+class ObjectHost;
 class Collider;
 class RigidBody;
 class Joint;
@@ -17,7 +17,7 @@ class Joint;
 // One discrete dynamics world per scene: gravity 9.81 down, one Bullet step per game step.
 class PhysicsWorld {
  public:
-  explicit PhysicsWorld(Scene& scene);
+  explicit PhysicsWorld(ObjectHost& scene);
   ~PhysicsWorld();
   PhysicsWorld(const PhysicsWorld&) = delete;
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;

@@ -4,6 +4,18 @@
 
 namespace eng {
 
+const std::vector<std::string_view>& mesh_names() {
+  static const std::vector<std::string_view> names = {"box", "sphere", "capsule", "cylinder", "plane", "cone", "torus"};
+  return names;
+}
+
+std::optional<MeshKind> mesh_kind(std::string_view name) {
+  const auto& names = mesh_names();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return static_cast<MeshKind>(i);
+  return std::nullopt;
+}
+
 std::vector<Material>& MeshRenderer::materials() {
   if (materials_.empty()) materials_.push_back({color, gloss});
   return materials_;
@@ -29,10 +41,10 @@ void register_render_types(Registry& r) {
       .field("castShadows", &MeshRenderer::castShadows)
       .field("gloss", &MeshRenderer::gloss)
       .check([](MeshRenderer& m, const TypeInfo::Report& report) {
-        static const char* known[] = {"box", "sphere", "capsule", "cylinder", "plane", "cone", "torus"};
-        for (auto* k : known)
-          if (m.mesh == k) return;
-        report("mesh", "unknown mesh \"" + m.mesh + "\" (box, sphere, capsule, cylinder, plane, cone, torus)");
+        if (mesh_kind(m.mesh)) return;
+        std::string known;
+        for (std::string_view n : mesh_names()) known += (known.empty() ? "" : ", ") + std::string(n);
+        report("mesh", "unknown mesh \"" + m.mesh + "\" (" + known + ")");
       });
   r.add<Camera>("Camera")
       .field("fieldOfView", &Camera::fieldOfView)

@@ -2,13 +2,37 @@
 // instances), the camera's view, the sun and the sky. Headless runs keep the data and draw
 // nothing.
 #pragma once
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/object/component.h"
 #include "platform/object/math.h"
 
 namespace eng {
+
+// The meshes built in code (backend/meshes.cpp builds them), by the names scene files give.
+enum class MeshKind { Box, Sphere, Capsule, Cylinder, Plane, Cone, Torus };
+// Every mesh name, in MeshKind order: "box", "sphere", "capsule", "cylinder", "plane", "cone",
+// "torus".
+const std::vector<std::string_view>& mesh_names();
+// The kind a MeshRenderer names; nothing for an unknown name.
+std::optional<MeshKind> mesh_kind(std::string_view name);
+
+// What the game tells the window about drawing its scenes (Engine::render_view(); resolved on
+// a scene by platform/scene/render_view.h), so that the window names nothing of the game.
+struct RenderView {
+  // Without a shown Camera, the view follows the first shown object with a component of this
+  // type.
+  std::string follow_camera;
+  // The first shown object with this tag stays in sight: scenery between it and the eye fades
+  // see-through, never the object's own children nor objects tagged `subject_parts_tag`.
+  std::string subject_tag;
+  std::string subject_parts_tag;
+  // The point of the subject that must stay in sight, off its position.
+  Vec3 subject_focus{0, 0, 0};
+};
 
 // One material instance of a model: its main colour (recoloured by the skin shop).
 struct Material {
@@ -18,7 +42,7 @@ struct Material {
 
 class MeshRenderer : public Component {
  public:
-  // A mesh built in code: "box", "sphere", "capsule", "cylinder", "plane", "cone", "torus".
+  // A mesh built in code: one of mesh_names().
   std::string mesh = "box";
   Vec3 size{1, 1, 1};   // mesh extents before the object's scale
   Vec3 offset{};        // mesh centre in the object's local space

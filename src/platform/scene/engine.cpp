@@ -13,13 +13,6 @@
 
 namespace eng {
 
-std::optional<RuntimePlatform> parse_runtime_platform(const std::string& t) {
-  if (t == "android") return RuntimePlatform::Android;
-  if (t == "ios") return RuntimePlatform::IPhonePlayer;
-  if (t == "other") return RuntimePlatform::Other;
-  return std::nullopt;
-}
-
 namespace {
 
 ads::SimulationConfig ad_config(const EngineConfig& cfg) {
@@ -41,13 +34,14 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
       clock_(cfg_.clock_start ? WallClock(*cfg_.clock_start) : WallClock()),
       time_text_(LocaleTimeText::from_environment()),
       store_(store),
+      services_{registry_, assets_, clips_, time_, trace_, log_, random_, device_},
       ads_(ad_config(cfg_), network_, trace_, [](std::string_view network, std::string_view line) {
         spdlog::info("{} ad network: {}", network, line);
       }) {
   if (!time_text_.error().empty()) log_.warning("wall clock: " + time_text_.error());
   device_.platform = cfg_.platform;
   ads_.on_screen_changed = [this](bool shown) {
-    if (audio_) audio_->hold_all(shown);
+    if (services_.audio) services_.audio->hold_all(shown);
   };
   time_.on_time_scale = [this](float s) {
     if (trace_.on()) trace_.emit("time_scale", {{"value", s}});
@@ -67,7 +61,7 @@ Engine::~Engine() {
 }
 
 void Engine::set_audio(AudioOutput* a) {
-  audio_ = a;
+  services_.audio = a;
   if (a && ads_.on_screen()) a->hold_all(true);
   if (!a || !scene_) return;
   for (auto& o : scene_->objects())

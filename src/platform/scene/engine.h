@@ -46,14 +46,18 @@
 #include <vector>
 
 #include "platform/ads/simulated_networks.h"
+#include "platform/anim/clip.h"
 #include "platform/device/clock.h"
+#include "platform/device/device_services.h"
 #include "platform/device/network.h"
 #include "platform/device/random.h"
 #include "platform/input/input.h"
 #include "platform/log/log.h"
 #include "platform/log/trace.h"
+#include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
-#include "platform/scene/assets.h"
+#include "platform/render/render.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/scene.h"
 #include "platform/store/preference_store.h"
 #include "platform/time/time.h"
@@ -61,25 +65,6 @@
 namespace eng {
 
 class AudioOutput;
-
-// The mobile platform the game believes it runs on (the desktop build stands in for a phone).
-enum class RuntimePlatform { Android, IPhonePlayer, Other };
-// "android", "ios", "other"; nullopt for anything else.
-std::optional<RuntimePlatform> parse_runtime_platform(const std::string& text);
-
-// Platform services that differ between the window and headless runs.
-struct DeviceServices {
-  RuntimePlatform platform = RuntimePlatform::Android;
-  std::function<void(const std::string&)> open_link;  // opens a web address
-  std::function<void()> quit;
-  // Asks for a screen size in pixels (a window size on the desktop); unset where there is
-  // no screen. The size the screen then has is in screen_width and screen_height.
-  std::function<void(int w, int h, bool fullscreen)> set_resolution;
-  // Renders what the screen shows at `scale` times its size in each direction into the file
-  // `name` under DATA_DIR/screenshots/; false with `why` when it cannot (no screen headless).
-  std::function<bool(const std::string& name, int scale, std::string& why)> capture_screen;
-  int screen_width = 1080, screen_height = 1920;
-};
 
 struct EngineConfig {
   std::string assets_dir;
@@ -101,6 +86,10 @@ class Engine {
   // --- services ---
   Registry& registry() { return registry_; }
   Assets& assets() { return assets_; }
+  // The animation clips read from the assets, and their sampled poses.
+  ClipLibrary& clips() { return clips_; }
+  // The services above, as one set handed to every scene (and through it to components).
+  const EngineServices& services() const { return services_; }
   Time& time() { return time_; }
   Input& input() { return input_; }
   Trace& trace() { return trace_; }
@@ -112,12 +101,15 @@ class Engine {
   // The process locale's date-time texts (LC_ALL / LC_TIME / LANG), for saved times.
   const LocaleTimeText& time_text() const { return time_text_; }
   DeviceServices& device() { return device_; }
+  // How the window draws the game's scenes (the game sets it up once).
+  RenderView& render_view() { return render_view_; }
+  const RenderView& render_view() const { return render_view_; }
   // The two ad networks (simulated on this machine).
   ads::PrimaryAdNetwork& primary_ads() { return ads_.primary(); }
   ads::SecondAdNetwork& second_ads() { return ads_.second(); }
   // The simulation behind them: what is on screen, the player's close (the window draws it).
   ads::AdSimulation& ad_simulation() { return ads_; }
-  AudioOutput* audio() const { return audio_; }
+  AudioOutput* audio() const { return services_.audio; }
   // Sets the audio output; sources already playing start on it (audio may come up late).
   void set_audio(AudioOutput* a);
   // The UI's hit testing, called at the input step for each pointer event; and its key
@@ -157,6 +149,7 @@ class Engine {
   EngineConfig cfg_;
   Registry registry_;
   Assets assets_;
+  ClipLibrary clips_;
   Time time_;
   Input input_;
   Trace trace_;
@@ -167,8 +160,9 @@ class Engine {
   LocaleTimeText time_text_;
   PreferenceStore& store_;
   DeviceServices device_;
+  RenderView render_view_;
+  EngineServices services_;  // after every service it names
   ads::AdSimulation ads_;  // after the services it reads; outlives the scenes
-  AudioOutput* audio_ = nullptr;
   std::unique_ptr<Scene> scene_;
   std::unique_ptr<Scene> pending_;
   int pending_frames_ = 0;  // frames the current scene still runs before the switch

@@ -13,9 +13,11 @@
 namespace eng {
 
 Scene::Scene(Engine& engine, int build_index, std::string name)
-    : engine_(engine), build_index_(build_index), name_(std::move(name)), scheduler_(engine.time()) {
-  physics_ = std::make_unique<PhysicsWorld>(*this);
-  ui_ = std::make_unique<UiWorld>(*this);
+    : ObjectHost(engine, engine.services()), build_index_(build_index), name_(std::move(name)), scheduler_(engine.time()) {
+  physics_owned_ = std::make_unique<PhysicsWorld>(*this);
+  physics_ = physics_owned_.get();
+  ui_owned_ = std::make_unique<UiWorld>(*this);
+  ui_ = ui_owned_.get();
 }
 
 Scene::~Scene() {
@@ -27,14 +29,32 @@ Scene::~Scene() {
   rebuild_hook_lists();
   roots_.clear();
   objects_.clear();
-  physics_.reset();
-  ui_.reset();
+  physics_ = nullptr;
+  physics_owned_.reset();
+  ui_ = nullptr;
+  ui_owned_.reset();
 }
 
-uint64_t Scene::next_serial() { return ++engine_.serial_; }
+uint64_t Scene::next_serial() { return ++engine_->serial_; }
+
+void Scene::on_body_moved(GameObject& obj) { physics_->note_moved(obj); }
+
+void Scene::schedule(Component& c, const std::shared_ptr<Life>& life, const OpInfo& op, double delay, double interval) {
+  scheduler_.invoke(c, life, op, delay, interval);
+}
+
+void Scene::cancel_scheduled(Component& c, std::string_view op) { scheduler_.cancel(c, op); }
+
+bool Scene::is_scheduled(const Component& c, std::string_view op) const { return scheduler_.pending(c, op); }
+
+void Scene::start_routine(Component& c, const std::shared_ptr<Life>& life, Routine&& r) {
+  scheduler_.start(c, life, std::move(r));
+}
+
+void Scene::stop_routines(Component& c) { scheduler_.stop_routines(c); }
 
 GameObject* Scene::create_object(const std::string& name, GameObject* parent) {
-  objects_.push_back(std::make_unique<GameObject>(*this, name));
+  objects_.push_back(std::make_unique<GameObject>(*this, *this, name));
   GameObject* o = objects_.back().get();
   o->parent_ = parent;
   if (parent) parent->children_.push_back(o);
@@ -44,7 +64,7 @@ GameObject* Scene::create_object(const std::string& name, GameObject* parent) {
 }
 
 void Scene::register_component(Component* c) {
-  if (!c->type_) c->type_ = engine_.registry().find(typeid(*c));
+  if (!c->type_) c->type_ = engine_->registry().find(typeid(*c));
   comps_.push_back(c);
   if (auto* canvas = dynamic_cast<Canvas*>(c)) ui_->add_canvas(canvas);
   else if (dynamic_cast<Collider2D*>(c)) ui_->note_collider();
@@ -65,7 +85,7 @@ void Scene::register_component(Component* c) {
 }
 
 void Scene::on_own_active_set(GameObject& obj) {
-  Trace& t = engine_.trace();
+  Trace& t = engine_->trace();
   if (live_ && t.on()) t.emit("active", {{"object", obj.name()}, {"path", obj.path()}, {"value", obj.active_self()}});
 }
 
@@ -172,13 +192,13 @@ void Scene::run_after_frame_hooks() {
 
 ObjectRef Scene::instantiate(const TemplateRef& tmpl, GameObject* parent) {
   if (!tmpl) {
-    engine_.log().error("instantiate: no template");
+    engine_->log().error("instantiate: no template");
     return {};
   }
   std::vector<LoadError> errors;
   GameObject* root = build_template_instance(*this, tmpl, parent, errors);
   if (!root) {
-    for (auto& e : errors) engine_.log().error(e.text());
+    for (auto& e : errors) engine_->log().error(e.text());
     return {};
   }
   return root->ref();
@@ -253,6 +273,7 @@ void Scene::hand_over_kept(Scene& next) {
   std::vector<Component*> kept_comps;
   for (auto& o : moving) {
     o->scene_ = &next;
+    o->host_ = &next;
     for (auto& c : o->components_) kept_comps.push_back(c.get());
   }
   next.objects_.insert(next.objects_.begin(), std::make_move_iterator(moving.begin()),

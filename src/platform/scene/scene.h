@@ -7,6 +7,7 @@
 
 #include "platform/anim/tween.h"
 #include "platform/object/game_object.h"
+#include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
 #include "platform/time/scheduler.h"
 
@@ -16,23 +17,20 @@ class Engine;
 class PhysicsWorld;
 class UiWorld;
 
-class Scene {
+class Scene final : public ObjectHost {
  public:
   Scene(Engine& engine, int build_index, std::string name);
   ~Scene();
   Scene(const Scene&) = delete;
   Scene& operator=(const Scene&) = delete;
 
-  Engine& engine() const { return engine_; }
   int build_index() const { return build_index_; }
   const std::string& name() const { return name_; }
   Scheduler& scheduler() { return scheduler_; }
   // The scene's value tweens, stepped after the frame hooks.
   Tweens& tweens() { return tweens_; }
-  PhysicsWorld& physics() { return *physics_; }
-  // Canvases, the layout's change counter, hit testing and 2D triggers.
-  UiWorld& ui() { return *ui_; }
-  bool live() const { return live_; }
+  // physics() and ui() (canvases, the layout's change counter, hit testing and 2D triggers)
+  // come with ObjectHost, as do engine() and live().
 
   // A new empty object (under `parent` when given).
   GameObject* create_object(const std::string& name, GameObject* parent = nullptr);
@@ -81,11 +79,19 @@ class Scene {
   // Moves the objects kept across loads into `next`.
   void hand_over_kept(Scene& next);
 
-  // --- used by GameObject and the loader ---
-  void register_component(Component* c);
-  void on_active_changed(GameObject& obj, bool shown);
-  void on_own_active_set(GameObject& obj);
-  uint64_t next_serial();
+  // --- ObjectHost: what objects and components report and ask for ---
+  void register_component(Component* c) override;
+  void on_active_changed(GameObject& obj, bool shown) override;
+  void on_own_active_set(GameObject& obj) override;
+  uint64_t next_serial() override;
+  void on_body_moved(GameObject& obj) override;
+  std::vector<GameObject*>& root_list() override { return roots_; }
+  void schedule(Component& c, const std::shared_ptr<Life>& life, const OpInfo& op, double delay,
+                double interval) override;
+  void cancel_scheduled(Component& c, std::string_view op) override;
+  bool is_scheduled(const Component& c, std::string_view op) const override;
+  void start_routine(Component& c, const std::shared_ptr<Life>& life, Routine&& r) override;
+  void stop_routines(Component& c) override;
 
  private:
   friend class GameObject;
@@ -95,14 +101,12 @@ class Scene {
   // The hook lists again from comps_, after components left it.
   void rebuild_hook_lists();
 
-  Engine& engine_;
   int build_index_;
   std::string name_;
-  bool live_ = false;
   Scheduler scheduler_;
   Tweens tweens_;
-  std::unique_ptr<PhysicsWorld> physics_;
-  std::unique_ptr<UiWorld> ui_;
+  std::unique_ptr<PhysicsWorld> physics_owned_;
+  std::unique_ptr<UiWorld> ui_owned_;
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;
   std::vector<Component*> comps_;  // every component, in creation order

@@ -11,6 +11,23 @@ namespace eng {
 
 namespace {
 
+// Checks that every text in `j` names a sprite (or is empty); reports each that does not.
+bool check_sprite_names(const json& j, const Registry& reg, LoadContext& ctx, const std::string& path) {
+  if (j.is_array()) {
+    bool ok = true;
+    for (size_t i = 0; i < j.size(); ++i) ok = check_sprite_names(j[i], reg, ctx, path + "/" + std::to_string(i)) && ok;
+    return ok;
+  }
+  if (!j.is_string() || j.get_ref<const std::string&>().empty() || reg.is_sprite(j.get_ref<const std::string&>()))
+    return true;
+  ctx.error(path, "unknown sprite \"" + j.get<std::string>() + "\"");
+  return false;
+}
+
+}  // namespace
+
+namespace {
+
 // Children of children: deeper than any course or screen needs, well inside the stack.
 constexpr int kMaxChildDepth = 32;
 
@@ -53,6 +70,8 @@ class Builder : public LoadContext {
       }
     }
     if (!obj) {
+      // A template on its own: the name may be the scene's, where a copy of it finds it.
+      if (outside_refs_unchecked_) return nullptr;
       error(path, "reference to nothing: no object with id or name \"" + head + "\"");
       return nullptr;
     }
@@ -317,7 +336,7 @@ class Builder : public LoadContext {
         continue;
       }
       if (!check_range(v, f->range, *this, path + "/" + k)) continue;
-      if (f->sprites && !check_sprite_names(v, *this, path + "/" + k)) continue;
+      if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, path + "/" + k)) continue;
       f->read(*comp, v, *this, path + "/" + k);
     }
     if (!t->checks.empty()) checks_.push_back({comp, t, path, file_});
@@ -340,6 +359,9 @@ class Builder : public LoadContext {
 
   std::string file_;
   std::set<std::string> checking_;
+  // Set when a template is built on its own: a reference to no object of the template is
+  // left to the scenes that copy it (it may name one of theirs).
+  bool outside_refs_unchecked_ = false;
 
  private:
   struct Deferred {
@@ -391,6 +413,24 @@ std::unique_ptr<Scene> build_scene_file(Engine& engine, const std::string& file,
   }
   if (errors.size() != before) return nullptr;
   return scene;
+}
+
+std::vector<LoadError> check_template_on_its_own(Engine& engine, const std::string& name) {
+  std::vector<LoadError> errors;
+  LoadError err;
+  TemplateRef t = engine.assets().find_template(name, err);
+  if (!t) {
+    if (err.file.empty()) err.file = engine.assets().template_file(name);
+    errors.push_back(err);
+    return errors;
+  }
+  Scene scratch(engine, -1, "check");
+  Builder b(scratch, errors);
+  b.file_ = t->file;
+  b.outside_refs_unchecked_ = true;
+  b.build_copy_root(t, nullptr);
+  b.finish();
+  return errors;
 }
 
 GameObject* build_template_instance(Scene& scene, const TemplateRef& tmpl, GameObject* parent,

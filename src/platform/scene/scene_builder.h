@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scene/assets.h"
+#include "platform/assets/assets.h"
 
 namespace eng {
 
@@ -28,5 +28,9 @@ std::unique_ptr<Scene> build_scene_file(Engine& engine, const std::string& file,
 // A copy of a template into a scene; when the scene is live its hooks run at once.
 GameObject* build_template_instance(Scene& scene, const TemplateRef& tmpl, GameObject* parent,
                                     std::vector<LoadError>& errors);
+// Builds template `name` on its own, as a copy with its parameters' defaults, in a scratch
+// scene that never runs (`hoprush check` does so for every template, used by a scene or not).
+// The errors, empty when it builds.
+std::vector<LoadError> check_template_on_its_own(Engine& engine, const std::string& name);
 
 }  // namespace eng

@@ -1,6 +1,6 @@
 #include "platform/scene/template_params.h"
 
-#include "platform/scene/json_reader.h"
+#include "platform/assets/json_reader.h"
 
 #include <cctype>
 #include <cmath>

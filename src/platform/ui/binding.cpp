@@ -4,7 +4,9 @@
 #include <set>
 
 #include "platform/object/fault.h"
-#include "platform/scene/engine.h"
+#include "platform/log/log.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
 
 namespace eng {
 
@@ -85,7 +87,7 @@ void FieldCodec<Binding>::read(const json& j, Binding& out, LoadContext& ctx, co
   ctx.defer([call, ref, type, op, arg, &ctx, path] {
     GameObject* o = ctx.resolve(ref, path + "/target");
     if (!o) return;
-    const TypeInfo* t = o->scene().engine().registry().find(type);
+    const TypeInfo* t = o->host().services().registry.find(type);
     if (!t) return ctx.error(path + "/type", "unknown component type \"" + type + "\"");
     const OpInfo* info = t->find_op(op, arg && !arg->is_null());
     if (!info) return ctx.error(path + "/op", type + " has no operation \"" + op + "\" (" + op_list(*t) + ")");
@@ -115,11 +117,11 @@ bool Binding::run(std::string& why) const {
 void run_bindings(const std::vector<Binding>& list, Component& owner, const char* field) {
   // A copy: an operation may change the owner (or drop it) while the list runs.
   std::vector<Binding> calls = list;
-  Engine& e = owner.engine();
+  Log& log = owner.services().log;
   const std::string who = owner.object().path();
   for (size_t i = 0; i < calls.size(); ++i) {
     std::string why;
-    if (!calls[i].run(why)) e.log().warning(who + ": " + field + "/" + std::to_string(i) + " not run: " + why);
+    if (!calls[i].run(why)) log.warning(who + ": " + field + "/" + std::to_string(i) + " not run: " + why);
   }
 }
 

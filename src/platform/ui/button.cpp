@@ -1,6 +1,8 @@
 #include "platform/ui/button.h"
 
-#include "platform/scene/engine.h"
+#include "platform/log/trace.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
 #include "platform/ui/rect_transform.h"
 #include "platform/ui/ui_world.h"
 
@@ -9,7 +11,7 @@ namespace eng {
 namespace {
 
 void trace_control(Component& c, const char* ev, const char* what) {
-  Trace& t = c.engine().trace();
+  Trace& t = c.services().trace;
   if (!t.on()) return;
   nlohmann::ordered_json f{{"object", c.object().name()}, {"path", c.object().path()}};
   if (what) f["value"] = what;
@@ -21,7 +23,7 @@ void trace_control(Component& c, const char* ev, const char* what) {
 void Button::click() {
   trace_control(*this, "click", nullptr);
   // What the bindings do may remove this button's scene: the hook is taken first.
-  auto hook = scene().ui().on_click;
+  auto hook = object().host().ui().on_click;
   run_bindings(onClick, *this, "onClick");
   if (hook) hook(*this);
 }

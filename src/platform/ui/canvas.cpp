@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/scene/engine.h"
+#include "platform/device/device_services.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
+#include "platform/time/time.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_world.h"
@@ -60,16 +63,16 @@ UiRect UiNode::bounds() const {
 }
 
 float Canvas::scale_factor() const {
-  const DeviceServices& d = engine().device();
+  const DeviceServices& d = services().device;
   return canvas_scale_factor(static_cast<float>(d.screen_width), static_cast<float>(d.screen_height),
                              referenceResolution, matchWidthOrHeight);
 }
 
 const std::vector<UiNode>& Canvas::layout() {
-  Engine& e = engine();
-  const int w = e.device().screen_width, h = e.device().screen_height;
-  const uint64_t frame = e.time().frame();
-  const uint64_t changes = scene().ui().change_count();
+  const EngineServices& e = services();
+  const int w = e.device.screen_width, h = e.device.screen_height;
+  const uint64_t frame = e.time.frame();
+  const uint64_t changes = object().host().ui().change_count();
   if (!built_ || built_frame_ != frame || built_changes_ != changes || built_w_ != w || built_h_ != h) {
     rebuild(w, h);
     built_ = true;
@@ -82,7 +85,7 @@ const std::vector<UiNode>& Canvas::layout() {
 }
 
 void Canvas::rebuild(int screen_w, int screen_h) {
-  Registry& reg = engine().registry();
+  Registry& reg = services().registry;
   const float s = scale_factor();
   const Types types{reg.find(typeid(RectTransform)),    reg.find(typeid(Image)),
                     reg.find(typeid(Text)),             reg.find(typeid(Button)),
@@ -183,12 +186,6 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const Affin
   const int self = static_cast<int>(nodes_.size());
   nodes_.push_back(std::move(n));
   for (GameObject* ch : obj.children()) visit(*ch, self, local, cm, types, screen_h);
-}
-
-std::vector<Canvas*> shown_canvases(Engine& engine) {
-  Scene* s = engine.scene();
-  if (!s) return {};
-  return s->ui().shown_canvases();
 }
 
 void register_canvas(Registry& r) {

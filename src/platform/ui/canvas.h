@@ -82,9 +82,6 @@ class Canvas : public Component {
   int built_w_ = 0, built_h_ = 0;
 };
 
-// The active scene's shown root canvases, bottom first (its UI world's list).
-std::vector<Canvas*> shown_canvases(Engine& engine);
-
 // Registers Canvas (register_ui_types calls it).
 void register_canvas(Registry& r);
 

@@ -1,6 +1,8 @@
 #include "platform/ui/image.h"
 
-#include "platform/scene/engine.h"
+#include "platform/log/trace.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_world.h"
@@ -10,7 +12,7 @@ namespace eng {
 void Image::set_sprite(const std::string& s) {
   if (s == sprite) return;
   sprite = s;
-  Trace& t = engine().trace();
+  Trace& t = services().trace;
   if (t.on()) t.emit("sprite", {{"object", object().name()}, {"path", object().path()}, {"value", s}});
 }
 
@@ -21,7 +23,7 @@ void Text::set_text(const std::string& s) {
   if (s == text) return;
   text = s;
   ++revision_;
-  Trace& t = engine().trace();
+  Trace& t = services().trace;
   if (t.on()) t.emit("text", {{"object", object().name()}, {"path", object().path()}, {"value", s}});
 }
 

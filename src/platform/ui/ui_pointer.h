@@ -1,6 +1,7 @@
 // The pointer on the UI: hit testing, the frame's input step for buttons and hold areas, and
 // where a UI object is on screen (scripts press things by name). Screen pixels, y down.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -12,7 +13,6 @@
 
 namespace eng {
 
-class Engine;
 class Button;
 class HoldArea;
 
@@ -25,18 +25,12 @@ struct UiHit {
   int control() const;
 };
 
-// The top-most shown raycast target at screen point (x, y) in the active scene.
-UiHit ui_hit_test(Engine& engine, float x, float y);
-
-// The centre (screen pixels) of the top-most shown UI object called `name`: an object's name,
-// or a path "A/B/C" of names matching the end of the object's path.
-std::optional<std::pair<float, float>> locate_ui(Engine& engine, const std::string& name);
-
 // The input step's UI half: a press picks the control under the pointer, the release clicks
 // the button if it is still the one under the pointer and lets go of a held area.
 class UiPointer {
  public:
-  explicit UiPointer(Engine& engine) : engine_(engine) {}
+  // `hit_test` finds what is under a screen point in the active scene.
+  explicit UiPointer(std::function<UiHit(float x, float y)> hit_test) : hit_test_(std::move(hit_test)) {}
   // Handles one pointer event.
   void handle(const PointerEvent& e);
   Button* pressed_button() const { return pressed_.get(); }
@@ -44,17 +38,9 @@ class UiPointer {
 
  private:
   void let_go();
-  Engine& engine_;
+  std::function<UiHit(float, float)> hit_test_;
   Ref<Button> pressed_;
   Ref<HoldArea> held_;
 };
-
-// A key at the input step: clicks the top-most shown, interactable button whose key it is.
-// True when one was clicked.
-bool press_ui_key(Engine& engine, const std::string& key);
-
-// Sets engine.ui_dispatch and ui_key_dispatch so that the frame's input step runs the UI
-// controls.
-void install_ui(Engine& engine);
 
 }  // namespace eng

@@ -7,13 +7,14 @@
 #include <tuple>
 
 #include "platform/object/game_object.h"
-#include "platform/scene/scene.h"
+#include "platform/object/object_host.h"
+#include "platform/object/reflection.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/ui_pointer.h"
 
 namespace eng {
 
-void mark_ui_changed(const Component& c) { c.scene().ui().mark_changed(); }
+void mark_ui_changed(const Component& c) { c.object().host().ui().mark_changed(); }
 
 // --- canvases ---------------------------------------------------------------------------
 
@@ -27,7 +28,7 @@ std::vector<Canvas*> UiWorld::shown_canvases() {
   for (const Ref<Canvas>& r : canvases_) {
     Canvas* c = r.get();
     GameObject& o = c->object();
-    if (&o.scene() != &scene_ || !o.active_in_hierarchy() || o.destroyed()) continue;
+    if (&o.host() != &scene_ || !o.active_in_hierarchy() || o.destroyed()) continue;
     // A canvas inside another is laid out as part of the outer one.
     if (o.parent() && o.parent()->get_component_in_parent<Canvas>()) continue;
     out.push_back(c);
@@ -43,7 +44,7 @@ void UiWorld::hand_over(UiWorld& next) {
   std::vector<Ref<Canvas>> stay;
   for (Ref<Canvas>& r : canvases_) {
     if (!r) continue;
-    if (&r->object().scene() == &next.scene_) next.canvases_.insert(next.canvases_.begin(), r);
+    if (&r->object().host() == &next.scene_) next.canvases_.insert(next.canvases_.begin(), r);
     else stay.push_back(r);
   }
   canvases_.swap(stay);

@@ -16,7 +16,7 @@ namespace eng {
 
 class Button;
 class Canvas;
-class Scene;
+class ObjectHost;
 struct UiHit;
 struct UiNode;
 
@@ -55,7 +55,7 @@ bool shapes_overlap(const Shape2D& a, const Shape2D& b);
 
 class UiWorld {
  public:
-  explicit UiWorld(Scene& scene) : scene_(scene) {}
+  explicit UiWorld(ObjectHost& scene) : scene_(scene) {}
 
   // Bumped by every UI component whose shown state changes and by RectTransform's setters:
   // a cached layout older than this is redone before it is used.
@@ -102,7 +102,7 @@ class UiWorld {
     bool operator<(const Pair& o) const;
   };
 
-  Scene& scene_;
+  ObjectHost& scene_;
   uint64_t changes_ = 0;
   bool has_colliders_ = false;
   std::vector<Ref<Canvas>> canvases_;

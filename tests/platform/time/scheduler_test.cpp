@@ -31,6 +31,7 @@ class Recorder : public eng::Component {
     note("step2");
   }
   void StartSteps() { start_routine(Steps()); }
+  void NotAnOperation() { note("never"); }
   void StopAll() { stop_all_routines(); }
 };
 
@@ -76,6 +77,25 @@ TEST_F(SchedulerTest, RepeatingRunsEveryIntervalUntilCancelled) {
   EXPECT_EQ(names, (std::vector<std::string>{"Tick", "Tick", "Tick", "Tick", "Stop"}));
   EXPECT_NEAR(log[3].first, 3.0, 1e-9);
   EXPECT_FALSE(rec->is_invoking("Tick"));
+}
+
+TEST_F(SchedulerTest, AnOperationNamedByItsFunctionIsTheOperationOfThatName) {
+  // Scheduled by function and cancelled by name, and the other way round: one and the same.
+  rec->invoke_repeating(&Recorder::Tick, 0, 1);
+  rec->invoke("B", 0.5);
+  rec->invoke(&Recorder::A, 0.5);
+  EXPECT_TRUE(rec->is_invoking("Tick"));
+  EXPECT_TRUE(rec->is_invoking("A"));
+  game->run_until(1.5);
+  rec->cancel_invoke("Tick");
+  rec->invoke("StopTicking", 1);
+  rec->cancel_invoke(&Recorder::StopTicking);
+  game->run_until(5);
+  std::vector<std::string> names;
+  for (auto& [t, n] : log) names.push_back(n);
+  EXPECT_EQ(names, (std::vector<std::string>{"Tick", "B", "A", "Tick"}));
+  // A function that is no registered operation cannot be scheduled.
+  EXPECT_THROW(rec->invoke(&Recorder::NotAnOperation, 1), std::logic_error);
 }
 
 TEST_F(SchedulerTest, ARepeatingOperationMayCancelItself) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "app/headless.h"
+#include "platform/scene/active_ui.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"

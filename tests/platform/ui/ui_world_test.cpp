@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/object/fault.h"
+#include "platform/scene/active_ui.h"
 #include "platform/scene/engine.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/rect_transform.h"

@@ -11,7 +11,6 @@
 
 namespace eng {
 
-class ClipLibrary;
 
 struct LoadError {
   std::string file;
@@ -42,8 +41,6 @@ class Assets {
   // Templates already built once without error in this run.
   bool template_checked(const std::string& name) const { return checked_.count(name) > 0; }
   void mark_template_checked(const std::string& name) { checked_.insert(name); }
-  // The animation clips loaded from this folder, and their sampled poses.
-  ClipLibrary& clips() { return *clips_; }
 
  private:
   // Scene files by build index, from one listing of the scenes folder.
@@ -54,7 +51,6 @@ class Assets {
   std::map<std::string, std::shared_ptr<const json>> json_cache_;
   std::map<std::string, TemplateRef> templates_;
   std::set<std::string> checked_;
-  std::unique_ptr<ClipLibrary> clips_;
 };
 
 // The source tree's or the installed assets folder.

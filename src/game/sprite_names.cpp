@@ -1,8 +1,4 @@
-#include "platform/ui/sprite_names.h"
-
-#include <algorithm>
-
-namespace eng {
+#include "game/sprite_names.h"
 
 const std::vector<std::string_view>& sprite_names() {
   static const std::vector<std::string_view> names = {
@@ -61,10 +57,3 @@ const std::vector<std::string_view>& sprite_names() {
   };
   return names;
 }
-
-bool is_sprite_name(std::string_view name) {
-  const auto& all = sprite_names();
-  return std::find(all.begin(), all.end(), name) != all.end();
-}
-
-}  // namespace eng

@@ -1,4 +1,4 @@
-#include "platform/scene/assets.h"
+#include "platform/assets/assets.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/anim/clip.h"
-#include "platform/scene/json_reader.h"
+#include "platform/assets/json_reader.h"
 
 namespace fs = std::filesystem;
 
@@ -21,7 +20,7 @@ std::string LoadError::text() const {
   return s + ": " + message;
 }
 
-Assets::Assets(std::string root) : root_(std::move(root)), clips_(std::make_unique<ClipLibrary>()) {}
+Assets::Assets(std::string root) : root_(std::move(root)) {}
 Assets::~Assets() = default;
 
 const std::map<int, std::string>& Assets::scenes() const {

@@ -1,12 +1,14 @@
-#include "core/game_types.h"
+#include "game/game_types.h"
 
 #include "ads/ads_caller_manager.h"
 #include "core/game_manager.h"
-#include "core/game_wide.h"
+#include "core/game_context.h"
 #include "energy/time_span_energy_bars.h"
 #include "hazards/animation1.h"
 #include "hazards/zombie.h"
+#include "game/sprite_names.h"
 #include "hazards/zombie_point.h"
+#include "platform/render/render.h"
 #include "runner/camera_script.h"
 #include "runner/course_markers.h"
 #include "runner/player.h"
@@ -18,6 +20,7 @@
 #include "spinner/spinner.h"
 
 void register_game_types(eng::Registry& r) {
+  r.add_sprites(sprite_names());
   register_game_manager(r);
   register_player_mover(r);
   register_player(r);
@@ -35,4 +38,11 @@ void register_game_types(eng::Registry& r) {
   register_detector(r);
 }
 
-void reset_game_statics() { reset_game_wide_values(); }
+void describe_game_view(eng::RenderView& view) {
+  view.follow_camera = "CameraScript";
+  view.subject_tag = "Player";
+  view.subject_parts_tag = "PlayerParts";
+  view.subject_focus = {0, 0.9f, 0};
+}
+
+void reset_game_statics() { game_context() = GameContext{}; }

@@ -1,4 +1,4 @@
-#include "platform/scene/json_reader.h"
+#include "platform/assets/json_reader.h"
 
 #include <cerrno>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/scene/assets.h"
+#include "platform/assets/assets.h"
 
 namespace eng {
 

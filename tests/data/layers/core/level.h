@@ -1,0 +1,3 @@
+// A lower package reaching up: refused.
+#pragma once
+#include "screens/hub.h"

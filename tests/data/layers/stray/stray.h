@@ -1,0 +1,2 @@
+// A package nobody put on the map.
+#pragma once
