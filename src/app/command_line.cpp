@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/ads/simulated_networks.h"
-#include "platform/scene/assets.h"
+#include "platform/assets/assets.h"
 #include "platform/scene/engine.h"
 #include "platform/text/numbers.h"
 
