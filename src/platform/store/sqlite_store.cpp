@@ -24,105 +24,26 @@
 #include "platform/log/log.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/store_worker.h"
+#include "platform/store/sqlite_common.h"
 
 namespace eng {
+namespace sqlite_detail {
+
 namespace {
-
-// 'HRPF' in the header tells our file apart from any other SQLite database.
-constexpr int32_t kApplicationId = 0x48525046;
-constexpr int32_t kSchemaVersion = 1;
-// Long enough to ride out a `prefs set` from another process; a stuck lock costs a hitch, not a
-// hang.
-constexpr int kBusyTimeoutMs = 1000;  // another program (the prefs tool, a second start) may hold the lock
-constexpr int kKindInt = 0;
-constexpr int kKindText = 1;
-
-constexpr const char* kCreateTable =
-    // IF NOT EXISTS: another process may create the store between our look and our write.
-    "CREATE TABLE IF NOT EXISTS prefs ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind INTEGER NOT NULL,"
-    " ival INTEGER,"
-    " tval TEXT"
-    ") WITHOUT ROWID";  // no CHECKs: quick_check would fail the whole file over one bad row
-
-struct Column {
-  const char* name;
-  const char* type;
-  bool not_null;
-  bool primary_key;
-};
-constexpr Column kColumns[] = {{"key", "TEXT", true, true},
-                               {"kind", "INTEGER", true, false},
-                               {"ival", "INTEGER", false, false},
-                               {"tval", "TEXT", false, false}};
-
-// Leftovers of a database that belong with it wherever it goes.
-constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
-
-struct Db {
-  sqlite3* handle = nullptr;
-  Db() = default;
-  Db(const Db&) = delete;
-  Db& operator=(const Db&) = delete;
-  ~Db() { close(); }
-  void close() {
-    if (handle) sqlite3_close_v2(handle);
-    handle = nullptr;
-  }
-};
-
-struct Stmt {
-  sqlite3_stmt* handle = nullptr;
-  Stmt() = default;
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(handle); }
-};
-
-std::string sqlite_error(sqlite3* db) {
-  return fmt::format("{} (sqlite code {})", sqlite3_errmsg(db), sqlite3_extended_errcode(db));
-}
-
-bool is_corruption(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// What the open-time look at a database found.
-struct Probe {
-  // kNewer: our store, written by a newer version of the game (values read when the table
-  // still has the columns this build knows).
-  enum Kind { kValid, kEmpty, kNotOurs, kNewer, kFailed } kind = kFailed;
-  std::string why;  // kNotOurs / kFailed: what is wrong, for the log
-  int rc = SQLITE_OK;
-  std::map<std::string, PrefValue> values;
-};
-
-Probe not_ours(std::string why) { return {Probe::kNotOurs, std::move(why), SQLITE_OK, {}}; }
-
-// Runs `sql`, handing each row to `row`. On error fills `out` (corruption counts as "not ours").
-template <typename RowFn>
-bool query(sqlite3* db, const char* sql, Probe& out, RowFn&& row) {
-  Stmt st;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &st.handle, nullptr);
-  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-    rc = sqlite3_step(st.handle);
-    if (rc == SQLITE_ROW) row(st.handle);
-    if (rc == SQLITE_DONE) return true;
-  }
-  out.rc = sqlite3_extended_errcode(db);
-  out.kind = is_corruption(rc) ? Probe::kNotOurs : Probe::kFailed;
-  out.why = sqlite_error(db);
-  return false;
-}
-
-std::string column_text(sqlite3_stmt* st, int col) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
-}
-
 bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The characters a file name cannot carry unescaped inside a SQLite URI.
+std::string uri_escape(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#')
+      out += fmt::format("%{:02x}", static_cast<unsigned char>(c));
+    else
+      out += c;
+  }
+  return out;
+}
+}  // namespace
 
 // Checks that `db` holds our store (or nothing yet) and reads its values. Only reads.
 Probe probe(sqlite3* db, const std::string& path, Log& log) {
@@ -211,106 +132,6 @@ Probe probe(sqlite3* db, const std::string& path, Log& log) {
   return p;
 }
 
-bool exists(const std::string& path, off_t* size = nullptr) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (size) *size = st.st_size;
-  return true;
-}
-
-// Garbage is told apart before SQLite opens it: SQLite would first wipe a leftover -shm.
-std::string header_problem(const std::string& path) {
-  static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating NUL
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};  // SQLite will say what is wrong with opening it
-  struct stat st {};
-  char head[sizeof kMagic];
-  ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, head, sizeof head) : -1;
-  ::close(fd);
-  // Only a readable regular file is judged here; anything odd is left to SQLite to report.
-  if (n <= 0 || (n == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0)) return {};
-  return "not a SQLite database file";
-}
-
-std::string errno_text() { return std::strerror(errno); }
-
-// Moves `path` and its leftovers to `<path>.corrupt-<time>[-n]`; returns that name.
-std::string move_aside(const std::string& path) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
-
-  std::string base;
-  for (int n = 0;; ++n) {
-    base = fmt::format("{}.corrupt-{}{}", path, stamp, n ? fmt::format("-{}", n) : "");
-    bool taken = exists(base);
-    for (const char* s : kSidecars) taken = taken || exists(base + s);
-    if (!taken) break;
-  }
-  // Main file first: a sidecar that then cannot move is found without its database next time.
-  if (exists(path) && std::rename(path.c_str(), base.c_str()) != 0)
-    throw std::runtime_error(
-        fmt::format("preferences {}: cannot move it aside to {}: {}", path, base, errno_text()));
-  for (const char* s : kSidecars) {
-    if (exists(path + s) && std::rename((path + s).c_str(), (base + s).c_str()) != 0)
-      throw std::runtime_error(fmt::format("preferences {}: cannot move {}{} aside to {}{}: {}",
-                                           path, path, s, base, s, errno_text()));
-  }
-  return base;
-}
-
-// Keeps the save and its leftovers private to the player (the db may be read-only on purpose).
-void make_private(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return;
-  mode_t mode = st.st_mode & 0700;
-  if ((st.st_mode & 0777) != mode) chmod(path.c_str(), mode);
-  for (const char* s : kSidecars) {
-    std::string side = path + s;
-    struct stat ss {};
-    if (stat(side.c_str(), &ss) == 0 && (ss.st_mode & 0777) != mode) chmod(side.c_str(), mode);
-  }
-}
-
-// Creates the missing directories on the way to `path`, private to the player.
-void make_parent_dirs(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    std::string dir = path.substr(0, slash);
-    if (dir.back() == '/') continue;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-      throw std::runtime_error(
-          fmt::format("preferences {}: cannot create directory {}: {}", path, dir, errno_text()));
-  }
-}
-
-// Creates an empty file with mode 0600 so SQLite (and its -wal/-shm, which copy the mode) never
-// make a world-readable save.
-void create_private_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0 && errno == EEXIST) return;
-  if (fd < 0)
-    throw std::runtime_error(
-        fmt::format("preferences {}: cannot create the file: {}", path, errno_text()));
-  fchmod(fd, 0600);  // in case the umask took the owner's bits
-  ::close(fd);
-}
-
-// The characters a file name cannot carry unescaped inside a SQLite URI.
-std::string uri_escape(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '%' || c == '?' || c == '#')
-      out += fmt::format("%{:02x}", static_cast<unsigned char>(c));
-    else
-      out += c;
-  }
-  return out;
-}
-
-// Opens read-write, or (immutable) read-only without needing to write anything next to the file.
 void open_db(Db& db, const std::string& path, bool immutable) {
   db.close();
   int rc = immutable ? sqlite3_open_v2(("file:" + uri_escape(path) + "?immutable=1").c_str(),
@@ -334,8 +155,6 @@ bool exec(sqlite3* db, const char* sql, std::string* why) {
   return false;
 }
 
-// Makes an empty database our store: the table, the application id and the schema version, in
-// one transaction.
 bool init_store(sqlite3* db, std::string* why) {
   std::string init =
       fmt::format("BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
@@ -346,121 +165,16 @@ bool init_store(sqlite3* db, std::string* why) {
   return false;
 }
 
-using SteadyClock = std::chrono::steady_clock;
-
 bool disk_full(sqlite3* db, int rc) {
   int err = db ? sqlite3_system_errno(db) : 0;
   return (rc & 0xff) == SQLITE_FULL || err == ENOSPC || err == EFBIG || err == EDQUOT;
 }
 
-std::string local_time_text(std::time_t t) {
-  char stamp[32];
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  return stamp;
-}
+}  // namespace sqlite_detail
 
-std::string backup_name(const std::string& path, int n) { return fmt::format("{}.backup-{}", path, n); }
-
-// Makes a rename or a new file in `dir` durable.
-void sync_dir_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Copies a file byte for byte, synced, with mode 0600.
-bool copy_file(const std::string& from, const std::string& to, std::string* why) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    *why = fmt::format("{}: {}", from, errno_text());
-    return false;
-  }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (out < 0) {
-    *why = fmt::format("{}: {}", to, errno_text());
-    ::close(in);
-    return false;
-  }
-  char buf[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (ok && ::fsync(out) != 0) ok = false;
-  if (!ok) *why = fmt::format("{}: {}", to, errno_text());
-  ::close(out);
-  ::close(in);
-  return ok;
-}
-
-// A checked copy made with SQLite's backup API, then the older copies shift down by one.
-bool take_backup(sqlite3* source, const std::string& path, int kept, std::string* why) {
-  const std::string fresh = path + ".backup-new";
-  ::unlink(fresh.c_str());
-  try {
-    create_private_file(fresh);
-  } catch (const std::runtime_error& e) {
-    *why = e.what();
-    return false;
-  }
-  Db dest;
-  if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    *why = dest.handle ? sqlite_error(dest.handle) : "out of memory";
-    return false;
-  }
-  sqlite3_extended_result_codes(dest.handle, 1);
-  sqlite3_backup* b = sqlite3_backup_init(dest.handle, "main", source, "main");
-  if (!b) {
-    *why = sqlite_error(dest.handle);
-    return false;
-  }
-  int rc = sqlite3_backup_step(b, -1);
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) {
-    *why = sqlite_error(dest.handle);
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  Probe p;
-  std::string check;
-  query(dest.handle, "PRAGMA quick_check(1)", p,
-        [&](sqlite3_stmt* st) { check = column_text(st, 0); });
-  dest.close();
-  if (check != "ok") {
-    *why = "the copy does not pass the integrity check: " + check;
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  for (int n = kept; n > 1; --n)
-    if (exists(backup_name(path, n - 1)))
-      std::rename(backup_name(path, n - 1).c_str(), backup_name(path, n).c_str());
-  if (std::rename(fresh.c_str(), backup_name(path, 1).c_str()) != 0) {
-    *why = errno_text();
-    return false;
-  }
-  sync_dir_of(path);
-  return true;
-}
+namespace {
+using namespace sqlite_detail;
+using SteadyClock = std::chrono::steady_clock;
 
 
 // Why a store does not save, as the log and the player's notice tell it.
@@ -817,61 +531,6 @@ class SqliteStore final : public PreferenceStore {
   std::unique_ptr<StoreWorker> worker_;  // last: stopped before the rest goes
 };
 
-}  // namespace
-
-namespace {
-// Opening a store (looking at the file, setting a bad one aside, creating a fresh one) is done
-// by one program at a time: the game and the prefs tool may start together, and one must not
-// take the other's half-made store for a broken one.
-class OpenLock {
- public:
-  explicit OpenLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~OpenLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  OpenLock(const OpenLock&) = delete;
-  OpenLock& operator=(const OpenLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-// The newest backup that holds a valid store, copied over `path`; says which, or "" if none.
-std::string restore_backup(const std::string& path, int kept, Log& log) {
-  for (int n = 1; n <= kept; ++n) {
-    std::string name = backup_name(path, n);
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !header_problem(name).empty())
-      continue;
-    Db db;
-    Probe p;
-    try {
-      open_db(db, name, true);
-      p = probe(db.handle, name, log);
-    } catch (const std::runtime_error&) {
-      continue;
-    }
-    db.close();
-    if (p.kind != Probe::kValid) continue;
-    std::string why;
-    if (!copy_file(name, path, &why)) {
-      log.error(fmt::format("preferences {}: cannot restore the backup {}: {}", path, name, why));
-      ::unlink(path.c_str());
-      continue;
-    }
-    sync_dir_of(path);
-    return fmt::format("restored the backup {} made {} ({} value(s))", name,
-                       local_time_text(st.st_mtime), p.values.size());
-  }
-  return {};
-}
-
 bool primary_is(int rc, std::initializer_list<int> codes) {
   for (int c : codes)
     if ((rc & 0xff) == c) return true;
@@ -1006,30 +665,6 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
   }
   return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
                                        std::move(unwritable), opts, log_in);
-}
-
-bool backup_store(const std::string& path, int kept, std::string* why) {
-  Db db;
-  try {
-    open_db(db, path, false);
-  } catch (const std::runtime_error& e) {
-    *why = e.what();
-    return false;
-  }
-  return take_backup(db.handle, path, kept, why);
-}
-
-void make_dir_private(const std::string& dir, Log& log) {
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
-  if (chmod(dir.c_str(), st.st_mode & 07700) != 0) {
-    log.warning(fmt::format("data directory {} is open to other users (mode {:04o}) and cannot "
-                            "be made private: {}",
-                            dir, st.st_mode & 07777, errno_text()));
-    return;
-  }
-  log.info(fmt::format("data directory {}: made private to its owner (mode {:04o}, was {:04o})",
-                       dir, st.st_mode & 07700, st.st_mode & 07777));
 }
 
 }  // namespace eng
