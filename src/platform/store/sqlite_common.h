@@ -142,8 +142,24 @@ void sync_dir_of(const std::string& path);
 bool take_backup(sqlite3* source, const std::string& path, int kept, std::string* why);
 // Moves `path` and its leftovers to `<path>.corrupt-<time>[-n]`; returns that name.
 std::string move_aside(const std::string& path);
-// The newest backup that holds a valid store, copied over `path`; says which, or "" if none.
-std::string restore_backup(const std::string& path, int kept, Log& log);
+// The newest backup that holds a valid store, put in the place of `path` (a copy beside it, then
+// a rename: safe against a kill at any moment).
+struct Restored {
+  bool found = false;   // a good backup was there
+  bool copied = false;  // and it is in place now (else it could not be copied: a full disk)
+  std::string said;     // which backup, from when, how many values
+  std::string why;      // why it could not be copied
+  std::map<std::string, PrefValue> values;  // the backup's values, put in place or not
+};
+Restored restore_backup(const std::string& path, int kept, Log& log);
+// Each file operation of setting aside, restoring and backing up calls step() first, naming
+// it; tests set a hook there that ends the process at a chosen step, as a kill would.
+using StepHook = void (*)(const char* what);
+void set_step_hook(StepHook hook);
+void step(const char* what);
+
+// Removes what a killed restore or backup left beside the store (under the open lock).
+void clear_leftovers(const std::string& path);
 
 // Opening a store (looking at the file, setting a bad one aside, creating a fresh one) is done
 // by one program at a time: the game and the prefs tool may start together, and one must not
@@ -154,6 +170,27 @@ class OpenLock {
   ~OpenLock();
   OpenLock(const OpenLock&) = delete;
   OpenLock& operator=(const OpenLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+  // The lock file is a symbolic link: never followed, the store is not opened.
+  bool refused() const { return refused_; }
+  const std::string& why() const { return why_; }  // when not held
+
+ private:
+  int fd_ = -1;
+  bool refused_ = false;
+  std::string why_;
+};
+
+// One game at a time on a store: `<path>.in-use`, locked for as long as the game runs (the lock
+// goes with the process, however it ends) and holding its process id for the next one's
+// message. Throws StoreInUse while another program holds it, StoreRefused when the lock file is
+// a symbolic link.
+class InUseLock {
+ public:
+  explicit InUseLock(const std::string& path);
+  ~InUseLock();
+  InUseLock(const InUseLock&) = delete;
+  InUseLock& operator=(const InUseLock&) = delete;
 
  private:
   int fd_ = -1;

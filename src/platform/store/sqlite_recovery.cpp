@@ -19,6 +19,15 @@
 namespace eng {
 namespace sqlite_detail {
 
+namespace {
+StepHook g_step = nullptr;
+}  // namespace
+
+void set_step_hook(StepHook hook) { g_step = hook; }
+void step(const char* what) {
+  if (g_step) g_step(what);
+}
+
 bool exists(const std::string& path, off_t* size) {
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0) return false;
@@ -28,7 +37,7 @@ bool exists(const std::string& path, off_t* size) {
 
 std::string header_problem(const std::string& path) {
   static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating NUL
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
   if (fd < 0) return {};  // SQLite will say what is wrong with opening it
   struct stat st {};
   char head[sizeof kMagic];
@@ -56,11 +65,11 @@ std::string move_aside(const std::string& path) {
     if (!taken) break;
   }
   // Main file first: a sidecar that then cannot move is found without its database next time.
-  if (exists(path) && std::rename(path.c_str(), base.c_str()) != 0)
+  if (exists(path) && (step("move the store aside"), std::rename(path.c_str(), base.c_str()) != 0))
     throw std::runtime_error(
         fmt::format("preferences {}: cannot move it aside to {}: {}", path, base, errno_text()));
   for (const char* s : kSidecars) {
-    if (exists(path + s) && std::rename((path + s).c_str(), (base + s).c_str()) != 0)
+    if (exists(path + s) && (step("move a leftover aside"), std::rename((path + s).c_str(), (base + s).c_str()) != 0))
       throw std::runtime_error(fmt::format("preferences {}: cannot move {}{} aside to {}{}: {}",
                                            path, path, s, base, s, errno_text()));
   }
@@ -69,13 +78,15 @@ std::string move_aside(const std::string& path) {
 
 void make_private(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return;
+  // A symbolic link is never followed: its target is someone else's file.
+  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   mode_t mode = st.st_mode & 0700;
   if ((st.st_mode & 0777) != mode) chmod(path.c_str(), mode);
   for (const char* s : kSidecars) {
     std::string side = path + s;
     struct stat ss {};
-    if (stat(side.c_str(), &ss) == 0 && (ss.st_mode & 0777) != mode) chmod(side.c_str(), mode);
+    if (lstat(side.c_str(), &ss) == 0 && S_ISREG(ss.st_mode) && (ss.st_mode & 0777) != mode)
+      chmod(side.c_str(), mode);
   }
 }
 
@@ -115,19 +126,22 @@ void sync_dir_of(const std::string& path) {
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
+  step("sync the directory");
   ::fsync(fd);
   ::close(fd);
 }
 
 namespace {
+std::string restore_name(const std::string& path) { return path + ".restore-new"; }
+
 // Copies a file byte for byte, synced, with mode 0600.
 bool copy_file(const std::string& from, const std::string& to, std::string* why) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (in < 0) {
     *why = fmt::format("{}: {}", from, errno_text());
     return false;
   }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (out < 0) {
     *why = fmt::format("{}: {}", to, errno_text());
     ::close(in);
@@ -143,6 +157,7 @@ bool copy_file(const std::string& from, const std::string& to, std::string* why)
       break;
     }
     for (ssize_t done = 0; done < n;) {
+      step("write the copy");
       ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       if (w <= 0) {
@@ -153,6 +168,7 @@ bool copy_file(const std::string& from, const std::string& to, std::string* why)
     }
     if (!ok) break;
   }
+  if (ok) step("sync the copy");
   if (ok && ::fsync(out) != 0) ok = false;
   if (!ok) *why = fmt::format("{}: {}", to, errno_text());
   ::close(out);
@@ -162,8 +178,14 @@ bool copy_file(const std::string& from, const std::string& to, std::string* why)
 }  // namespace
 
 bool take_backup(sqlite3* source, const std::string& path, int kept, std::string* why) {
+  // Under the open lock: an opening program clears a half-made copy, never the one being made.
+  OpenLock lock(path);
+  if (!lock.held()) {
+    *why = lock.why();
+    return false;
+  }
   const std::string fresh = path + ".backup-new";
-  ::unlink(fresh.c_str());
+  clear_leftovers(path);
   try {
     create_private_file(fresh);
   } catch (const std::runtime_error& e) {
@@ -171,16 +193,21 @@ bool take_backup(sqlite3* source, const std::string& path, int kept, std::string
     return false;
   }
   Db dest;
-  if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW,
+                      nullptr) != SQLITE_OK) {
     *why = dest.handle ? sqlite_error(dest.handle) : "out of memory";
     return false;
   }
   sqlite3_extended_result_codes(dest.handle, 1);
+  // A copy that is checked before it counts needs no journal of its own (none to leave behind).
+  std::string ignored;
+  exec(dest.handle, "PRAGMA journal_mode = OFF", &ignored);
   sqlite3_backup* b = sqlite3_backup_init(dest.handle, "main", source, "main");
   if (!b) {
     *why = sqlite_error(dest.handle);
     return false;
   }
+  step("copy the store");
   int rc = sqlite3_backup_step(b, -1);
   sqlite3_backup_finish(b);
   if (rc != SQLITE_DONE) {
@@ -200,7 +227,8 @@ bool take_backup(sqlite3* source, const std::string& path, int kept, std::string
   }
   for (int n = kept; n > 1; --n)
     if (exists(backup_name(path, n - 1)))
-      std::rename(backup_name(path, n - 1).c_str(), backup_name(path, n).c_str());
+      step("move a backup down"), std::rename(backup_name(path, n - 1).c_str(), backup_name(path, n).c_str());
+  step("put the new backup in place");
   if (std::rename(fresh.c_str(), backup_name(path, 1).c_str()) != 0) {
     *why = errno_text();
     return false;
@@ -209,8 +237,20 @@ bool take_backup(sqlite3* source, const std::string& path, int kept, std::string
   return true;
 }
 
+namespace {
+// Opens (creating, mode 0600) a lock file beside the store, never through a symbolic link.
+int open_lock_file(const std::string& name, std::string* why) {
+  int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0)
+    *why = errno == ELOOP ? fmt::format("{} is a symbolic link; the game does not follow it (remove it)", name)
+                          : fmt::format("cannot open {}: {}", name, errno_text());
+  return fd;
+}
+}  // namespace
+
 OpenLock::OpenLock(const std::string& path) {
-  fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  fd_ = open_lock_file(path + ".lock", &why_);
+  refused_ = fd_ < 0 && errno == ELOOP;
   if (fd_ >= 0) {
     while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
     }
@@ -221,11 +261,43 @@ OpenLock::~OpenLock() {
   if (fd_ >= 0) ::close(fd_);  // closing releases the lock
 }
 
-std::string restore_backup(const std::string& path, int kept, Log& log) {
+InUseLock::InUseLock(const std::string& path) {
+  const std::string name = path + ".in-use";
+  std::string why;
+  fd_ = open_lock_file(name, &why);
+  if (fd_ < 0) throw StoreRefused(fmt::format("preferences {}: {}", path, why));
+  int rc;
+  while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0 && errno == EWOULDBLOCK) {
+    char buf[32] = {};
+    ssize_t n = ::pread(fd_, buf, sizeof buf - 1, 0);
+    std::string pid = n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+    while (!pid.empty() && (pid.back() == '\n' || pid.back() == ' ')) pid.pop_back();
+    ::close(fd_);
+    fd_ = -1;
+    throw StoreInUse(fmt::format(
+        "another copy of Hop Rush is already running on this saved progress ({}{}); close it "
+        "first, or give this one a data directory of its own (--data-dir)",
+        path, pid.empty() ? "" : fmt::format(", process {}", pid)));
+  }
+  // Where locks do not exist (some network file systems) the game runs as before.
+  if (rc != 0) return;
+  std::string me = fmt::format("{}\n", ::getpid());
+  if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, me.data(), me.size(), 0) < 0) {
+  }
+}
+
+InUseLock::~InUseLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Restored restore_backup(const std::string& path, int kept, Log& log) {
+  Restored out;
   for (int n = 1; n <= kept; ++n) {
     std::string name = backup_name(path, n);
     struct stat st {};
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !header_problem(name).empty())
+    if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !header_problem(name).empty())
       continue;
     Db db;
     Probe p;
@@ -237,17 +309,41 @@ std::string restore_backup(const std::string& path, int kept, Log& log) {
     }
     db.close();
     if (p.kind != Probe::kValid) continue;
+    const std::string made = fmt::format("the backup {} made {} ({} value(s))", name,
+                                         local_time_text(st.st_mtime), p.values.size());
+    // A whole copy beside the store, then one rename: a kill at any moment leaves either the
+    // store as it was (and the next start restores again) or the backup in its place.
+    const std::string fresh = restore_name(path);
     std::string why;
-    if (!copy_file(name, path, &why)) {
-      log.error(fmt::format("preferences {}: cannot restore the backup {}: {}", path, name, why));
-      ::unlink(path.c_str());
+    ::unlink(fresh.c_str());
+    if (!copy_file(name, fresh, &why) || (step("put the backup in place"), std::rename(fresh.c_str(), path.c_str()) != 0)) {
+      if (why.empty()) why = fmt::format("{}: {}", path, errno_text());
+      ::unlink(fresh.c_str());
+      if (out.values.empty() && !out.found) {
+        out.found = true;
+        out.said = made;
+        out.why = why;
+        out.values = std::move(p.values);
+      }
+      log.error(fmt::format("preferences {}: cannot restore {}: {}", path, made, why));
       continue;
     }
     sync_dir_of(path);
-    return fmt::format("restored the backup {} made {} ({} value(s))", name,
-                       local_time_text(st.st_mtime), p.values.size());
+    out = {};
+    out.found = out.copied = true;
+    out.said = made;
+    out.values = std::move(p.values);
+    return out;
   }
-  return {};
+  return out;
+}
+
+void clear_leftovers(const std::string& path) {
+  for (const std::string& base : {restore_name(path), path + ".backup-new"}) {
+    if (exists(base)) step("remove a leftover"), ::unlink(base.c_str());
+    for (const char* s : kSidecars)
+      if (exists(base + s)) step("remove a leftover"), ::unlink((base + s).c_str());
+  }
 }
 
 }  // namespace sqlite_detail

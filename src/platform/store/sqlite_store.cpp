@@ -16,6 +16,7 @@
 #include <mutex>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -135,8 +136,8 @@ Probe probe(sqlite3* db, const std::string& path, Log& log) {
 void open_db(Db& db, const std::string& path, bool immutable) {
   db.close();
   int rc = immutable ? sqlite3_open_v2(("file:" + uri_escape(path) + "?immutable=1").c_str(),
-                                       &db.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                     : sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr);
+                                       &db.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr)
+                     : sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db.handle ? sqlite_error(db.handle) : "out of memory";
     throw std::runtime_error(fmt::format("preferences {}: cannot open: {}", path, why));
@@ -187,12 +188,15 @@ class SqliteStore final : public PreferenceStore {
   // or a newer game's store); kWaiting when the disk refused (full) and a new try is due later.
   enum class Mode { kWritable, kUnwritable, kWaiting };
 
+  // `unsaved`: the values are not in the file yet (a backup that could not be put in place):
+  // every one of them is saved once the store can be written.
   SqliteStore(std::string path, Db&& db, std::map<std::string, PrefValue> values, Mode mode,
-              std::string why, const SqliteStoreOptions& opts, Log* log)
+              std::string why, const SqliteStoreOptions& opts, Log* log, bool unsaved = false)
       : path_(std::move(path)), mode_(mode), why_(std::move(why)), opts_(opts) {
     if (log) log_ = log;
     std::swap(db_.handle, db.handle);
     for (auto& [k, v] : values) {
+      if (unsaved) dirty_.insert(k);
       if (auto* i = std::get_if<int32_t>(&v))
         mem_->set_int(k, *i);
       else
@@ -221,6 +225,8 @@ class SqliteStore final : public PreferenceStore {
   }
 
   void set_log(Log* log) override { log_ = log ? log : &own_log_; }
+  // Keeps the one-game lock for as long as the store is open.
+  void hold(std::unique_ptr<InUseLock> lock) { in_use_ = std::move(lock); }
 
   int32_t get_int(std::string_view key, int32_t fallback) const override {
     return mem_->get_int(key, fallback);
@@ -505,6 +511,7 @@ class SqliteStore final : public PreferenceStore {
     for (auto& [error, text] : lines) error ? log_->error(text) : log_->info(text);
   }
 
+  std::unique_ptr<InUseLock> in_use_;  // first: let go of after everything else
   std::string path_;
   Db db_;
   Stmt upsert_, delete_;
@@ -544,18 +551,31 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
   Log& log = log_in ? *log_in : own_log;
   using Mode = SqliteStore::Mode;
   make_parent_dirs(path);
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(path, ec);
+    throw StoreRefused(fmt::format(
+        "preferences {}: it is a symbolic link (to {}); the game saves only into a real file "
+        "there and does not follow it: put the file itself in its place",
+        path, ec ? "somewhere it cannot read" : target.string()));
+  }
+  std::unique_ptr<InUseLock> in_use;
+  if (opts.one_game) in_use = std::make_unique<InUseLock>(path);
   OpenLock lock(path);
+  if (lock.refused()) throw StoreRefused(fmt::format("preferences {}: {}", path, lock.why()));
+  if (lock.held()) clear_leftovers(path);
 
   // SQLite silently drops a WAL that sits next to an empty or missing database: keep it instead.
   off_t size = 0;
-  if (!exists(path, &size) || size == 0) {
+  const bool was_missing = !exists(path, &size);
+  if (was_missing || size == 0) {
     for (const char* s : {"-wal", "-journal"}) {
       off_t side = 0;
       if (exists(path + s, &side) && side > 0) {
         std::string aside = move_aside(path);
         log.error(fmt::format(
-            "preferences {}: found {}{} without its database; moved it to {}{} and started a "
-            "fresh store",
+            "preferences {}: found {}{} without its database; moved it to {}{}",
             path, path, s, aside, s));
         break;
       }
@@ -605,8 +625,10 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
           "preferences {}: {}: the saved progress is read{} but nothing can be saved now ({}); "
           "the game runs from memory and saves again once there is room",
           path, full ? "the disk is full" : "the store cannot be written", how, first));
-      return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
-                                           unwritable, opts, log_in);
+      auto store = std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
+                                                 unwritable, opts, log_in);
+      store->hold(std::move(in_use));
+      return store;
     }
   }
   if (p.kind == Probe::kFailed)
@@ -619,24 +641,56 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
         "preferences {}: the store was saved by a newer version of the game ({}); update the "
         "game to play on with it. The store is left as it is and nothing is saved this run",
         path, p.why));
-    return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
-                                         Mode::kUnwritable, kNewerStore, opts,
-                                         log_in);
+    auto store = std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
+                                               Mode::kUnwritable, kNewerStore, opts, log_in);
+    store->hold(std::move(in_use));
+    return store;
   }
 
+  // A store set aside, or one that is missing or holds nothing while backups are there (a
+  // kill between setting aside and restoring, a store deleted or truncated): the newest good
+  // backup takes its place.
+  std::string gone;
   if (p.kind == Probe::kNotOurs) {
     db.close();
-    std::string aside = move_aside(path);
-    std::string restored = restore_backup(path, opts.backups_kept, log);
-    log.error(fmt::format(
-        "preferences {}: not a valid preference store ({}); moved it to {} and {}", path, p.why,
-        aside, restored.empty() ? "started a fresh store" : restored));
-    create_private_file(path);
-    open_db(db, path, false);
-    p = probe(db.handle, path, log);
-    if (p.kind != (restored.empty() ? Probe::kEmpty : Probe::kValid))
-      throw std::runtime_error(
-          fmt::format("preferences {}: cannot start a fresh store: {}", path, p.why));
+    gone = fmt::format("not a valid preference store ({}); moved it to {}", p.why, move_aside(path));
+  } else if (p.kind == Probe::kEmpty && mode == Mode::kWritable) {
+    gone = was_missing ? "the store is missing" : size == 0 ? "the store is empty (0 bytes)" : "the store holds nothing";
+  }
+  if (!gone.empty()) {
+    db.close();
+    const bool bad = p.kind == Probe::kNotOurs;
+    Restored r = restore_backup(path, opts.backups_kept, log);
+    if (!r.found && !bad) {
+      open_db(db, path, false);  // a first start: the fresh store as it is
+    } else if (r.found && !r.copied) {
+      // Most often a full disk: play on from the backup in memory and save it all once there is
+      // room; until then a kill leaves the store as it is, and the next start restores again.
+      try {
+        create_private_file(path);
+      } catch (const std::runtime_error&) {
+      }
+      const bool full = r.why.find(std::strerror(ENOSPC)) != std::string::npos ||
+                        r.why.find(std::strerror(EFBIG)) != std::string::npos ||
+                        r.why.find(std::strerror(EDQUOT)) != std::string::npos;
+      log.error(fmt::format(
+          "preferences {}: {}; {} cannot be put in its place ({}): the game runs from it in memory "
+          "and saves once {}",
+          path, gone, r.said, r.why, full ? "there is room" : "the store can be written"));
+      auto store = std::make_unique<SqliteStore>(path, Db(), std::move(r.values), Mode::kWaiting,
+                                                 full ? kDiskFull : r.why, opts, log_in, true);
+      store->hold(std::move(in_use));
+      return store;
+    } else {
+      log.error(fmt::format("preferences {}: {} and {}", path, gone,
+                            r.found ? "restored " + r.said : "started a fresh store"));
+      create_private_file(path);
+      open_db(db, path, false);
+      p = probe(db.handle, path, log);
+      if (p.kind != (r.found ? Probe::kValid : Probe::kEmpty))
+        throw std::runtime_error(
+            fmt::format("preferences {}: cannot start a fresh store: {}", path, p.why));
+    }
     mode = Mode::kWritable;
     unwritable.clear();
   }
@@ -655,7 +709,16 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
     if (!exec(db.handle, SqliteStore::kConnectionSetup, &why)) unwritable = why;
     if (unwritable.empty() && p.kind == Probe::kEmpty && !init_store(db.handle, &why))
       unwritable = why;
-    if (!unwritable.empty()) {
+    if (!unwritable.empty() && disk_full(db.handle, sqlite3_extended_errcode(db.handle))) {
+      // A first start on a full disk: the store is made once there is room.
+      log.error(fmt::format(
+          "preferences {}: the disk is full: nothing can be saved now ({}); the game runs from "
+          "memory and saves again once there is room",
+          path, unwritable));
+      db.close();
+      mode = Mode::kWaiting;
+      unwritable = kDiskFull;
+    } else if (!unwritable.empty()) {
       log.error(fmt::format(
           "preferences {}: cannot write to the store ({}); changes made this run will not be "
           "saved",
@@ -663,8 +726,10 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
       mode = Mode::kUnwritable;
     }
   }
-  return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
-                                       std::move(unwritable), opts, log_in);
+  auto store = std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
+                                             std::move(unwritable), opts, log_in);
+  store->hold(std::move(in_use));
+  return store;
 }
 
 }  // namespace eng
