@@ -227,7 +227,7 @@ class WindowGame {
     return true;
   }
   // The game cannot start (another copy runs on its saved progress): the window says so until
-  // the player closes it, presses a key or taps, or half a minute has gone.
+  // the player closes it, presses a key or taps, or ten seconds have gone.
   void show_refusal(const CommonOptions& common, const std::string& why) {
     std::string err;
     renderer_ = backend::Renderer::create(window_->gles(), err);
@@ -242,7 +242,7 @@ class WindowGame {
                                       "Close the other one first."};
     if (auto p = why.find("process "); p != std::string::npos)
       lines.push_back("(It is " + why.substr(p, why.find(')', p) - p) + ".)");
-    const auto until = clock::now() + std::chrono::seconds(30);
+    const auto until = clock::now() + std::chrono::seconds(10);
     while (clock::now() < until) {
       bool done = false;
       for (auto& ev : window_->poll()) {

@@ -284,7 +284,9 @@ InUseLock::InUseLock(const std::string& path) {
   // Where locks do not exist (some network file systems) the game runs as before.
   if (rc != 0) return;
   std::string me = fmt::format("{}\n", ::getpid());
-  if (::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, me.data(), me.size(), 0) < 0) {
+  // Written over the last holder's number, then cut to length: never read back empty.
+  if (::pwrite(fd_, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()) &&
+      ::ftruncate(fd_, static_cast<off_t>(me.size())) != 0) {
   }
 }
 
