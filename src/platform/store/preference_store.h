@@ -33,9 +33,13 @@ class PreferenceStore {
   virtual bool erase(const std::string& key) = 0;
   virtual std::map<std::string, PrefValue> all() const = 0;
   // Commits every change since the last call as one transaction (the engine calls it at the
-  // end of each frame). Once it returns the changes survive a kill of the process; a power cut
-  // may still take the last moments until the background sync has run.
+  // end of each frame). Once it returns with nothing uncommitted the changes survive a kill of
+  // the process; a power cut may still take the last moments until the background sync has run.
   virtual void end_frame() {}
+  // True while a change has not been committed yet: a refused write, or a frame that ended
+  // while the background sync was starting the store's next log (that frame's changes are
+  // committed, together, at the end of the next one).
+  virtual bool has_uncommitted() const { return false; }
   // Commits and syncs everything now, waiting for the disk; true when every change is on disk.
   virtual bool flush() { return true; }
   // Asks the background sync to run now rather than after its short wait (pause, focus loss,

@@ -1,5 +1,5 @@
 // Preference store on SQLite: values are read from memory; a frame's writes are one transaction
-// committed at its end without waiting for the disk (WAL, no sync), and a background worker
+// committed at its end without waiting for the disk (WAL, synced off the frame), and a background worker
 // syncs the WAL (checkpointing it into the database) and takes the rolling backups. Files that
 // are not our store are moved aside, never deleted; a store of a newer game is never written.
 #include <fcntl.h>
@@ -283,6 +283,8 @@ class SqliteStore final : public PreferenceStore {
     return dirty_.empty() && mode_ == Mode::kWritable && sync_ok_.load();
   }
 
+  bool has_uncommitted() const override { return !dirty_.empty(); }
+
   std::string saving_problem() const override {
     if (mode_ == Mode::kUnwritable)
       return why_ == kNewerStore ? "Not saving: saved by a newer Hop Rush\nUpdate the game to save again"
@@ -355,6 +357,16 @@ class SqliteStore final : public PreferenceStore {
         report_refused(why_);
         return;
       }
+    }
+    // The background side may be starting the next log generation (a few milliseconds of disk
+    // sync under the write lock): the frame does not wait for it but commits at its next end.
+    std::unique_lock starting(log_start_mu_, std::try_to_lock);
+    if (!starting.owns_lock()) {
+      if (busy_ms == 0) {
+        fresh_changes_ = true;
+        return;
+      }
+      starting.lock();
     }
     sqlite3_busy_timeout(db_.handle, busy_ms);
     char* msg = nullptr;
@@ -437,8 +449,12 @@ class SqliteStore final : public PreferenceStore {
  public:
   // Settings of the writing connection: commits reach the OS at once (they survive a kill)
   // and the disk later, from the background sync; the frame never checkpoints.
+  // NORMAL, not OFF: with OFF SQLite skips the sync of a restarted WAL's header, and a disk
+  // that reorders writes can then replay the old generation's frames after a power cut. The
+  // commits themselves still wait for no disk; the header's sync happens on the background
+  // side (start_next_log).
   static constexpr const char* kConnectionSetup =
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA wal_autocheckpoint = 0";
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0";
 
  private:
   // --- the background side: its own connection, never touched by the frame ---
@@ -491,9 +507,28 @@ class SqliteStore final : public PreferenceStore {
     // A checkpoint held back by a reader has not synced the WAL: do it here.
     sqlite3_file* wal = nullptr;
     if (sqlite3_file_control(bg_.handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK &&
-        wal && wal->pMethods)
-      return wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+        wal && wal->pMethods && wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+      return false;
+    if (rc == SQLITE_OK && log_frames > 0 && done == log_frames) start_next_log();
     return true;
+  }
+
+  // Everything in the WAL is in the database now, so the next commit starts the WAL over, and
+  // the new generation's header must reach the disk before any of its frames can (else a disk
+  // that reorders writes may replay frames of the old generation over newer pages after a power
+  // cut). The writer syncs that header itself (synchronous=NORMAL); starting the generation
+  // here, with a commit that rewrites the header page to what it holds, keeps that sync off the
+  // frame.
+  void start_next_log() {
+    std::lock_guard starting(log_start_mu_);
+    sqlite3_busy_timeout(bg_.handle, 0);
+    std::string why;
+    const std::string sql = fmt::format("BEGIN IMMEDIATE; PRAGMA user_version = {}; COMMIT", kSchemaVersion);
+    if (!exec(bg_.handle, sql.c_str(), &why)) {
+      std::string ignored;
+      exec(bg_.handle, "ROLLBACK", &ignored);
+    }
+    sqlite3_busy_timeout(bg_.handle, kBusyTimeoutMs);
   }
 
   // Lines from the background wait for the frame: the log reaches the trace, which is the
@@ -534,6 +569,7 @@ class SqliteStore final : public PreferenceStore {
   std::atomic<bool> sync_ok_{true}, backup_wanted_{false}, changed_since_backup_{false};
   SteadyClock::time_point last_backup_;  // background side only (set before it starts)
   std::mutex bg_lines_mu_;
+  std::mutex log_start_mu_;  // held by a commit, and by the background starting a WAL generation
   std::vector<std::pair<bool, std::string>> bg_lines_;
   std::unique_ptr<StoreWorker> worker_;  // last: stopped before the rest goes
 };

@@ -55,7 +55,8 @@ struct Cutter {
   std::mutex mu;
   std::map<std::string, FileState> files;
   int64_t ops = 0, cut_at = 0;
-  std::atomic<int64_t> acked{0};   // the last frame whose end_frame returned
+  std::atomic<int64_t> acked{0};   // the last frame whose end_frame returned with it committed
+  std::atomic<int64_t> begun{0};   // the last frame handed to end_frame
   int64_t durable = 0;             // frames committed before the last completed WAL sync
   int report_fd = -1;
 };
@@ -75,7 +76,7 @@ bool volatile_file(const std::string& path) {
     if (::ftruncate(fd, st.synced_size) != 0) _exit(91);
     ::close(fd);
   }
-  std::string line = std::to_string(g_cut.durable) + " " + std::to_string(g_cut.acked.load() + 1) + "\n";
+  std::string line = std::to_string(g_cut.durable) + " " + std::to_string(g_cut.begun.load()) + "\n";
   if (::write(g_cut.report_fd, line.data(), line.size()) < 0) _exit(92);
   _exit(0);
 }
@@ -240,6 +241,7 @@ std::string note_of(int frame) { return "frame " + std::to_string(frame) + std::
   spdlog::set_level(spdlog::level::off);
   install_cutter(cut_at, report_fd);
   g_cut.acked = saved;
+  g_cut.begun = saved;
   g_cut.durable = saved;
   std::mt19937 rng(seed);
   SqliteStoreOptions opts;
@@ -254,8 +256,10 @@ std::string note_of(int frame) { return "frame " + std::to_string(frame) + std::
     store->set_string("note", note_of(i));
     store->set_int("QuillbarDiamond", i * 3);
     if (rng() % 8 == 0) store->sync_soon(rng() % 3 == 0);  // a pause, a level completed
+    g_cut.begun.store(i);
     store->end_frame();
-    g_cut.acked.store(i);
+    // A frame that met the background starting the next log is committed with the next one.
+    if (!store->has_uncommitted()) g_cut.acked.store(i);
     if (rng() % 4 == 0) usleep(rng() % 1500);
   }
   // The power never went: say so (the parent then picks a smaller moment).
