@@ -97,17 +97,37 @@ TEST(KillTest, NoCorruptStoreNoLostAcknowledgedWriteNoHalfPaidCompletion) {
   std::map<std::string, int> acknowledged;
   const int wanted = kills_wanted();
   int kills = 0, completions = 0, half_paid = 0, lost = 0, corrupt = 0, rounds = 0;
+  // How long a play lasts changes with the machine's load: the kill moments follow the plays
+  // that ended before their kill (a loaded machine slows them, an idle one speeds them up).
+  double play_estimate = play_s;
   Saved before = base;
   while (kills < wanted && rounds < wanted * 20) {
     ++rounds;
     const std::string key = "Ack" + std::to_string(rounds);
+    const auto started = std::chrono::steady_clock::now();
     pid_t g = spawn(game);
     pid_t p = spawn({"hoprush", "prefs", "set", key, std::to_string(rounds), "--data-dir", data});
-    std::uniform_real_distribution<double> when(0.0, 1.3 * play_s);
-    std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
-    kill(g, SIGKILL);
+    std::uniform_real_distribution<double> when(0.0, 1.3 * play_estimate);
+    const auto kill_at = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(when(rng)));
+    int gs = 0;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < kill_at) {
+      if (waitpid(g, &gs, WNOHANG) == g) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (ended) {
+      const double lasted = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      play_estimate = 0.6 * play_estimate + 0.4 * lasted;
+    } else {
+      kill(g, SIGKILL);
+      gs = wait_for(g);
+    }
     kill(p, SIGKILL);
-    int gs = wait_for(g), ps = wait_for(p);
+    int ps = wait_for(p);
     if (WIFSIGNALED(gs)) ++kills;
     if (WIFEXITED(ps) && WEXITSTATUS(ps) == 0) acknowledged[key] = rounds;
 
