@@ -43,11 +43,13 @@ TEST(RefusedWindow, ASecondCopySaysOnScreenThatTheGameIsAlreadyRunning) {
   }
   ASSERT_TRUE(held);
 
-  // The second copy's window, looked at after it has had time to draw, then closed by a key.
-  const fs::path shot = tmp.path() / "screen.png", err = tmp.path() / "err.txt";
-  const std::string cmd = "'" + std::string(HOPRUSH_BINARY) + "' play --size 540x960 --data-dir '" + data + "' 2>'" +
-                          err.string() + "' >/dev/null & P=$!; sleep 2.5; import -window root '" + shot.string() +
-                          "'; xdotool key space; wait $P";
+  // The second copy's window, looked at after it has had time to draw, then closed by a key;
+  // on a display of its own, so that neither the picture nor the key meets another test's window.
+  const fs::path shot = tmp.path() / "screen.png", err = tmp.path() / "err.txt", sh = tmp.path() / "second.sh";
+  std::ofstream(sh) << "'" << HOPRUSH_BINARY << "' play --size 540x960 --data-dir '" << data << "' 2>'" << err.string()
+                    << "' >/dev/null & P=$!\nsleep 2.5\nimport -window root '" << shot.string()
+                    << "'\nxdotool key space\nwait $P\n";
+  const std::string cmd = "xvfb-run -a -s '-screen 0 540x960x24' sh '" + sh.string() + "'";
   const int rc = std::system(cmd.c_str());
   kill(holder, SIGTERM);
   waitpid(holder, nullptr, 0);
