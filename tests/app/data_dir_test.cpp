@@ -21,19 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-pid_t spawn(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(HOPRUSH_BINARY, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
+using test::spawn_hoprush;
 
 int status_of(pid_t pid) {
   int st = 0;
@@ -73,11 +61,11 @@ class DataDir : public ::testing::Test {
 // works beside it; pairs of level-1 plays started together keep the pay of every play that ran.
 TEST_F(DataDir, ASecondCopyIsRefusedAndNoPayIsLost) {
   ASSERT_EQ(run("prefs set FirstTime 1").status, 0);
-  ASSERT_EQ(status_of(spawn(level1("11"))), 0);
+  ASSERT_EQ(status_of(spawn_hoprush(level1("11"))), 0);
   const int pay = cash();
   ASSERT_GT(pay, 0);
 
-  pid_t first = spawn({"hoprush", "run", "--headless", "--scene", "0", "--until", "100000", "--data-dir", data});
+  pid_t first = spawn_hoprush({"hoprush", "run", "--headless", "--scene", "0", "--until", "100000", "--data-dir", data});
   ASSERT_TRUE(wait_until_held(first));
   auto second = test::run_hoprush("run --headless --scene 1 --seed 11 --script " + std::string(HOPRUSH_SCENARIOS) +
                                       "/level1_solution.txt --data-dir " + data,
@@ -91,7 +79,7 @@ TEST_F(DataDir, ASecondCopyIsRefusedAndNoPayIsLost) {
 
   int expected = cash(), refused = 0;
   for (int pair = 0; pair < 6; ++pair) {
-    pid_t a = spawn(level1("11")), b = spawn(level1("11"));
+    pid_t a = spawn_hoprush(level1("11")), b = spawn_hoprush(level1("11"));
     for (int st : {status_of(a), status_of(b)}) {
       ASSERT_TRUE(st == 0 || st == 2) << "status " << st;
       if (st == 0) expected += pay;
@@ -130,7 +118,7 @@ TEST_F(DataDir, SymlinksInTheDataDirAreNeverFollowed) {
 // The store deleted or emptied by hand, with its backups beside it: the progress comes back.
 TEST_F(DataDir, AnEmptiedStoreComesBackFromItsBackup) {
   ASSERT_EQ(run("prefs set FirstTime 1").status, 0);
-  ASSERT_EQ(status_of(spawn(level1("11"))), 0);  // a completion takes a backup
+  ASSERT_EQ(status_of(spawn_hoprush(level1("11"))), 0);  // a completion takes a backup
   const int pay = cash();
   ASSERT_GT(pay, 0);
   ASSERT_TRUE(fs::exists(data + "/prefs.sqlite3.backup-1"));

@@ -20,25 +20,14 @@
 #include <thread>
 
 #include "platform/store/preference_store.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-pid_t spawn(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(HOPRUSH_BINARY, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
+using test::spawn_hoprush;
 
 struct Saved {
   int cash = 0, diamonds = 0;
@@ -82,11 +71,11 @@ TEST(KillTest, NoCorruptStoreNoLostAcknowledgedWriteNoHalfPaidCompletion) {
     waitpid(p, &st, 0);
     return st;
   };
-  ASSERT_EQ(wait_for(spawn({"hoprush", "prefs", "set", "FirstTime", "1", "--data-dir", data})), 0);
+  ASSERT_EQ(wait_for(spawn_hoprush({"hoprush", "prefs", "set", "FirstTime", "1", "--data-dir", data})), 0);
 
   // One whole play shows what a completion pays and how long a play takes.
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(wait_for(spawn(game)), 0);
+  ASSERT_EQ(wait_for(spawn_hoprush(game)), 0);
   const double play_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Saved base = open_and_read(data);
   const int pay_cash = base.cash, pay_diamonds = base.diamonds;
@@ -105,8 +94,8 @@ TEST(KillTest, NoCorruptStoreNoLostAcknowledgedWriteNoHalfPaidCompletion) {
     ++rounds;
     const std::string key = "Ack" + std::to_string(rounds);
     const auto started = std::chrono::steady_clock::now();
-    pid_t g = spawn(game);
-    pid_t p = spawn({"hoprush", "prefs", "set", key, std::to_string(rounds), "--data-dir", data});
+    pid_t g = spawn_hoprush(game);
+    pid_t p = spawn_hoprush({"hoprush", "prefs", "set", key, std::to_string(rounds), "--data-dir", data});
     std::uniform_real_distribution<double> when(0.0, 1.3 * play_estimate);
     const auto kill_at = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                        std::chrono::duration<double>(when(rng)));

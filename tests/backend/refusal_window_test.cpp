@@ -26,14 +26,7 @@ TEST(RefusedWindow, ASecondCopySaysOnScreenThatTheGameIsAlreadyRunning) {
   if (!d || !*d) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
   test::TempDir tmp{"refused"};
   const std::string data = (tmp.path() / "data").string();
-  pid_t holder = fork();
-  if (holder == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    execl(HOPRUSH_BINARY, HOPRUSH_BINARY, "run", "--headless", "--scene", "0", "--until", "100000", "--data-dir",
-          data.c_str(), nullptr);
-    _exit(127);
-  }
+  pid_t holder = test::spawn_hoprush({"hoprush", "run", "--headless", "--scene", "0", "--until", "100000", "--data-dir", data});
   bool held = false;
   for (int i = 0; i < 1500 && !held; ++i) {
     std::ifstream in(data + "/prefs.sqlite3.in-use");

@@ -18,6 +18,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What `hoprush prefs get KEY` prints for the data dir, without its line end.
+std::string saved_value(const char* key, const std::string& data, const fs::path& dir) {
+  std::string v = test::run_hoprush(std::string("prefs get ") + key + " --data-dir " + data, dir).out;
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+  return v;
+}
+
 struct EnergyRun {
   const char* name;
   const char* locale;
@@ -79,11 +86,7 @@ TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
     if (*r.log) {
       EXPECT_NE(logs.find(r.log), std::string::npos) << logs;
     }
-    auto get = [&](const char* key) {
-      std::string v = test::run_hoprush(std::string("prefs get ") + key + " --data-dir " + data, dir).out;
-      while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-      return v;
-    };
+    auto get = [&](const char* key) { return saved_value(key, data, dir); };
     EXPECT_EQ(get("EnergyBars"), std::to_string(r.count));
     EXPECT_EQ(get("LastEnergyFillTime"), r.fill);
   }
@@ -112,11 +115,7 @@ void run_in_berlin(const std::vector<ZoneRun>& runs) {
                                                        " --script " + script.string() + " --data-dir " + data,
                                                    dir, "env -u LANG -u LC_TIME LC_ALL=C TZ=Europe/Berlin");
     ASSERT_EQ(run.status, 0) << run.err;
-    auto get = [&](const char* key) {
-      std::string v = test::run_hoprush(std::string("prefs get ") + key + " --data-dir " + data, dir).out;
-      while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-      return v;
-    };
+    auto get = [&](const char* key) { return saved_value(key, data, dir); };
     EXPECT_EQ(get("EnergyBars"), std::to_string(r.count));
     EXPECT_EQ(get("LastEnergyFillTime"), r.fill);
   }
