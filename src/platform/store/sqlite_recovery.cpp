@@ -241,9 +241,12 @@ namespace {
 // Opens (creating, mode 0600) a lock file beside the store, never through a symbolic link.
 int open_lock_file(const std::string& name, std::string* why) {
   int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0)
-    *why = errno == ELOOP ? fmt::format("{} is a symbolic link; the game does not follow it (remove it)", name)
-                          : fmt::format("cannot open {}: {}", name, errno_text());
+  if (fd < 0) {
+    const int e = errno;
+    *why = e == ELOOP ? fmt::format("{} is a symbolic link; the game does not follow it (remove it)", name)
+                      : fmt::format("cannot open {}: {}", name, std::strerror(e));
+    errno = e;  // the caller tells a link from the rest by it
+  }
   return fd;
 }
 }  // namespace
@@ -265,7 +268,10 @@ InUseLock::InUseLock(const std::string& path) {
   const std::string name = path + ".in-use";
   std::string why;
   fd_ = open_lock_file(name, &why);
-  if (fd_ < 0) throw StoreRefused(fmt::format("preferences {}: {}", path, why));
+  if (fd_ < 0 && errno == ELOOP) throw StoreRefused(fmt::format("preferences {}: {}", path, why));
+  // A directory the game cannot write in: nothing it plays can be saved there, so nothing a
+  // second copy does can be lost either.
+  if (fd_ < 0) return;
   int rc;
   while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
