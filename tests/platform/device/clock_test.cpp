@@ -3,6 +3,8 @@
 // differently, the locale taken from the environment, and the injected clock's exact steps.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -200,6 +202,16 @@ TEST(WallClock, TheInjectedClockAdvancesExactlyWithTheRunsTime) {
 TEST(WallClock, ElapsedTimeIsMeasuredBetweenInstantsAcrossDaylightSavingChanges) {
   EnvVar tz("TZ", "Europe/Berlin");
   tzset();
+  {
+    const std::time_t summer = 1814400000;  // 2027-07-01, daylight saving time in Berlin
+    std::tm lt{};
+    localtime_r(&summer, &lt);
+    if (lt.tm_gmtoff != 7200) {
+      unsetenv("TZ");
+      tzset();
+      GTEST_SKIP() << "this C library has no time zone Europe/Berlin (the browser's follows the host)";
+    }
+  }
   struct Case {
     const char* name;
     DateTime from, to;
