@@ -69,7 +69,7 @@ void BM_ReadFillTime(benchmark::State& state, const char* locale) {
   eng::LocaleTimeText text(locale);
   if (!text.error().empty()) return state.SkipWithError(text.error().c_str());
   const std::string saved = text.format(kWhen);
-  for (auto _ : state) benchmark::DoNotOptimize(text.parse(saved));
+  for (auto _ : state) benchmark::DoNotOptimize(text.parse(saved, kWhen));
 }
 BENCHMARK_CAPTURE(BM_ReadFillTime, C, "C");
 BENCHMARK_CAPTURE(BM_ReadFillTime, en_US, "en_US.UTF-8");

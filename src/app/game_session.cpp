@@ -12,17 +12,25 @@
 
 namespace app {
 
-std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose) {
+std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose, bool one_game) {
   prepare_data_dir(data_dir);
   eng::init_logging(data_dir + "/hoprush.log", verbose);
   eng::Log log;
   eng::make_dir_private(data_dir, log);
-  return eng::open_sqlite_store(data_dir + "/prefs.sqlite3");
+  eng::SqliteStoreOptions opts;
+  opts.one_game = one_game;
+  try {
+    return eng::open_sqlite_store(data_dir + "/prefs.sqlite3", opts);
+  } catch (const eng::StoreInUse& e) {
+    throw AlreadyRunning(e.what());
+  } catch (const eng::StoreRefused& e) {
+    throw BadInput(e.what());
+  }
 }
 
 GameSession::GameSession(const CommonOptions& opts, bool headless) {
   data_dir_ = opts.data_dir.empty() ? default_data_dir() : opts.data_dir;
-  store_ = open_data_dir(data_dir_, opts.verbose);
+  store_ = open_data_dir(data_dir_, opts.verbose, true);
   start_engine(opts, headless);
 }
 

@@ -10,8 +10,17 @@
 namespace app {
 
 // Makes the data directory ready (prepare_data_dir, then private to its owner), opens the log in
-// it and then the saved progress, as the game and the prefs tool both start.
-std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose);
+// it and then the saved progress, as the game and the prefs tool both start. The game
+// (`one_game`) holds the store for itself: a second copy on the same data directory is refused
+// (AlreadyRunning); the prefs tool shares it. A symbolic link in place of the store, or a store
+// held by another game, is bad input (status 2).
+std::unique_ptr<eng::PreferenceStore> open_data_dir(const std::string& data_dir, bool verbose,
+                                                    bool one_game = false);
+
+// Another copy of the game is running on the data directory: this one does not start.
+struct AlreadyRunning : BadInput {
+  using BadInput::BadInput;
+};
 
 class GameSession {
  public:

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/game_session.h"
 #include "app/run_loop.h"
 #include "backend/ad_overlay.h"
 #include "platform/device/jobs.h"
@@ -88,7 +89,13 @@ class WindowGame {
     }
     window_ready_ = since_start();
 
-    if (!loop_.open(common, false)) return fail(loop_.status());
+    try {
+      if (!loop_.open(common, false)) return fail(loop_.status());
+    } catch (const AlreadyRunning& e) {
+      std::cerr << "hoprush: " << e.what() << "\n";
+      show_refusal(common, e.what());
+      return fail(2);
+    }
     eng::Engine& engine = loop_.engine();
     started_ = true;
     engine.log().info(fmt::format("window {}x{}, OpenGL {}", window_->width(), window_->height(), window_->gl_description()));
@@ -219,6 +226,45 @@ class WindowGame {
     loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
     return true;
   }
+  // The game cannot start (another copy runs on its saved progress): the window says so until
+  // the player closes it, presses a key or taps, or ten seconds have gone.
+  void show_refusal(const CommonOptions& common, const std::string& why) {
+    std::string err;
+    renderer_ = backend::Renderer::create(window_->gles(), err);
+    ui_ = backend::UiRenderer::create(window_->gles(), err);
+    if (!renderer_ || !ui_) return;
+    // A game on no saved progress at all, for the screen size and the font.
+    GameSession stand_in(common, eng::make_memory_store(), false);
+    eng::Engine& engine = stand_in.engine();
+    std::vector<std::string> lines = {"Another copy of the game is playing on",
+                                      "this saved progress. Two at once would",
+                                      "overwrite each other's rewards.",
+                                      "Close the other one first."};
+    if (auto p = why.find("process "); p != std::string::npos)
+      lines.push_back("(It is " + why.substr(p, why.find(')', p) - p) + ".)");
+    const auto until = clock::now() + std::chrono::seconds(10);
+    while (clock::now() < until) {
+      bool done = false;
+      for (auto& ev : window_->poll()) {
+        if (ev.kind == backend::WindowEvent::Quit || ev.kind == backend::WindowEvent::Key ||
+            (ev.kind == backend::WindowEvent::Pointer && ev.pointer.kind == eng::PointerEvent::Up))
+          done = true;
+      }
+      if (done) break;
+      engine.device().screen_width = window_->width();
+      engine.device().screen_height = window_->height();
+      ui_->set_notice(backend::start_refused_notice(static_cast<float>(window_->width()),
+                                                    static_cast<float>(window_->height()),
+                                                    "Hop Rush is already running", lines));
+      renderer_->draw(engine.scene(), window_->drawable_width(), window_->drawable_height());
+      ui_->draw(engine, window_->drawable_width(), window_->drawable_height());
+      window_->swap();
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    ui_.reset();
+    renderer_.reset();
+  }
+
   void draw() {
     renderer_->draw(loop_.engine().scene(), window_->drawable_width(), window_->drawable_height());
     if (ui_) ui_->draw(loop_.engine(), window_->drawable_width(), window_->drawable_height());

@@ -125,6 +125,30 @@ std::vector<OverlayPiece> saving_notice(eng::Engine& engine) {
   return out;
 }
 
+std::vector<OverlayPiece> start_refused_notice(float w, float h, const std::string& heading,
+                                               const std::vector<std::string>& lines) {
+  std::vector<OverlayPiece> out;
+  if (w <= 0 || h <= 0) return out;
+  const float u = std::min(w / 1080.0f, h / 1920.0f);
+  const float cx = w / 2, cy = h / 2;
+  const float line_h = 64 * u;
+  const float ph = 420 * u + line_h * static_cast<float>(lines.size());
+  out.push_back(box(cx, cy, w, h, "panel_plain", kDim, 0.97f));
+  out.push_back(box(cx, cy, 960 * u, ph, "panel_rounded", kPanel));
+  float y = cy - ph / 2 + 110 * u;
+  out.push_back(box(cx, y, 120 * u, 120 * u, "button_round", kOrange));
+  out.push_back(label(cx, y, 120 * u, 120 * u, "!", 84 * u, kWhite));
+  y += 130 * u;
+  out.push_back(label(cx, y, 900 * u, 80 * u, heading, 54 * u, kInk));
+  y += 60 * u;
+  for (const auto& line : lines) {
+    y += line_h;
+    out.push_back(label(cx, y - line_h / 2, 900 * u, line_h, line, 38 * u, kMuted));
+  }
+  out.push_back(label(cx, cy + ph / 2 - 70 * u, 900 * u, 50 * u, "Press any key or tap to close", 34 * u, kClose));
+  return out;
+}
+
 bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e) {
   AdOverlay o = ad_overlay(engine);
   if (o.covers_screen) {

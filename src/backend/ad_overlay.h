@@ -41,6 +41,11 @@ AdOverlay ad_overlay(eng::Engine& engine);
 // takes no input. Empty while progress saves.
 std::vector<OverlayPiece> saving_notice(eng::Engine& engine);
 
+// A message that stands in for the game (it cannot start): a panel in the middle of a dimmed
+// screen of w × h pixels, its heading, its lines, and how to close it.
+std::vector<OverlayPiece> start_refused_notice(float w, float h, const std::string& heading,
+                                               const std::vector<std::string>& lines);
+
 // The pointer while the ads are shown: true when the event is theirs (a full-screen ad takes
 // every event, a release on its close button closes it, one on the ad opens it; a banner takes the events on its
 // strip, a release there taps it). False: the game's.

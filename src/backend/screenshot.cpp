@@ -4,6 +4,9 @@
 #define STB_IMAGE_WRITE_STATIC
 #include <stb/stb_image_write.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -34,10 +37,15 @@ bool write_png(const std::string& path, const std::vector<uint8_t>& rgba, int w,
       return false;
     }
   }
-  // Opened here rather than by stb, so that a failure says why.
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+  // Opened here rather than by stb, so that a failure says why; a symbolic link in the
+  // picture's place is not followed (its target is not ours to overwrite).
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  std::FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!f) {
-    err = path + ": cannot be written: " + std::strerror(errno);
+    const int e = errno;
+    if (fd >= 0) ::close(fd);
+    err = path + ": cannot be written: " +
+          (e == ELOOP ? std::string("it is a symbolic link, which the game does not follow") : std::strerror(e));
     return false;
   }
   struct Sink {

@@ -185,6 +185,7 @@ bool near_one(float k) { return std::fabs(k - 1) < 1e-3f; }
 }  // namespace
 
 struct UiRenderer::Impl {
+  std::vector<OverlayPiece> notice;
   eng::Log own_log;
   eng::Log* log = &own_log;  // the engine's while drawing
   bool gles = false;
@@ -410,6 +411,7 @@ struct UiRenderer::Impl {
     std::vector<OverlayPiece> pieces = saving_notice(engine);
     AdOverlay o = ad_overlay(engine);
     pieces.insert(pieces.end(), o.pieces.begin(), o.pieces.end());
+    pieces.insert(pieces.end(), notice.begin(), notice.end());
     if (pieces.empty()) return;
     const auto& dev = engine.device();
     // Canvas units of a 1080-wide layout per screen pixel, as the hub's canvas scales.
@@ -702,6 +704,8 @@ std::unique_ptr<UiRenderer> UiRenderer::create(bool gles, std::string& err, eng:
   }
   return std::unique_ptr<UiRenderer>(new UiRenderer(std::move(impl)));
 }
+
+void UiRenderer::set_notice(std::vector<OverlayPiece> pieces) { impl_->notice = std::move(pieces); }
 
 void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   Impl& r = *impl_;

@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/ad_overlay.h"
+
 namespace eng {
 class Engine;
 class Log;
@@ -62,6 +64,9 @@ class UiRenderer {
   // Draws the UI of `engine`'s active scene over the viewport of w × h GL pixels. The layout
   // is in the engine's screen size (window pixels), scaled to the viewport.
   void draw(eng::Engine& engine, int width, int height);
+  // Pieces drawn over everything else on every later draw (a message that stands in for the
+  // game); empty: none.
+  void set_notice(std::vector<OverlayPiece> pieces);
   const UiStats& stats() const { return stats_; }
   void set_enabled(bool on) { enabled_ = on; }
   bool enabled() const { return enabled_; }

@@ -33,7 +33,7 @@ void TimeSpanEnergyBars::on_first_frame() {
   }
   energy = saved(maxEnergies);
   const std::string stored = e.prefs().get_string(keys::LastEnergyFillTime, "");
-  if (auto t = e.time_text().parse(stored)) {
+  if (auto t = e.time_text().parse(stored, e.wall_clock())) {
     lastEnergyFill = *t;
   } else {
     // Written under another locale, or damaged: the count stays, the period starts now.
@@ -42,7 +42,9 @@ void TimeSpanEnergyBars::on_first_frame() {
     lastEnergyFill = e.wall_clock();
     save_fill_time(lastEnergyFill);
   }
-  const double hours = std::trunc((e.wall_clock() - lastEnergyFill).total_hours());
+  // The time that really passed (across a change of daylight saving time too), not the
+  // difference of the two local readings.
+  const double hours = std::trunc(eng::elapsed(lastEnergyFill, e.wall_clock()).total_hours());
   if (hours >= totalEne) {
     if (hours >= 9.0 * hoursBetweenFill) energy = 9;
     if (energy > maxEnergies) energy = maxEnergies;
@@ -56,7 +58,7 @@ void TimeSpanEnergyBars::on_frame() {
   if (count < 0 || count >= maxEnergies) return;
   show(2, true);
   const eng::DateTime now = engine().wall_clock();
-  timeSinceEnergyFill_update = now - lastEnergyFill;
+  timeSinceEnergyFill_update = eng::elapsed(lastEnergyFill, now);
   const eng::TimeSpan& d = timeSinceEnergyFill_update;
   if (EnergyGOs.size() > 2 && EnergyGOs[2]) {
     if (auto* label = EnergyGOs[2]->get_component_in_children<eng::Text>(true))

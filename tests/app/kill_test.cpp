@@ -20,25 +20,14 @@
 #include <thread>
 
 #include "platform/store/preference_store.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-pid_t spawn(const std::vector<std::string>& args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    std::freopen("/dev/null", "w", stdout);
-    std::freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(HOPRUSH_BINARY, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
+using test::spawn_hoprush;
 
 struct Saved {
   int cash = 0, diamonds = 0;
@@ -82,11 +71,11 @@ TEST(KillTest, NoCorruptStoreNoLostAcknowledgedWriteNoHalfPaidCompletion) {
     waitpid(p, &st, 0);
     return st;
   };
-  ASSERT_EQ(wait_for(spawn({"hoprush", "prefs", "set", "FirstTime", "1", "--data-dir", data})), 0);
+  ASSERT_EQ(wait_for(spawn_hoprush({"hoprush", "prefs", "set", "FirstTime", "1", "--data-dir", data})), 0);
 
   // One whole play shows what a completion pays and how long a play takes.
   auto t0 = std::chrono::steady_clock::now();
-  ASSERT_EQ(wait_for(spawn(game)), 0);
+  ASSERT_EQ(wait_for(spawn_hoprush(game)), 0);
   const double play_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   Saved base = open_and_read(data);
   const int pay_cash = base.cash, pay_diamonds = base.diamonds;
@@ -97,17 +86,37 @@ TEST(KillTest, NoCorruptStoreNoLostAcknowledgedWriteNoHalfPaidCompletion) {
   std::map<std::string, int> acknowledged;
   const int wanted = kills_wanted();
   int kills = 0, completions = 0, half_paid = 0, lost = 0, corrupt = 0, rounds = 0;
+  // How long a play lasts changes with the machine's load: the kill moments follow the plays
+  // that ended before their kill (a loaded machine slows them, an idle one speeds them up).
+  double play_estimate = play_s;
   Saved before = base;
   while (kills < wanted && rounds < wanted * 20) {
     ++rounds;
     const std::string key = "Ack" + std::to_string(rounds);
-    pid_t g = spawn(game);
-    pid_t p = spawn({"hoprush", "prefs", "set", key, std::to_string(rounds), "--data-dir", data});
-    std::uniform_real_distribution<double> when(0.0, 1.3 * play_s);
-    std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
-    kill(g, SIGKILL);
+    const auto started = std::chrono::steady_clock::now();
+    pid_t g = spawn_hoprush(game);
+    pid_t p = spawn_hoprush({"hoprush", "prefs", "set", key, std::to_string(rounds), "--data-dir", data});
+    std::uniform_real_distribution<double> when(0.0, 1.3 * play_estimate);
+    const auto kill_at = started + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(when(rng)));
+    int gs = 0;
+    bool ended = false;
+    while (std::chrono::steady_clock::now() < kill_at) {
+      if (waitpid(g, &gs, WNOHANG) == g) {
+        ended = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    if (ended) {
+      const double lasted = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      play_estimate = 0.6 * play_estimate + 0.4 * lasted;
+    } else {
+      kill(g, SIGKILL);
+      gs = wait_for(g);
+    }
     kill(p, SIGKILL);
-    int gs = wait_for(g), ps = wait_for(p);
+    int ps = wait_for(p);
     if (WIFSIGNALED(gs)) ++kills;
     if (WIFEXITED(ps) && WEXITSTATUS(ps) == 0) acknowledged[key] = rounds;
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// What `hoprush prefs get KEY` prints for the data dir, without its line end.
+std::string saved_value(const char* key, const std::string& data, const fs::path& dir) {
+  std::string v = test::run_hoprush(std::string("prefs get ") + key + " --data-dir " + data, dir).out;
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+  return v;
+}
 
 struct EnergyRun {
   const char* name;
@@ -78,14 +86,63 @@ TEST(EnergyAcrossRuns, RefillsOnTheWallClockWhileTheGameIsClosed) {
     if (*r.log) {
       EXPECT_NE(logs.find(r.log), std::string::npos) << logs;
     }
-    auto get = [&](const char* key) {
-      std::string v = test::run_hoprush(std::string("prefs get ") + key + " --data-dir " + data, dir).out;
-      while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
-      return v;
-    };
+    auto get = [&](const char* key) { return saved_value(key, data, dir); };
     EXPECT_EQ(get("EnergyBars"), std::to_string(r.count));
     EXPECT_EQ(get("LastEnergyFillTime"), r.fill);
   }
+}
+
+
+struct ZoneRun {
+  const char* name;
+  const char* clock;
+  bool spend;
+  int count;         // saved "EnergyBars" after the run
+  const char* fill;  // saved "LastEnergyFillTime" after the run
+};
+
+// Runs the menu at each wall-clock time in Europe/Berlin under the C locale, checking the count
+// and the saved text after each.
+void run_in_berlin(const std::vector<ZoneRun>& runs) {
+  test::TempDir tmp{"energy-zone"};
+  const fs::path dir = tmp.path();
+  const std::string data = (dir / "data").string();
+  for (const ZoneRun& r : runs) {
+    SCOPED_TRACE(r.name);
+    const fs::path script = dir / "script.txt";
+    std::ofstream(script) << (r.spend ? "0.2 click WheelButton\n0.5 click SpinButton\n1 quit\n" : "0.1 quit\n");
+    const test::ProgramRun run = test::run_hoprush(std::string("run --headless --scene 0 --seed 3 --clock ") + r.clock +
+                                                       " --script " + script.string() + " --data-dir " + data,
+                                                   dir, "env -u LANG -u LC_TIME LC_ALL=C TZ=Europe/Berlin");
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto get = [&](const char* key) { return saved_value(key, data, dir); };
+    EXPECT_EQ(get("EnergyBars"), std::to_string(r.count));
+    EXPECT_EQ(get("LastEnergyFillTime"), r.fill);
+  }
+}
+
+// The refill period is an hour of real time across a change of daylight saving time; the
+// saved text stays the locale's local date and time.
+TEST(EnergyAcrossRuns, TheRefillPeriodIsAnHourOfRealTimeAcrossDaylightSavingChanges) {
+  run_in_berlin({
+      {"spring: first run", "2027-03-28T01:30:00", false, 1, "03/28/27 01:30:00"},
+      {"spring: spend", "2027-03-28T01:40:00", true, 0, "03/28/27 01:40:00"},
+      // 03:05 on the wall, but only 25 minutes later: no refill yet.
+      {"spring: 25 minutes later", "2027-03-28T03:05:00", false, 0, "03/28/27 01:40:00"},
+      {"spring: an hour and a minute later", "2027-03-28T03:41:00", false, 1, "03/28/27 03:41:00"},
+      {"autumn: spend in the hour that comes twice", "2027-10-31T02:40:00", true, 0, "10/31/27 02:40:00"},
+      // 03:00 after the clocks went back: an hour and twenty minutes have passed.
+      {"autumn: after the repeated hour", "2027-10-31T03:00:00", false, 1, "10/31/27 03:00:00"},
+  });
+}
+
+// From 2069 on a two-digit year read back as 1969 would refill at every start.
+TEST(EnergyAcrossRuns, ASavedTwoDigitYearIsReadInTheCurrentCentury) {
+  run_in_berlin({
+      {"first run in 2069", "2069-06-01T12:00:00", false, 1, "06/01/69 12:00:00"},
+      {"spend", "2069-06-01T12:05:00", true, 0, "06/01/69 12:05:00"},
+      {"25 minutes later: no refill", "2069-06-01T12:30:00", false, 0, "06/01/69 12:05:00"},
+  });
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 // of a file, and JSON Lines (the trace) as a list.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,22 @@ inline ProgramRun run_hoprush(const std::string& args, const std::filesystem::pa
   const std::string cmd = env + " " + HOPRUSH_BINARY + " " + args + " >" + out.string() + " 2>" + err.string();
   const int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_text(out), read_text(err)};
+}
+
+// Starts `hoprush ARGS...` (args[0] is the program's name) as a child process with its output
+// thrown away; the caller waits for it (or kills it).
+inline pid_t spawn_hoprush(const std::vector<std::string>& args) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(HOPRUSH_BINARY, argv.data());
+    _exit(127);
+  }
+  return pid;
 }
 
 // Every non-empty line of `text` parsed as JSON.

@@ -44,7 +44,47 @@ DateTime from_micros(int64_t us) {
   return t;
 }
 
+// The local reading of an instant under the time zone, the instant kept with it.
+DateTime local_of(int64_t utc_us) {
+  const int64_t secs = utc_us >= 0 ? utc_us / 1'000'000 : -((-utc_us + 999'999) / 1'000'000);
+  const std::time_t t = static_cast<std::time_t>(secs);
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  DateTime d = from_micros(utc_us + static_cast<int64_t>(lt.tm_gmtoff) * 1'000'000);
+  d.instant = utc_us;
+  return d;
+}
+
 }  // namespace
+
+int64_t instant_of(const DateTime& local) {
+  if (local.instant) return *local.instant;
+  const int64_t wall = micros_of(local);  // the local reading as if it were UTC
+  // The offsets in force a day either side cover every zone's change; the earliest instant
+  // whose local reading is this one is the first pass of a repeated hour.
+  std::optional<int64_t> best;
+  constexpr int64_t kDay = 86'400'000'000;
+  for (int64_t probe : {wall - kDay, wall, wall + kDay}) {
+    const int64_t secs = probe / 1'000'000;
+    const std::time_t t = static_cast<std::time_t>(secs);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    const int64_t candidate = wall - static_cast<int64_t>(lt.tm_gmtoff) * 1'000'000;
+    const std::time_t ct = static_cast<std::time_t>(candidate / 1'000'000);
+    std::tm check{};
+    localtime_r(&ct, &check);
+    if (wall - candidate != static_cast<int64_t>(check.tm_gmtoff) * 1'000'000) continue;  // not this reading
+    if (!best || candidate < *best) best = candidate;
+  }
+  if (best) return *best;
+  // Skipped by the clock (spring): read with the offset in force before the change.
+  const std::time_t before = static_cast<std::time_t>(wall / 1'000'000 - 86'400);
+  std::tm lt{};
+  localtime_r(&before, &lt);
+  return wall - static_cast<int64_t>(lt.tm_gmtoff) * 1'000'000;
+}
+
+TimeSpan elapsed(const DateTime& from, const DateTime& to) { return {instant_of(to) - instant_of(from)}; }
 
 bool DateTime::valid() const {
   if (month < 1 || month > 12 || day < 1 || day > 31) return false;
@@ -84,6 +124,7 @@ std::optional<DateTime> DateTime::parse_iso(const std::string& text) {
 struct LocaleTimeText::Impl {
   locale_t loc = nullptr;
   std::string format;  // the locale's date format, a space, its time format (strftime form)
+  bool two_digit_year = false;  // the date writes its year with two digits (%y, %D)
   ~Impl() {
     if (loc) freelocale(loc);
   }
@@ -105,6 +146,13 @@ LocaleTimeText::LocaleTimeText(const std::string& name) : impl_(std::make_unique
     impl_->loc = newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
   }
   impl_->format = std::string(nl_langinfo_l(D_FMT, impl_->loc)) + " " + nl_langinfo_l(T_FMT, impl_->loc);
+  for (size_t i = 0; i + 1 < impl_->format.size(); ++i)
+    if (impl_->format[i] == '%') {
+      size_t k = i + 1;
+      if (impl_->format[k] == 'E' || impl_->format[k] == 'O') ++k;
+      if (k < impl_->format.size() && (impl_->format[k] == 'y' || impl_->format[k] == 'D')) impl_->two_digit_year = true;
+      i = k;
+    }
 }
 
 LocaleTimeText::~LocaleTimeText() = default;
@@ -125,7 +173,7 @@ std::string LocaleTimeText::format(const DateTime& t) const {
   return std::string(buf, n);
 }
 
-std::optional<DateTime> LocaleTimeText::parse(const std::string& text) const {
+std::optional<DateTime> LocaleTimeText::parse(const std::string& text, const DateTime& near) const {
   std::tm tm{};
   tm.tm_mday = 0;
   tm.tm_hour = tm.tm_min = tm.tm_sec = -1;
@@ -139,7 +187,16 @@ std::optional<DateTime> LocaleTimeText::parse(const std::string& text) const {
   if (!end) return std::nullopt;
   while (*end == ' ') ++end;
   if (*end != '\0' || tm.tm_mday == 0 || tm.tm_hour < 0 || tm.tm_min < 0 || tm.tm_sec < 0) return std::nullopt;
-  DateTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0};
+  DateTime t{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, 0, std::nullopt};
+  if (impl_->two_digit_year) {
+    // strptime puts 69–99 in the 1900s and 00–68 in the 2000s whatever the date: take the
+    // century that brings the year nearest to `near`.
+    const int yy = t.year % 100;
+    int year = near.year - near.year % 100 + yy;
+    if (year > near.year + 49) year -= 100;
+    if (year < near.year - 50) year += 100;
+    t.year = year;
+  }
   if (!t.valid()) return std::nullopt;
   return t;
 }
@@ -148,18 +205,14 @@ std::optional<DateTime> LocaleTimeText::parse(const std::string& text) const {
 
 WallClock::WallClock() = default;
 
-WallClock::WallClock(const DateTime& start) : injected_(true), start_(micros_of(start)) {}
+WallClock::WallClock(const DateTime& start) : injected_(true), start_(instant_of(start)) {}
 
 DateTime WallClock::now(double unscaled_time) const {
   // Whole microseconds: sixty headless frames of 1/60 s make one second exactly.
-  if (injected_) return from_micros(start_ + std::llround(unscaled_time * 1e6));
-  // The system clock, moved into local time by the offset the C library knows for now.
+  if (injected_) return local_of(start_ + std::llround(unscaled_time * 1e6));
+  // The system clock, moved into local time by the offset the C library knows for then.
   const auto sys = chr::system_clock::now();
-  const std::time_t secs = chr::system_clock::to_time_t(sys);
-  std::tm lt{};
-  localtime_r(&secs, &lt);
-  const int64_t us = chr::duration_cast<chr::microseconds>(sys.time_since_epoch()).count();
-  return from_micros(us + static_cast<int64_t>(lt.tm_gmtoff) * 1'000'000);
+  return local_of(chr::duration_cast<chr::microseconds>(sys.time_since_epoch()).count());
 }
 
 }  // namespace eng

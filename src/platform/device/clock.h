@@ -30,6 +30,9 @@ struct TimeSpan {
 struct DateTime {
   int year = 1970, month = 1, day = 1, hour = 0, minute = 0, second = 0;
   double fraction = 0;  // of a second
+  // The instant it stands for, in microseconds since 1970-01-01T00:00:00 UTC, when known (the
+  // clock's readings); a time read from text has none and is placed by the time zone's rules.
+  std::optional<int64_t> instant;
   // Seconds since 1970-01-01T00:00:00 in the same (local) frame.
   double to_seconds() const;
   static DateTime from_seconds(double s);
@@ -38,11 +41,23 @@ struct DateTime {
   std::string iso() const;  // YYYY-MM-DDTHH:MM:SS
   // Parses YYYY-MM-DDTHH:MM:SS; empty when malformed or out of range.
   static std::optional<DateTime> parse_iso(const std::string& text);
-  bool operator==(const DateTime&) const = default;
+  // The same local date and time (whether the instant is known or not).
+  bool operator==(const DateTime& o) const {
+    return year == o.year && month == o.month && day == o.day && hour == o.hour && minute == o.minute &&
+           second == o.second && fraction == o.fraction;
+  }
 };
 
-// `a` − `b`.
+// `a` − `b` as local times: the difference of the two readings of a clock on the wall, which
+// jumps at a change of daylight saving time.
 TimeSpan operator-(const DateTime& a, const DateTime& b);
+// The time that really passed from `from` to `to`: the difference of the two instants in UTC,
+// each placed by the time zone (TZ) when its instant is not known. A local time of the hour
+// that comes twice in autumn reads as its first pass; one skipped in spring as the offset
+// before the change.
+TimeSpan elapsed(const DateTime& from, const DateTime& to);
+// The instant (microseconds since the epoch, UTC) of a local time under the time zone.
+int64_t instant_of(const DateTime& local);
 DateTime operator+(const DateTime& t, const TimeSpan& d);
 
 // The locale's text of a date-time: its short date, one space, its long time (hours,
@@ -61,8 +76,10 @@ class LocaleTimeText {
   LocaleTimeText& operator=(LocaleTimeText&&) noexcept;
 
   std::string format(const DateTime& t) const;
-  // Empty when the text is not a date and time in this locale's form.
-  std::optional<DateTime> parse(const std::string& text) const;
+  // Empty when the text is not a date and time in this locale's form. A year written with two
+  // digits is read as the one of the century around `near`'s year (within 50 years either
+  // way), so "06/01/69" is 2069 in 2069, not 1969.
+  std::optional<DateTime> parse(const std::string& text, const DateTime& near) const;
   const std::string& name() const { return name_; }
   const std::string& error() const { return error_; }  // empty when the locale was found
 
@@ -76,7 +93,8 @@ class WallClock {
  public:
   // Real local time.
   WallClock();
-  // Starts at `start` and advances with unscaled run time.
+  // Starts at the local time `start` and advances with unscaled run time, as the real clock
+  // does (across a change of daylight saving time its local reading jumps).
   explicit WallClock(const DateTime& start);
   // The current local time; `unscaled_time` is the run's unscaled seconds.
   DateTime now(double unscaled_time) const;
@@ -84,7 +102,7 @@ class WallClock {
 
  private:
   bool injected_ = false;
-  int64_t start_ = 0;  // microseconds, as DateTime counts them
+  int64_t start_ = 0;  // the starting instant, microseconds since the epoch (UTC)
 };
 
 }  // namespace eng

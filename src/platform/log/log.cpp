@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
 #include <cstdio>
 #include <memory>
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/base_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -16,25 +19,63 @@
 
 namespace eng {
 
+namespace {
+// Log lines appended to a file the logger holds open (opened by us, without following links).
+class FdSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  explicit FdSink(int fd) : fd_(fd) {}
+  ~FdSink() override { ::close(fd_); }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    spdlog::memory_buf_t buf;
+    formatter_->format(msg, buf);
+    const char* p = buf.data();
+    size_t left = buf.size();
+    while (left > 0) {
+      ssize_t n = ::write(fd_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw spdlog::spdlog_ex("cannot write the log file", errno);
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+  }
+  void flush_() override {}
+
+ private:
+  int fd_;
+};
+}  // namespace
+
 void init_logging(const std::string& file, bool verbose) {
   std::vector<spdlog::sink_ptr> sinks;
   auto err = std::make_shared<spdlog::sinks::stderr_color_sink_mt>();
   err->set_level(verbose ? spdlog::level::info : spdlog::level::warn);
   sinks.push_back(err);
   if (!file.empty()) {
-    // The log names the player's files and progress: private to them, whatever the umask.
+    // The log names the player's files and progress: private to them, whatever the umask. It
+    // is written through the one descriptor opened here, never through a symbolic link.
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0) {
-      fchmod(fd, 0600);
-      ::close(fd);
-    }
-    try {
-      auto f = std::make_shared<spdlog::sinks::basic_file_sink_mt>(file, false);
-      f->set_level(spdlog::level::info);
-      sinks.push_back(f);
-    } catch (const spdlog::spdlog_ex& e) {
-      err->log(spdlog::details::log_msg("hoprush", spdlog::level::warn,
-                                        std::string("cannot open log file ") + file + ": " + e.what()));
+      struct stat st {};
+      if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        fchmod(fd, 0600);
+        auto f = std::make_shared<FdSink>(fd);
+        f->set_level(spdlog::level::info);
+        sinks.push_back(f);
+      } else {
+        ::close(fd);
+        err->log(spdlog::details::log_msg("hoprush", spdlog::level::warn,
+                                          "the log file " + file + " is not a regular file; log lines go to stderr only"));
+      }
+    } else {
+      const int e = errno;
+      err->log(spdlog::details::log_msg(
+          "hoprush", spdlog::level::warn,
+          "cannot open log file " + file + ": " +
+              (e == ELOOP ? std::string("it is a symbolic link, which the game does not follow")
+                          : std::string(std::strerror(e))) +
+              "; log lines go to stderr only"));
     }
   }
   auto logger = std::make_shared<spdlog::logger>("hoprush", sinks.begin(), sinks.end());

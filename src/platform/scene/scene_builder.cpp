@@ -1,5 +1,6 @@
 #include "platform/scene/scene_builder.h"
 
+#include <cctype>
 #include <map>
 #include <set>
 
@@ -169,6 +170,57 @@ class Builder : public LoadContext {
     return build_object(as_obj, "", parent);
   }
 
+  // A value of the copy's parameters that the template's body turns into a bad field: said
+  // once, in the copy's file, naming the object, the template and the parameter, in place of
+  // a line for every field of the template it reaches.
+  void blame_params(const json& copy, const std::string& path, const Template& t, size_t from) {
+    const json& given = copy["params"];
+    if (!given.is_object()) return;
+    std::map<std::string, std::vector<size_t>> by_param;  // parameter -> its errors
+    for (size_t i = from; i < errors_.size(); ++i) {
+      const LoadError& e = errors_[i];
+      if (e.file != t.file || e.path.empty()) continue;
+      json::json_pointer at;
+      try {
+        at = json::json_pointer(e.path);
+      } catch (const json::exception&) {
+        continue;
+      }
+      if (!t.data.contains(at) || !t.data[at].is_string()) continue;
+      const std::string expr = t.data[at].get<std::string>();
+      if (expr.empty() || expr[0] != '$' || expr.rfind("$$", 0) == 0) continue;
+      for (size_t k = 0; k < expr.size(); ++k) {
+        if (expr[k] != '$') continue;
+        size_t end = k + 1;
+        while (end < expr.size() && (std::isalnum(static_cast<unsigned char>(expr[end])) || expr[end] == '_')) ++end;
+        const std::string name = expr.substr(k + 1, end - k - 1);
+        if (given.contains(name)) {
+          by_param[name].push_back(i);
+          break;
+        }
+        k = end - 1;
+      }
+    }
+    if (by_param.empty()) return;
+    std::set<size_t> drop;
+    std::vector<LoadError> said;
+    const std::string object = copy.contains("name") && copy["name"].is_string() ? copy["name"].get<std::string>()
+                                                                               : t.name;
+    for (auto& [name, list] : by_param) {
+      const LoadError& first = errors_[list.front()];
+      std::string message = "\"" + name + "\": " + given[name].dump() + " on " + object + " (a copy of the template \"" +
+                            t.name + "\", " + t.file + ") makes its " + first.path + " wrong: " + first.message;
+      if (list.size() > 1) message += " (and " + std::to_string(list.size() - 1) + " more of the template's fields)";
+      said.push_back({file_, path + "/params/" + name, message});
+      drop.insert(list.begin(), list.end());
+    }
+    std::vector<LoadError> kept(errors_.begin(), errors_.begin() + static_cast<std::ptrdiff_t>(from));
+    for (size_t i = from; i < errors_.size(); ++i)
+      if (!drop.count(i)) kept.push_back(errors_[i]);
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(from), said.begin(), said.end());
+    errors_ = std::move(kept);
+  }
+
   GameObject* build_object(const json& j, const std::string& path, GameObject* parent) {
     if (!j.is_object()) {
       error(path, "expected an object");
@@ -220,10 +272,12 @@ class Builder : public LoadContext {
       scope_ = inner.get();
       file_ = t->file;
       ++copy_depth_;
+      const size_t errors_before = errors_.size();
       obj = build_object(*body, "", parent);
       --copy_depth_;
       scope_ = saved_scope;
       file_ = saved_file;
+      if (j.contains("params")) blame_params(j, path, *t, errors_before);
       if (!obj) return nullptr;
       scope_->copy_scopes[obj] = inner.get();
       scopes_.push_back(std::move(inner));

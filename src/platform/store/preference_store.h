@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -32,9 +33,13 @@ class PreferenceStore {
   virtual bool erase(const std::string& key) = 0;
   virtual std::map<std::string, PrefValue> all() const = 0;
   // Commits every change since the last call as one transaction (the engine calls it at the
-  // end of each frame). Once it returns the changes survive a kill of the process; a power cut
-  // may still take the last moments until the background sync has run.
+  // end of each frame). Once it returns with nothing uncommitted the changes survive a kill of
+  // the process; a power cut may still take the last moments until the background sync has run.
   virtual void end_frame() {}
+  // True while a change has not been committed yet: a refused write, or a frame that ended
+  // while the background sync was starting the store's next log (that frame's changes are
+  // committed, together, at the end of the next one).
+  virtual bool has_uncommitted() const { return false; }
   // Commits and syncs everything now, waiting for the disk; true when every change is on disk.
   virtual bool flush() { return true; }
   // Asks the background sync to run now rather than after its short wait (pause, focus loss,
@@ -55,6 +60,16 @@ class PreferenceStore {
 // A store that lives in memory only (tests).
 std::unique_ptr<PreferenceStore> make_memory_store();
 
+// A store the program must not use: a symbolic link where the store or its lock file should be.
+// The command refuses to start, saying why (status 2).
+struct StoreRefused : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+// The store is held by another copy of the game (SqliteStoreOptions::one_game).
+struct StoreInUse : StoreRefused {
+  using StoreRefused::StoreRefused;
+};
+
 struct SqliteStoreOptions {
   // How long the background sync waits after a commit to gather later ones (seconds).
   double sync_delay = 0.25;
@@ -64,14 +79,20 @@ struct SqliteStoreOptions {
   // Run the sync and backups on a thread of their own; false runs them at end_frame on the
   // caller's thread (builds without threads: the browser's).
   bool background_thread = kHasThreads;
+  // The game's own store: held for this program alone while it is open. A second program
+  // asking the same is refused (StoreInUse): each copy plays from its own memory and would
+  // overwrite what the other saved. Tools (the prefs command) leave it false and share the file.
+  bool one_game = false;
 };
 
 // The SQLite store at `path` (created with mode 0600 if missing). A file that is not a
 // valid store is moved aside to `<path>.corrupt-<timestamp>` with an error in the log, and the
 // newest good backup (`<path>.backup-1` to `-3`) is restored, else a fresh store is used. A
-// store of a newer version of the game is read and left untouched. A store that can be read but
-// not written (full disk, read-only) runs from memory and saves again when it can. Never throws
-// for a bad file; throws std::runtime_error only when no store can be had at all.
+// store of a newer version of the game is read and left untouched. A missing or empty store
+// beside a good backup gets that backup back. A store that can be read but not written (full
+// disk, read-only) runs from memory and saves again when it can. Never throws for a bad file;
+// throws StoreRefused for a symbolic link (never followed) or a store in use by another game,
+// std::runtime_error when no store can be had at all.
 std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
                                                    const SqliteStoreOptions& options = {},
                                                    Log* log = nullptr);

@@ -1,5 +1,5 @@
 // Preference store on SQLite: values are read from memory; a frame's writes are one transaction
-// committed at its end without waiting for the disk (WAL, no sync), and a background worker
+// committed at its end without waiting for the disk (WAL, synced off the frame), and a background worker
 // syncs the WAL (checkpointing it into the database) and takes the rolling backups. Files that
 // are not our store are moved aside, never deleted; a store of a newer game is never written.
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 #include <mutex>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -24,105 +25,26 @@
 #include "platform/log/log.h"
 #include "platform/store/preference_store.h"
 #include "platform/store/store_worker.h"
+#include "platform/store/sqlite_common.h"
 
 namespace eng {
+namespace sqlite_detail {
+
 namespace {
-
-// 'HRPF' in the header tells our file apart from any other SQLite database.
-constexpr int32_t kApplicationId = 0x48525046;
-constexpr int32_t kSchemaVersion = 1;
-// Long enough to ride out a `prefs set` from another process; a stuck lock costs a hitch, not a
-// hang.
-constexpr int kBusyTimeoutMs = 1000;  // another program (the prefs tool, a second start) may hold the lock
-constexpr int kKindInt = 0;
-constexpr int kKindText = 1;
-
-constexpr const char* kCreateTable =
-    // IF NOT EXISTS: another process may create the store between our look and our write.
-    "CREATE TABLE IF NOT EXISTS prefs ("
-    " key TEXT PRIMARY KEY NOT NULL,"
-    " kind INTEGER NOT NULL,"
-    " ival INTEGER,"
-    " tval TEXT"
-    ") WITHOUT ROWID";  // no CHECKs: quick_check would fail the whole file over one bad row
-
-struct Column {
-  const char* name;
-  const char* type;
-  bool not_null;
-  bool primary_key;
-};
-constexpr Column kColumns[] = {{"key", "TEXT", true, true},
-                               {"kind", "INTEGER", true, false},
-                               {"ival", "INTEGER", false, false},
-                               {"tval", "TEXT", false, false}};
-
-// Leftovers of a database that belong with it wherever it goes.
-constexpr const char* kSidecars[] = {"-wal", "-shm", "-journal"};
-
-struct Db {
-  sqlite3* handle = nullptr;
-  Db() = default;
-  Db(const Db&) = delete;
-  Db& operator=(const Db&) = delete;
-  ~Db() { close(); }
-  void close() {
-    if (handle) sqlite3_close_v2(handle);
-    handle = nullptr;
-  }
-};
-
-struct Stmt {
-  sqlite3_stmt* handle = nullptr;
-  Stmt() = default;
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  ~Stmt() { sqlite3_finalize(handle); }
-};
-
-std::string sqlite_error(sqlite3* db) {
-  return fmt::format("{} (sqlite code {})", sqlite3_errmsg(db), sqlite3_extended_errcode(db));
-}
-
-bool is_corruption(int rc) {
-  int primary = rc & 0xff;
-  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
-}
-
-// What the open-time look at a database found.
-struct Probe {
-  // kNewer: our store, written by a newer version of the game (values read when the table
-  // still has the columns this build knows).
-  enum Kind { kValid, kEmpty, kNotOurs, kNewer, kFailed } kind = kFailed;
-  std::string why;  // kNotOurs / kFailed: what is wrong, for the log
-  int rc = SQLITE_OK;
-  std::map<std::string, PrefValue> values;
-};
-
-Probe not_ours(std::string why) { return {Probe::kNotOurs, std::move(why), SQLITE_OK, {}}; }
-
-// Runs `sql`, handing each row to `row`. On error fills `out` (corruption counts as "not ours").
-template <typename RowFn>
-bool query(sqlite3* db, const char* sql, Probe& out, RowFn&& row) {
-  Stmt st;
-  int rc = sqlite3_prepare_v2(db, sql, -1, &st.handle, nullptr);
-  while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-    rc = sqlite3_step(st.handle);
-    if (rc == SQLITE_ROW) row(st.handle);
-    if (rc == SQLITE_DONE) return true;
-  }
-  out.rc = sqlite3_extended_errcode(db);
-  out.kind = is_corruption(rc) ? Probe::kNotOurs : Probe::kFailed;
-  out.why = sqlite_error(db);
-  return false;
-}
-
-std::string column_text(sqlite3_stmt* st, int col) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, col));
-  return p ? std::string(p, static_cast<size_t>(sqlite3_column_bytes(st, col))) : std::string();
-}
-
 bool iequals(const std::string& a, const char* b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// The characters a file name cannot carry unescaped inside a SQLite URI.
+std::string uri_escape(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (c == '%' || c == '?' || c == '#')
+      out += fmt::format("%{:02x}", static_cast<unsigned char>(c));
+    else
+      out += c;
+  }
+  return out;
+}
+}  // namespace
 
 // Checks that `db` holds our store (or nothing yet) and reads its values. Only reads.
 Probe probe(sqlite3* db, const std::string& path, Log& log) {
@@ -211,111 +133,11 @@ Probe probe(sqlite3* db, const std::string& path, Log& log) {
   return p;
 }
 
-bool exists(const std::string& path, off_t* size = nullptr) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0) return false;
-  if (size) *size = st.st_size;
-  return true;
-}
-
-// Garbage is told apart before SQLite opens it: SQLite would first wipe a leftover -shm.
-std::string header_problem(const std::string& path) {
-  static constexpr char kMagic[16] = "SQLite format 3";  // with its terminating NUL
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};  // SQLite will say what is wrong with opening it
-  struct stat st {};
-  char head[sizeof kMagic];
-  ssize_t n = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? ::read(fd, head, sizeof head) : -1;
-  ::close(fd);
-  // Only a readable regular file is judged here; anything odd is left to SQLite to report.
-  if (n <= 0 || (n == sizeof head && std::memcmp(head, kMagic, sizeof head) == 0)) return {};
-  return "not a SQLite database file";
-}
-
-std::string errno_text() { return std::strerror(errno); }
-
-// Moves `path` and its leftovers to `<path>.corrupt-<time>[-n]`; returns that name.
-std::string move_aside(const std::string& path) {
-  char stamp[32];
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &tm);
-
-  std::string base;
-  for (int n = 0;; ++n) {
-    base = fmt::format("{}.corrupt-{}{}", path, stamp, n ? fmt::format("-{}", n) : "");
-    bool taken = exists(base);
-    for (const char* s : kSidecars) taken = taken || exists(base + s);
-    if (!taken) break;
-  }
-  // Main file first: a sidecar that then cannot move is found without its database next time.
-  if (exists(path) && std::rename(path.c_str(), base.c_str()) != 0)
-    throw std::runtime_error(
-        fmt::format("preferences {}: cannot move it aside to {}: {}", path, base, errno_text()));
-  for (const char* s : kSidecars) {
-    if (exists(path + s) && std::rename((path + s).c_str(), (base + s).c_str()) != 0)
-      throw std::runtime_error(fmt::format("preferences {}: cannot move {}{} aside to {}{}: {}",
-                                           path, path, s, base, s, errno_text()));
-  }
-  return base;
-}
-
-// Keeps the save and its leftovers private to the player (the db may be read-only on purpose).
-void make_private(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return;
-  mode_t mode = st.st_mode & 0700;
-  if ((st.st_mode & 0777) != mode) chmod(path.c_str(), mode);
-  for (const char* s : kSidecars) {
-    std::string side = path + s;
-    struct stat ss {};
-    if (stat(side.c_str(), &ss) == 0 && (ss.st_mode & 0777) != mode) chmod(side.c_str(), mode);
-  }
-}
-
-// Creates the missing directories on the way to `path`, private to the player.
-void make_parent_dirs(const std::string& path) {
-  for (size_t slash = path.find('/', 1); slash != std::string::npos;
-       slash = path.find('/', slash + 1)) {
-    std::string dir = path.substr(0, slash);
-    if (dir.back() == '/') continue;
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-      throw std::runtime_error(
-          fmt::format("preferences {}: cannot create directory {}: {}", path, dir, errno_text()));
-  }
-}
-
-// Creates an empty file with mode 0600 so SQLite (and its -wal/-shm, which copy the mode) never
-// make a world-readable save.
-void create_private_file(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0 && errno == EEXIST) return;
-  if (fd < 0)
-    throw std::runtime_error(
-        fmt::format("preferences {}: cannot create the file: {}", path, errno_text()));
-  fchmod(fd, 0600);  // in case the umask took the owner's bits
-  ::close(fd);
-}
-
-// The characters a file name cannot carry unescaped inside a SQLite URI.
-std::string uri_escape(const std::string& path) {
-  std::string out;
-  for (char c : path) {
-    if (c == '%' || c == '?' || c == '#')
-      out += fmt::format("%{:02x}", static_cast<unsigned char>(c));
-    else
-      out += c;
-  }
-  return out;
-}
-
-// Opens read-write, or (immutable) read-only without needing to write anything next to the file.
 void open_db(Db& db, const std::string& path, bool immutable) {
   db.close();
   int rc = immutable ? sqlite3_open_v2(("file:" + uri_escape(path) + "?immutable=1").c_str(),
-                                       &db.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
-                     : sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE, nullptr);
+                                       &db.handle, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW, nullptr)
+                     : sqlite3_open_v2(path.c_str(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db.handle ? sqlite_error(db.handle) : "out of memory";
     throw std::runtime_error(fmt::format("preferences {}: cannot open: {}", path, why));
@@ -334,8 +156,6 @@ bool exec(sqlite3* db, const char* sql, std::string* why) {
   return false;
 }
 
-// Makes an empty database our store: the table, the application id and the schema version, in
-// one transaction.
 bool init_store(sqlite3* db, std::string* why) {
   std::string init =
       fmt::format("BEGIN IMMEDIATE; {}; PRAGMA application_id = {}; PRAGMA user_version = {}; COMMIT",
@@ -346,121 +166,16 @@ bool init_store(sqlite3* db, std::string* why) {
   return false;
 }
 
-using SteadyClock = std::chrono::steady_clock;
-
 bool disk_full(sqlite3* db, int rc) {
   int err = db ? sqlite3_system_errno(db) : 0;
   return (rc & 0xff) == SQLITE_FULL || err == ENOSPC || err == EFBIG || err == EDQUOT;
 }
 
-std::string local_time_text(std::time_t t) {
-  char stamp[32];
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
-  return stamp;
-}
+}  // namespace sqlite_detail
 
-std::string backup_name(const std::string& path, int n) { return fmt::format("{}.backup-{}", path, n); }
-
-// Makes a rename or a new file in `dir` durable.
-void sync_dir_of(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-// Copies a file byte for byte, synced, with mode 0600.
-bool copy_file(const std::string& from, const std::string& to, std::string* why) {
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    *why = fmt::format("{}: {}", from, errno_text());
-    return false;
-  }
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (out < 0) {
-    *why = fmt::format("{}: {}", to, errno_text());
-    ::close(in);
-    return false;
-  }
-  char buf[1 << 16];
-  bool ok = true;
-  for (;;) {
-    ssize_t n = ::read(in, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) {
-        ok = false;
-        break;
-      }
-      done += w;
-    }
-    if (!ok) break;
-  }
-  if (ok && ::fsync(out) != 0) ok = false;
-  if (!ok) *why = fmt::format("{}: {}", to, errno_text());
-  ::close(out);
-  ::close(in);
-  return ok;
-}
-
-// A checked copy made with SQLite's backup API, then the older copies shift down by one.
-bool take_backup(sqlite3* source, const std::string& path, int kept, std::string* why) {
-  const std::string fresh = path + ".backup-new";
-  ::unlink(fresh.c_str());
-  try {
-    create_private_file(fresh);
-  } catch (const std::runtime_error& e) {
-    *why = e.what();
-    return false;
-  }
-  Db dest;
-  if (sqlite3_open_v2(fresh.c_str(), &dest.handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    *why = dest.handle ? sqlite_error(dest.handle) : "out of memory";
-    return false;
-  }
-  sqlite3_extended_result_codes(dest.handle, 1);
-  sqlite3_backup* b = sqlite3_backup_init(dest.handle, "main", source, "main");
-  if (!b) {
-    *why = sqlite_error(dest.handle);
-    return false;
-  }
-  int rc = sqlite3_backup_step(b, -1);
-  sqlite3_backup_finish(b);
-  if (rc != SQLITE_DONE) {
-    *why = sqlite_error(dest.handle);
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  Probe p;
-  std::string check;
-  query(dest.handle, "PRAGMA quick_check(1)", p,
-        [&](sqlite3_stmt* st) { check = column_text(st, 0); });
-  dest.close();
-  if (check != "ok") {
-    *why = "the copy does not pass the integrity check: " + check;
-    ::unlink(fresh.c_str());
-    return false;
-  }
-  for (int n = kept; n > 1; --n)
-    if (exists(backup_name(path, n - 1)))
-      std::rename(backup_name(path, n - 1).c_str(), backup_name(path, n).c_str());
-  if (std::rename(fresh.c_str(), backup_name(path, 1).c_str()) != 0) {
-    *why = errno_text();
-    return false;
-  }
-  sync_dir_of(path);
-  return true;
-}
+namespace {
+using namespace sqlite_detail;
+using SteadyClock = std::chrono::steady_clock;
 
 
 // Why a store does not save, as the log and the player's notice tell it.
@@ -473,12 +188,15 @@ class SqliteStore final : public PreferenceStore {
   // or a newer game's store); kWaiting when the disk refused (full) and a new try is due later.
   enum class Mode { kWritable, kUnwritable, kWaiting };
 
+  // `unsaved`: the values are not in the file yet (a backup that could not be put in place):
+  // every one of them is saved once the store can be written.
   SqliteStore(std::string path, Db&& db, std::map<std::string, PrefValue> values, Mode mode,
-              std::string why, const SqliteStoreOptions& opts, Log* log)
+              std::string why, const SqliteStoreOptions& opts, Log* log, bool unsaved = false)
       : path_(std::move(path)), mode_(mode), why_(std::move(why)), opts_(opts) {
     if (log) log_ = log;
     std::swap(db_.handle, db.handle);
     for (auto& [k, v] : values) {
+      if (unsaved) dirty_.insert(k);
       if (auto* i = std::get_if<int32_t>(&v))
         mem_->set_int(k, *i);
       else
@@ -507,6 +225,8 @@ class SqliteStore final : public PreferenceStore {
   }
 
   void set_log(Log* log) override { log_ = log ? log : &own_log_; }
+  // Keeps the one-game lock for as long as the store is open.
+  void hold(std::unique_ptr<InUseLock> lock) { in_use_ = std::move(lock); }
 
   int32_t get_int(std::string_view key, int32_t fallback) const override {
     return mem_->get_int(key, fallback);
@@ -562,6 +282,8 @@ class SqliteStore final : public PreferenceStore {
     emit_background_lines();
     return dirty_.empty() && mode_ == Mode::kWritable && sync_ok_.load();
   }
+
+  bool has_uncommitted() const override { return !dirty_.empty(); }
 
   std::string saving_problem() const override {
     if (mode_ == Mode::kUnwritable)
@@ -635,6 +357,16 @@ class SqliteStore final : public PreferenceStore {
         report_refused(why_);
         return;
       }
+    }
+    // The background side may be starting the next log generation (a few milliseconds of disk
+    // sync under the write lock): the frame does not wait for it but commits at its next end.
+    std::unique_lock starting(log_start_mu_, std::try_to_lock);
+    if (!starting.owns_lock()) {
+      if (busy_ms == 0) {
+        fresh_changes_ = true;
+        return;
+      }
+      starting.lock();
     }
     sqlite3_busy_timeout(db_.handle, busy_ms);
     char* msg = nullptr;
@@ -717,8 +449,12 @@ class SqliteStore final : public PreferenceStore {
  public:
   // Settings of the writing connection: commits reach the OS at once (they survive a kill)
   // and the disk later, from the background sync; the frame never checkpoints.
+  // NORMAL, not OFF: with OFF SQLite skips the sync of a restarted WAL's header, and a disk
+  // that reorders writes can then replay the old generation's frames after a power cut. The
+  // commits themselves still wait for no disk; the header's sync happens on the background
+  // side (start_next_log).
   static constexpr const char* kConnectionSetup =
-      "PRAGMA journal_mode = WAL; PRAGMA synchronous = OFF; PRAGMA wal_autocheckpoint = 0";
+      "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 0";
 
  private:
   // --- the background side: its own connection, never touched by the frame ---
@@ -771,9 +507,28 @@ class SqliteStore final : public PreferenceStore {
     // A checkpoint held back by a reader has not synced the WAL: do it here.
     sqlite3_file* wal = nullptr;
     if (sqlite3_file_control(bg_.handle, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) == SQLITE_OK &&
-        wal && wal->pMethods)
-      return wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+        wal && wal->pMethods && wal->pMethods->xSync(wal, SQLITE_SYNC_NORMAL) != SQLITE_OK)
+      return false;
+    if (rc == SQLITE_OK && log_frames > 0 && done == log_frames) start_next_log();
     return true;
+  }
+
+  // Everything in the WAL is in the database now, so the next commit starts the WAL over, and
+  // the new generation's header must reach the disk before any of its frames can (else a disk
+  // that reorders writes may replay frames of the old generation over newer pages after a power
+  // cut). The writer syncs that header itself (synchronous=NORMAL); starting the generation
+  // here, with a commit that rewrites the header page to what it holds, keeps that sync off the
+  // frame.
+  void start_next_log() {
+    std::lock_guard starting(log_start_mu_);
+    sqlite3_busy_timeout(bg_.handle, 0);
+    std::string why;
+    const std::string sql = fmt::format("BEGIN IMMEDIATE; PRAGMA user_version = {}; COMMIT", kSchemaVersion);
+    if (!exec(bg_.handle, sql.c_str(), &why)) {
+      std::string ignored;
+      exec(bg_.handle, "ROLLBACK", &ignored);
+    }
+    sqlite3_busy_timeout(bg_.handle, kBusyTimeoutMs);
   }
 
   // Lines from the background wait for the frame: the log reaches the trace, which is the
@@ -791,6 +546,7 @@ class SqliteStore final : public PreferenceStore {
     for (auto& [error, text] : lines) error ? log_->error(text) : log_->info(text);
   }
 
+  std::unique_ptr<InUseLock> in_use_;  // first: let go of after everything else
   std::string path_;
   Db db_;
   Stmt upsert_, delete_;
@@ -813,64 +569,10 @@ class SqliteStore final : public PreferenceStore {
   std::atomic<bool> sync_ok_{true}, backup_wanted_{false}, changed_since_backup_{false};
   SteadyClock::time_point last_backup_;  // background side only (set before it starts)
   std::mutex bg_lines_mu_;
+  std::mutex log_start_mu_;  // held by a commit, and by the background starting a WAL generation
   std::vector<std::pair<bool, std::string>> bg_lines_;
   std::unique_ptr<StoreWorker> worker_;  // last: stopped before the rest goes
 };
-
-}  // namespace
-
-namespace {
-// Opening a store (looking at the file, setting a bad one aside, creating a fresh one) is done
-// by one program at a time: the game and the prefs tool may start together, and one must not
-// take the other's half-made store for a broken one.
-class OpenLock {
- public:
-  explicit OpenLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
-    }
-  }
-  ~OpenLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing releases the lock
-  }
-  OpenLock(const OpenLock&) = delete;
-  OpenLock& operator=(const OpenLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
-// The newest backup that holds a valid store, copied over `path`; says which, or "" if none.
-std::string restore_backup(const std::string& path, int kept, Log& log) {
-  for (int n = 1; n <= kept; ++n) {
-    std::string name = backup_name(path, n);
-    struct stat st {};
-    if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !header_problem(name).empty())
-      continue;
-    Db db;
-    Probe p;
-    try {
-      open_db(db, name, true);
-      p = probe(db.handle, name, log);
-    } catch (const std::runtime_error&) {
-      continue;
-    }
-    db.close();
-    if (p.kind != Probe::kValid) continue;
-    std::string why;
-    if (!copy_file(name, path, &why)) {
-      log.error(fmt::format("preferences {}: cannot restore the backup {}: {}", path, name, why));
-      ::unlink(path.c_str());
-      continue;
-    }
-    sync_dir_of(path);
-    return fmt::format("restored the backup {} made {} ({} value(s))", name,
-                       local_time_text(st.st_mtime), p.values.size());
-  }
-  return {};
-}
 
 bool primary_is(int rc, std::initializer_list<int> codes) {
   for (int c : codes)
@@ -885,18 +587,31 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
   Log& log = log_in ? *log_in : own_log;
   using Mode = SqliteStore::Mode;
   make_parent_dirs(path);
+  struct stat link {};
+  if (lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    std::error_code ec;
+    auto target = std::filesystem::read_symlink(path, ec);
+    throw StoreRefused(fmt::format(
+        "preferences {}: it is a symbolic link (to {}); the game saves only into a real file "
+        "there and does not follow it: put the file itself in its place",
+        path, ec ? "somewhere it cannot read" : target.string()));
+  }
+  std::unique_ptr<InUseLock> in_use;
+  if (opts.one_game) in_use = std::make_unique<InUseLock>(path);
   OpenLock lock(path);
+  if (lock.refused()) throw StoreRefused(fmt::format("preferences {}: {}", path, lock.why()));
+  if (lock.held()) clear_leftovers(path);
 
   // SQLite silently drops a WAL that sits next to an empty or missing database: keep it instead.
   off_t size = 0;
-  if (!exists(path, &size) || size == 0) {
+  const bool was_missing = !exists(path, &size);
+  if (was_missing || size == 0) {
     for (const char* s : {"-wal", "-journal"}) {
       off_t side = 0;
       if (exists(path + s, &side) && side > 0) {
         std::string aside = move_aside(path);
         log.error(fmt::format(
-            "preferences {}: found {}{} without its database; moved it to {}{} and started a "
-            "fresh store",
+            "preferences {}: found {}{} without its database; moved it to {}{}",
             path, path, s, aside, s));
         break;
       }
@@ -946,8 +661,10 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
           "preferences {}: {}: the saved progress is read{} but nothing can be saved now ({}); "
           "the game runs from memory and saves again once there is room",
           path, full ? "the disk is full" : "the store cannot be written", how, first));
-      return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
-                                           unwritable, opts, log_in);
+      auto store = std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
+                                                 unwritable, opts, log_in);
+      store->hold(std::move(in_use));
+      return store;
     }
   }
   if (p.kind == Probe::kFailed)
@@ -960,24 +677,56 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
         "preferences {}: the store was saved by a newer version of the game ({}); update the "
         "game to play on with it. The store is left as it is and nothing is saved this run",
         path, p.why));
-    return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
-                                         Mode::kUnwritable, kNewerStore, opts,
-                                         log_in);
+    auto store = std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values),
+                                               Mode::kUnwritable, kNewerStore, opts, log_in);
+    store->hold(std::move(in_use));
+    return store;
   }
 
+  // A store set aside, or one that is missing or holds nothing while backups are there (a
+  // kill between setting aside and restoring, a store deleted or truncated): the newest good
+  // backup takes its place.
+  std::string gone;
   if (p.kind == Probe::kNotOurs) {
     db.close();
-    std::string aside = move_aside(path);
-    std::string restored = restore_backup(path, opts.backups_kept, log);
-    log.error(fmt::format(
-        "preferences {}: not a valid preference store ({}); moved it to {} and {}", path, p.why,
-        aside, restored.empty() ? "started a fresh store" : restored));
-    create_private_file(path);
-    open_db(db, path, false);
-    p = probe(db.handle, path, log);
-    if (p.kind != (restored.empty() ? Probe::kEmpty : Probe::kValid))
-      throw std::runtime_error(
-          fmt::format("preferences {}: cannot start a fresh store: {}", path, p.why));
+    gone = fmt::format("not a valid preference store ({}); moved it to {}", p.why, move_aside(path));
+  } else if (p.kind == Probe::kEmpty && mode == Mode::kWritable) {
+    gone = was_missing ? "the store is missing" : size == 0 ? "the store is empty (0 bytes)" : "the store holds nothing";
+  }
+  if (!gone.empty()) {
+    db.close();
+    const bool bad = p.kind == Probe::kNotOurs;
+    Restored r = restore_backup(path, opts.backups_kept, log);
+    if (!r.found && !bad) {
+      open_db(db, path, false);  // a first start: the fresh store as it is
+    } else if (r.found && !r.copied) {
+      // Most often a full disk: play on from the backup in memory and save it all once there is
+      // room; until then a kill leaves the store as it is, and the next start restores again.
+      try {
+        create_private_file(path);
+      } catch (const std::runtime_error&) {
+      }
+      const bool full = r.why.find(std::strerror(ENOSPC)) != std::string::npos ||
+                        r.why.find(std::strerror(EFBIG)) != std::string::npos ||
+                        r.why.find(std::strerror(EDQUOT)) != std::string::npos;
+      log.error(fmt::format(
+          "preferences {}: {}; {} cannot be put in its place ({}): the game runs from it in memory "
+          "and saves once {}",
+          path, gone, r.said, r.why, full ? "there is room" : "the store can be written"));
+      auto store = std::make_unique<SqliteStore>(path, Db(), std::move(r.values), Mode::kWaiting,
+                                                 full ? kDiskFull : r.why, opts, log_in, true);
+      store->hold(std::move(in_use));
+      return store;
+    } else {
+      log.error(fmt::format("preferences {}: {} and {}", path, gone,
+                            r.found ? "restored " + r.said : "started a fresh store"));
+      create_private_file(path);
+      open_db(db, path, false);
+      p = probe(db.handle, path, log);
+      if (p.kind != (r.found ? Probe::kValid : Probe::kEmpty))
+        throw std::runtime_error(
+            fmt::format("preferences {}: cannot start a fresh store: {}", path, p.why));
+    }
     mode = Mode::kWritable;
     unwritable.clear();
   }
@@ -996,7 +745,16 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
     if (!exec(db.handle, SqliteStore::kConnectionSetup, &why)) unwritable = why;
     if (unwritable.empty() && p.kind == Probe::kEmpty && !init_store(db.handle, &why))
       unwritable = why;
-    if (!unwritable.empty()) {
+    if (!unwritable.empty() && disk_full(db.handle, sqlite3_extended_errcode(db.handle))) {
+      // A first start on a full disk: the store is made once there is room.
+      log.error(fmt::format(
+          "preferences {}: the disk is full: nothing can be saved now ({}); the game runs from "
+          "memory and saves again once there is room",
+          path, unwritable));
+      db.close();
+      mode = Mode::kWaiting;
+      unwritable = kDiskFull;
+    } else if (!unwritable.empty()) {
       log.error(fmt::format(
           "preferences {}: cannot write to the store ({}); changes made this run will not be "
           "saved",
@@ -1004,32 +762,10 @@ std::unique_ptr<PreferenceStore> open_sqlite_store(const std::string& path,
       mode = Mode::kUnwritable;
     }
   }
-  return std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
-                                       std::move(unwritable), opts, log_in);
-}
-
-bool backup_store(const std::string& path, int kept, std::string* why) {
-  Db db;
-  try {
-    open_db(db, path, false);
-  } catch (const std::runtime_error& e) {
-    *why = e.what();
-    return false;
-  }
-  return take_backup(db.handle, path, kept, why);
-}
-
-void make_dir_private(const std::string& dir, Log& log) {
-  struct stat st {};
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & 077) == 0) return;
-  if (chmod(dir.c_str(), st.st_mode & 07700) != 0) {
-    log.warning(fmt::format("data directory {} is open to other users (mode {:04o}) and cannot "
-                            "be made private: {}",
-                            dir, st.st_mode & 07777, errno_text()));
-    return;
-  }
-  log.info(fmt::format("data directory {}: made private to its owner (mode {:04o}, was {:04o})",
-                       dir, st.st_mode & 07700, st.st_mode & 07777));
+  auto store = std::make_unique<SqliteStore>(path, std::move(db), std::move(p.values), mode,
+                                             std::move(unwritable), opts, log_in);
+  store->hold(std::move(in_use));
+  return store;
 }
 
 }  // namespace eng

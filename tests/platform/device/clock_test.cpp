@@ -3,6 +3,8 @@
 // differently, the locale taken from the environment, and the injected clock's exact steps.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,7 +16,9 @@ namespace {
 using eng::DateTime;
 using eng::TimeSpan;
 
-DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DateTime{y, mo, d, h, mi, s, 0}; }
+DateTime at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0) { return DateTime{y, mo, d, h, mi, s, 0, std::nullopt}; }
+// The date two-digit years are read around.
+const DateTime kNear{2026, 6, 1, 12, 0, 0, 0, std::nullopt};
 
 TEST(Calendar, ParsesRealDatesAndRefusesTheOthers) {
   struct Case {
@@ -105,7 +109,7 @@ TEST_P(LocaleTexts, WriteTheShortDateAndLongTimeAndReadThemBack) {
   eng::LocaleTimeText lt(c.locale);
   ASSERT_EQ(lt.error(), "") << "scripts/install-deps.sh generates the test locales";
   EXPECT_EQ(lt.format(c.t), c.text);
-  auto back = lt.parse(c.text);
+  auto back = lt.parse(c.text, kNear);
   ASSERT_TRUE(back) << c.text;
   EXPECT_EQ(*back, c.t);
 }
@@ -131,9 +135,9 @@ TEST(LocaleTexts, TextsOfAnotherLocaleOrDamagedOnesAreNotRead) {
   ASSERT_EQ(en.error(), "");
   const char* bad_for_de[] = {"12/24/2026 01:30:05 PM", "31.02.2026 10:00:00", "24.12.2026", "", "24.12.2026 25:00:00",
                               "24.12.2026 13:30:05 trailing"};
-  for (const char* t : bad_for_de) EXPECT_FALSE(de.parse(t)) << t;
-  EXPECT_FALSE(en.parse("24.12.2026 13:30:05"));
-  EXPECT_FALSE(en.parse("02/30/2026 01:00:00 AM"));
+  for (const char* t : bad_for_de) EXPECT_FALSE(de.parse(t, kNear)) << t;
+  EXPECT_FALSE(en.parse("24.12.2026 13:30:05", kNear));
+  EXPECT_FALSE(en.parse("02/30/2026 01:00:00 AM", kNear));
 }
 
 // Sets (or with null unsets) an environment variable for the scope.
@@ -190,6 +194,71 @@ TEST(WallClock, TheInjectedClockAdvancesExactlyWithTheRunsTime) {
   DateTime real = eng::WallClock().now(0);
   EXPECT_TRUE(real.valid());
   EXPECT_GE(real.year, 2000);
+}
+
+
+// Berlin's clocks in 2027: forward an hour at 02:00 on 28 March, back an hour at 03:00 on
+// 31 October. The time that passed is the difference of the instants, not of the readings.
+TEST(WallClock, ElapsedTimeIsMeasuredBetweenInstantsAcrossDaylightSavingChanges) {
+  EnvVar tz("TZ", "Europe/Berlin");
+  tzset();
+  {
+    const std::time_t summer = 1814400000;  // 2027-07-01, daylight saving time in Berlin
+    std::tm lt{};
+    localtime_r(&summer, &lt);
+    if (lt.tm_gmtoff != 7200) {
+      unsetenv("TZ");
+      tzset();
+      GTEST_SKIP() << "this C library has no time zone Europe/Berlin (the browser's follows the host)";
+    }
+  }
+  struct Case {
+    const char* name;
+    DateTime from, to;
+    int64_t minutes;
+  };
+  const Case cases[] = {
+      {"spring forward", at(2027, 3, 28, 1, 40), at(2027, 3, 28, 3, 5), 25},
+      {"autumn back, from the hour's first pass", at(2027, 10, 31, 2, 40), at(2027, 10, 31, 3, 0), 80},
+      {"an ordinary day", at(2027, 6, 1, 10, 0), at(2027, 6, 1, 11, 30), 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(eng::elapsed(c.from, c.to).micros, c.minutes * 60'000'000);
+  }
+  // The clock started before the spring change reads an hour later after an hour, as a real one.
+  eng::WallClock clock(at(2027, 3, 28, 1, 30));
+  EXPECT_EQ(clock.now(3600), at(2027, 3, 28, 3, 30));
+  EXPECT_EQ(eng::elapsed(clock.now(0), clock.now(3600)).micros, 3'600'000'000);
+  // Through autumn's repeated hour: the readings of the two passes are told apart.
+  eng::WallClock autumn(at(2027, 10, 31, 2, 30));
+  EXPECT_EQ(autumn.now(3600), at(2027, 10, 31, 2, 30));
+  EXPECT_EQ(eng::elapsed(autumn.now(0), autumn.now(3600)).micros, 3'600'000'000);
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST(LocaleTexts, TwoDigitYearsAreReadInTheCenturyAroundTheDate) {
+  eng::LocaleTimeText c("C");
+  struct Case {
+    const char* text;
+    int near_year, want;
+  };
+  for (const Case& k : {Case{"06/01/69 12:00:00", 2069, 2069}, Case{"06/01/69 12:00:00", 2026, 2069},
+                        Case{"12/31/68 23:59:59", 2069, 2068}, Case{"01/01/12 00:00:00", 2069, 2112},
+                        Case{"06/01/99 12:00:00", 2101, 2099}, Case{"06/01/26 12:00:00", 2026, 2026}}) {
+    SCOPED_TRACE(k.text);
+    auto t = c.parse(k.text, at(k.near_year, 6, 1));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->year, k.want);
+  }
+  // A four-digit year is read as written.
+  eng::LocaleTimeText de("de_DE.UTF-8");
+  if (de.error().empty()) {
+    auto t = de.parse("01.06.1969 12:00:00", at(2069, 6, 1));
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->year, 1969);
+  }
 }
 
 }  // namespace

@@ -122,6 +122,23 @@ TEST_P(BrokenParams, AreRefusedNamingFileAndPath) {
   EXPECT_NE(all.find(c.problem), std::string::npos) << all;
 }
 
+// A copy's parameter that makes the template's fields out of range: one message, in the level's
+// file at the parameter, naming the object, the template and the parameter (not a line for
+// each field of the template it reaches).
+TEST(TemplateParams, AnOutOfRangeParameterIsBlamedOnceOnTheCopy) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("scenes/01-x.json", R"({"objects":[{"template":"plank","name":"Short"},
+    {"template":"plank","name":"WayPoint1","params":{"length":1e9}}]})");
+  test::TestGame g(a.root());
+  auto errors = g.engine().load_scene(1);
+  ASSERT_EQ(errors.size(), 1u) << (errors.empty() ? "" : errors[0].text());
+  const std::string text = errors[0].text();
+  for (const char* want : {"01-x.json: /objects/1/params/length: ", "\"length\": 1000000000.0", "WayPoint1",
+                           "template \"plank\"", "plank.json", "out of range"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << " in " << text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, BrokenParams,
     ::testing::Values(

@@ -1,22 +1,30 @@
 // Power cuts: a child process plays frames on a real store through a SQLite VFS of our own
-// that, at a random disk operation, stops the program and throws away every byte written since
-// each file's last completed sync (as a machine losing power would). The store must then open
-// intact, hold every frame committed before the last completed sync of its WAL, and hold each
-// frame whole. HOPRUSH_POWER_CUTS sets the number of cuts (scripts/store-torture.sh runs 300).
+// that records every write and truncation since each file's last completed sync and, at a
+// random disk operation, stops the program there. The disk is then rebuilt as a machine losing
+// power could leave it, under four crash models: every unsynced write lost; an in-order prefix
+// of them kept; each one kept, lost or torn (a random part of its sectors) on its own, in any
+// order (a disk that reorders writes); and, in the last two, a file created since its directory
+// was last synced gone altogether. Every rebuilt store must open intact, hold every frame
+// committed before the last completed sync of its WAL, and hold each frame whole.
+// HOPRUSH_POWER_CUTS sets the number of cuts (scripts/store-torture.sh runs 300).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -33,13 +41,26 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------------------------------------
 // The cutting VFS (used in the child process only)
 
+bool volatile_file(const std::string& path) {
+  return path.size() > 4 && path.compare(path.size() - 4, 4, "-shm") == 0;
+}
+
 struct Undo {
   int64_t offset;
   std::string old_bytes;
 };
+// A write (or, with `truncate_to` set, a truncation) not yet synced, in the order they came.
+struct Pending {
+  int64_t seq = 0;  // its place among all files' writes
+  int64_t offset = 0;
+  std::string bytes;
+  int64_t truncate_to = -1;
+};
 struct FileState {
   int64_t synced_size = 0;   // the size at the last completed sync (or at first open)
   std::vector<Undo> undo;    // what to put back, newest last
+  std::vector<Pending> pending;
+  bool created = false;      // made during this run and not synced since: its name may be lost
 };
 
 struct CutFile {
@@ -55,27 +76,108 @@ struct Cutter {
   std::mutex mu;
   std::map<std::string, FileState> files;
   int64_t ops = 0, cut_at = 0;
-  std::atomic<int64_t> acked{0};   // the last frame whose end_frame returned
+  std::atomic<int64_t> acked{0};   // the last frame whose end_frame returned with it committed
+  std::atomic<int64_t> begun{0};   // the last frame handed to end_frame
   int64_t durable = 0;             // frames committed before the last completed WAL sync
   int report_fd = -1;
+  std::string dir;  // where the store lives
+  int64_t next_seq = 0;
 };
 Cutter g_cut;
 
-bool volatile_file(const std::string& path) {
-  return path.size() > 4 && path.compare(path.size() - 4, 4, "-shm") == 0;
+
+enum class Crash { kLoseAll, kPrefix, kEachOnItsOwn };
+constexpr int kVariants = 6;  // disks rebuilt from each cut, beside the store (cut-v0 … cut-v5)
+
+std::string whole_file(const std::string& path) {
+  std::string s;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return s;
+  char buf[1 << 16];
+  for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) s.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  return s;
 }
 
-// Puts every file back as it was at its last sync, says how far the store was durable, stops.
-[[noreturn]] void power_cut() {
-  for (auto& [path, st] : g_cut.files) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // removed or renamed since: nothing left to lose
-    for (auto it = st.undo.rbegin(); it != st.undo.rend(); ++it)
-      if (::pwrite(fd, it->old_bytes.data(), it->old_bytes.size(), it->offset) < 0) _exit(90);
-    if (::ftruncate(fd, st.synced_size) != 0) _exit(91);
-    ::close(fd);
+void put_file(const std::string& path, const std::string& bytes) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) _exit(95);
+  ::close(fd);
+}
+
+void apply(std::string& content, const Pending& w, std::mt19937& rng, bool torn) {
+  if (w.truncate_to >= 0) {
+    content.resize(static_cast<size_t>(w.truncate_to));
+    return;
   }
-  std::string line = std::to_string(g_cut.durable) + " " + std::to_string(g_cut.acked.load() + 1) + "\n";
+  const size_t end = static_cast<size_t>(w.offset) + w.bytes.size();
+  if (content.size() < end) content.resize(end, '\0');
+  for (size_t at = 0; at < w.bytes.size(); at += 512) {
+    if (torn && rng() % 2) continue;  // this sector never reached the disk
+    const size_t n = std::min<size_t>(512, w.bytes.size() - at);
+    content.replace(static_cast<size_t>(w.offset) + at, n, w.bytes, at, n);
+  }
+}
+
+// Every file as the disk could hold it after the cut under `model`; an empty optional for a
+// file whose name was lost.
+std::map<std::string, std::optional<std::string>> rebuild(Crash model, std::mt19937& rng) {
+  // kPrefix: the writes that came before this one (across all files) reached the disk.
+  std::vector<int64_t> seqs;
+  for (auto& [path, st] : g_cut.files)
+    for (const Pending& w : st.pending) seqs.push_back(w.seq);
+  std::sort(seqs.begin(), seqs.end());
+  const size_t k = seqs.empty() ? 0 : rng() % (seqs.size() + 1);
+  const int64_t first_lost = k < seqs.size() ? seqs[k] : INT64_MAX;
+  std::map<std::string, std::optional<std::string>> out;
+  for (auto& [path, st] : g_cut.files) {
+    if (volatile_file(path)) continue;
+    if (::access(path.c_str(), F_OK) != 0) continue;  // removed or renamed since: nothing to lose
+    std::string content = whole_file(path);
+    for (auto it = st.undo.rbegin(); it != st.undo.rend(); ++it) {
+      if (content.size() < static_cast<size_t>(it->offset) + it->old_bytes.size())
+        content.resize(static_cast<size_t>(it->offset) + it->old_bytes.size(), '\0');
+      content.replace(static_cast<size_t>(it->offset), it->old_bytes.size(), it->old_bytes);
+    }
+    content.resize(static_cast<size_t>(st.synced_size), '\0');
+    if (model != Crash::kLoseAll) {
+      if (st.created && rng() % 3 == 0) {
+        out[path] = std::nullopt;
+        continue;
+      }
+      for (const Pending& w : st.pending) {
+        const bool keep = model == Crash::kPrefix ? w.seq < first_lost : rng() % 3 != 0;
+        if (keep) apply(content, w, rng, model == Crash::kEachOnItsOwn && rng() % 3 == 0);
+      }
+    }
+    out[path] = std::move(content);
+  }
+  return out;
+}
+
+// Rebuilds the disk under each model beside the store (the first in its place), says how far
+// the store was durable, stops.
+[[noreturn]] void power_cut() {
+  std::mt19937 rng(static_cast<unsigned>(g_cut.cut_at * 7919 + g_cut.ops));
+  const std::string dir = g_cut.dir;
+  for (int v = kVariants - 1; v >= 0; --v) {
+    const Crash model = v == 0 ? Crash::kLoseAll : v % 2 ? Crash::kEachOnItsOwn : Crash::kPrefix;
+    auto files = rebuild(model, rng);
+    const std::string into = v == 0 ? dir : dir + "/cut-v" + std::to_string(v);
+    if (v != 0) {
+      // The files the VFS never wrote (the backups' renames, the lock) as they stand.
+      ::mkdir(into.c_str(), 0700);
+      for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file() && e.path().filename().string().rfind("cut-v", 0) != 0)
+          put_file(into + "/" + e.path().filename().string(), whole_file(e.path().string()));
+    }
+    for (auto& [path, content] : files) {
+      const std::string target = into + "/" + fs::path(path).filename().string();
+      if (content) put_file(target, *content);
+      else ::unlink(target.c_str());
+    }
+  }
+  std::string line = std::to_string(g_cut.durable) + " " + std::to_string(g_cut.begun.load()) + "\n";
   if (::write(g_cut.report_fd, line.data(), line.size()) < 0) _exit(92);
   _exit(0);
 }
@@ -101,6 +203,7 @@ int x_write(sqlite3_file* file, const void* buf, int n, sqlite3_int64 off) {
   sqlite3_int64 size = 0;
   f->real->pMethods->xFileSize(f->real, &size);
   if (off < size) state_of(f).undo.push_back({off, read_range(f->real, off, std::min<int64_t>(n, size - off))});
+  state_of(f).pending.push_back({g_cut.next_seq++, off, std::string(static_cast<const char*>(buf), static_cast<size_t>(n)), -1});
   return f->real->pMethods->xWrite(f->real, buf, n, off);
 }
 
@@ -112,6 +215,7 @@ int x_truncate(sqlite3_file* file, sqlite3_int64 to) {
   sqlite3_int64 size = 0;
   f->real->pMethods->xFileSize(f->real, &size);
   if (to < size) state_of(f).undo.push_back({to, read_range(f->real, to, size - to)});
+  state_of(f).pending.push_back({g_cut.next_seq++, 0, {}, to});
   return f->real->pMethods->xTruncate(f->real, to);
 }
 
@@ -125,6 +229,8 @@ int x_sync(sqlite3_file* file, int flags) {
   if (rc == SQLITE_OK) {
     FileState& st = state_of(f);
     st.undo.clear();
+    st.pending.clear();
+    st.created = false;  // SQLite syncs the directory with a new journal's first sync
     sqlite3_int64 size = 0;
     f->real->pMethods->xFileSize(f->real, &size);
     st.synced_size = size;
@@ -208,12 +314,15 @@ int x_open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, i
   if (!g_cut.files.count(*f->path)) {
     sqlite3_int64 size = 0;
     f->real->pMethods->xFileSize(f->real, &size);
-    g_cut.files[*f->path].synced_size = size;  // what was there before this run counts as synced
+    FileState& st = g_cut.files[*f->path];
+    st.synced_size = size;  // what was there before this run counts as synced
+    st.created = size == 0 && (flags & SQLITE_OPEN_WAL);
   }
   return SQLITE_OK;
 }
 
-void install_cutter(int64_t cut_at, int report_fd) {
+void install_cutter(int64_t cut_at, int report_fd, const std::string& dir) {
+  g_cut.dir = dir;
   g_cut.real_vfs = sqlite3_vfs_find(nullptr);
   g_cut.vfs = *g_cut.real_vfs;
   g_cut.vfs.zName = "power-cut";
@@ -238,8 +347,9 @@ std::string note_of(int frame) { return "frame " + std::to_string(frame) + std::
 [[noreturn]] void play_until_cut(const std::string& path, int saved, int64_t cut_at, int report_fd,
                                  unsigned seed) {
   spdlog::set_level(spdlog::level::off);
-  install_cutter(cut_at, report_fd);
+  install_cutter(cut_at, report_fd, fs::path(path).parent_path().string());
   g_cut.acked = saved;
+  g_cut.begun = saved;
   g_cut.durable = saved;
   std::mt19937 rng(seed);
   SqliteStoreOptions opts;
@@ -254,8 +364,10 @@ std::string note_of(int frame) { return "frame " + std::to_string(frame) + std::
     store->set_string("note", note_of(i));
     store->set_int("QuillbarDiamond", i * 3);
     if (rng() % 8 == 0) store->sync_soon(rng() % 3 == 0);  // a pause, a level completed
+    g_cut.begun.store(i);
     store->end_frame();
-    g_cut.acked.store(i);
+    // A frame that met the background starting the next log is committed with the next one.
+    if (!store->has_uncommitted()) g_cut.acked.store(i);
     if (rng() % 4 == 0) usleep(rng() % 1500);
   }
   // The power never went: say so (the parent then picks a smaller moment).
@@ -298,7 +410,7 @@ TEST(PowerCut, StoreOpensIntactAndKeepsEverythingSyncedAndEveryFrameWhole) {
   std::mt19937 rng(20261224);
   const int wanted = cuts_wanted();
   int cuts = 0, no_cut = 0, max_ops = 400, saved = 0;
-  int64_t durable_frames = 0, lost_frames = 0, beyond_sync = 0;
+  int64_t durable_frames = 0, lost_frames = 0, beyond_sync = 0, rebuilt = 0;
   while (cuts < wanted) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -333,41 +445,55 @@ TEST(PowerCut, StoreOpensIntactAndKeepsEverythingSyncedAndEveryFrameWhole) {
     SCOPED_TRACE("cut " + std::to_string(cuts) + " at disk operation " + std::to_string(cut_at) +
                  ": durable through frame " + std::to_string(durable));
 
-    // The shared-memory index does not outlive a machine's restart.
-    fs::remove(path + "-shm");
-    ASSERT_EQ(integrity_of(path), "ok");
-    std::ostringstream log_text;
-    auto previous = spdlog::default_logger();
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>(
-        "cut", std::make_shared<spdlog::sinks::ostream_sink_st>(log_text)));
-    {
-      auto store = open_sqlite_store(path);
-      const int frame = store->get_int("frame");
-      EXPECT_GE(frame, durable) << "a frame synced before the cut is lost";
-      EXPECT_LE(frame, committed);
-      EXPECT_EQ(store->get_int("Cash"), frame * 10) << "frame " << frame << " is not whole";
-      EXPECT_EQ(store->get_int("QuillbarDiamond"), frame * 3) << "frame " << frame << " is not whole";
-      EXPECT_EQ(store->get_string("note"), frame ? note_of(frame) : "");
-      durable_frames += durable - saved;
-      lost_frames += committed - 1 - frame > 0 ? committed - 1 - frame : 0;
-      beyond_sync += frame - durable;
-      saved = frame;
+    // Each disk the cut may have left: the store opens intact with every synced frame, whole.
+    int64_t frame_here = -1;
+    for (int v = kVariants - 1; v >= 0; --v) {
+      const std::string at = v == 0 ? dir.path().string() : (dir.path() / ("cut-v" + std::to_string(v))).string();
+      const std::string store_path = at + "/prefs.sqlite3";
+      SCOPED_TRACE(v == 0 ? std::string("every unsynced write lost")
+                          : (v % 2 ? "each unsynced write kept, lost or torn on its own (" : "an in-order prefix kept (") +
+                                at + ")");
+      // The shared-memory index does not outlive a machine's restart.
+      fs::remove(store_path + "-shm");
+      EXPECT_EQ(integrity_of(store_path), "ok");
+      std::ostringstream log_text;
+      auto previous = spdlog::default_logger();
+      spdlog::set_default_logger(std::make_shared<spdlog::logger>(
+          "cut", std::make_shared<spdlog::sinks::ostream_sink_st>(log_text)));
+      {
+        auto store = open_sqlite_store(store_path);
+        const int frame = store->get_int("frame");
+        EXPECT_GE(frame, durable) << "a frame synced before the cut is lost";
+        EXPECT_LE(frame, committed);
+        EXPECT_EQ(store->get_int("Cash"), frame * 10) << "frame " << frame << " is not whole";
+        EXPECT_EQ(store->get_int("QuillbarDiamond"), frame * 3) << "frame " << frame << " is not whole";
+        EXPECT_EQ(store->get_string("note"), frame ? note_of(frame) : "");
+        if (v == 0) frame_here = frame;
+      }
+      spdlog::set_default_logger(previous);
+      EXPECT_EQ(log_text.str().find("not a valid preference store"), std::string::npos) << log_text.str();
+      EXPECT_EQ(log_text.str().find("restored the backup"), std::string::npos) << log_text.str();
+      for (int n = 1; n <= 3; ++n) {
+        std::string b = store_path + ".backup-" + std::to_string(n);
+        if (fs::exists(b)) EXPECT_EQ(integrity_of(b), "ok") << b;
+      }
+      for (auto& e : fs::directory_iterator(at))
+        EXPECT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+      if (v != 0) fs::remove_all(at);
     }
-    spdlog::set_default_logger(previous);
-    EXPECT_EQ(log_text.str().find("not a valid preference store"), std::string::npos) << log_text.str();
-    for (int n = 1; n <= 3; ++n) {
-      std::string b = path + ".backup-" + std::to_string(n);
-      if (fs::exists(b)) EXPECT_EQ(integrity_of(b), "ok") << b;
-    }
-    for (auto& e : fs::directory_iterator(dir.path()))
-      ASSERT_EQ(e.path().filename().string().find("corrupt"), std::string::npos) << e.path();
+    ++rebuilt;
+    durable_frames += durable - saved;
+    lost_frames += committed - 1 - frame_here > 0 ? committed - 1 - frame_here : 0;
+    beyond_sync += frame_here - durable;
+    saved = static_cast<int>(frame_here);
     if (::testing::Test::HasFailure()) break;
   }
   // The cuts must have fallen after real syncs, not only before the first one.
   EXPECT_GT(durable_frames, 0);
-  std::printf("%d power cuts, the store intact after each; frames committed but lost: %lld in all, "
-              "frames kept beyond the last sync: %lld in all\n",
-              cuts, static_cast<long long>(lost_frames), static_cast<long long>(beyond_sync));
+  std::printf("%d power cuts, %lld disks rebuilt under the crash models, the store intact on each; frames "
+              "committed but lost: %lld in all, frames kept beyond the last sync: %lld in all\n",
+              cuts, static_cast<long long>(rebuilt * kVariants), static_cast<long long>(lost_frames),
+              static_cast<long long>(beyond_sync));
 }
 
 }  // namespace

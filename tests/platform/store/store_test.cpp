@@ -30,6 +30,7 @@
 
 #include "support/skips.h"
 #include "platform/store/preference_store.h"
+#include "platform/store/sqlite_common.h"
 
 namespace eng {
 namespace {
@@ -1019,6 +1020,263 @@ TEST_F(SqlitePrefStoreTest, FullDiskStillReadsRunsFromMemoryAndSavesLater) {
   store.reset();
   EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 6);
   EXPECT_TRUE(asides().empty());
+}
+
+
+// ---------------------------------------------------------------------------------------------
+// A store gone missing or emptied beside good backups gets the newest one back
+
+// Names in the directory left by a restore or a backup that a kill cut short.
+std::vector<std::string> half_made(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    std::string n = e.path().filename().string();
+    if (n.find("backup-new") != std::string::npos || n.find("restore-new") != std::string::npos) out.push_back(n);
+  }
+  return out;
+}
+
+struct GoneCase {
+  std::string name;
+  std::function<void(const std::string& path)> lose;
+  const char* said;  // what the log says about the store
+};
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class PrefStoreGoneTest : public SqlitePrefStoreTest, public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(PrefStoreGoneTest, TheNewestGoodBackupTakesItsPlace) {
+  {
+    auto store = open_sqlite_store(path_);
+    save_with_backup(*store, 1);
+    save_with_backup(*store, 2);
+  }
+  GetParam().lose(path_);
+  log_.clear();
+  auto store = open_sqlite_store(path_);
+  EXPECT_EQ(store->get_int("best"), 2) << log_.text();
+  auto errors = log_.errors();
+  ASSERT_EQ(errors.size(), 1u) << log_.text();
+  for (std::string want : {std::string(GetParam().said), fmt::format("restored the backup {}.backup-1 made ", path_)})
+    EXPECT_NE(errors[0].find(want), std::string::npos) << want << " in " << errors[0];
+  store->set_int("best", 3);
+  store.reset();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 3);
+  EXPECT_TRUE(half_made(dir_.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefStoreGoneTest,
+    ::testing::Values(
+        GoneCase{"Deleted",
+                 [](const std::string& p) {
+                   for (const char* s : {"", "-wal", "-shm"}) fs::remove(p + s);
+                 },
+                 "the store is missing"},
+        GoneCase{"TruncatedToNothing", [](const std::string& p) { fs::resize_file(p, 0); },
+                 "the store is empty (0 bytes)"},
+        // A kill after a bad store was moved aside and before its backup was put back.
+        GoneCase{"MovedAsideByAStartThatWasKilled",
+                 [](const std::string& p) { fs::rename(p, p + ".corrupt-20270101T000000"); },
+                 "the store is missing"}),
+    [](const auto& info) { return info.param.name; });
+
+// Runs `open` in a child that a hook kills (SIGKILL) at its `at`-th file step of setting aside,
+// restoring or backing up; true when the child got through without reaching it.
+bool kill_at_step(int at, const std::function<void()>& work) {
+  static int g_left;
+  g_left = at;
+  pid_t child = fork();
+  if (child == 0) {
+    spdlog::set_level(spdlog::level::off);
+    sqlite_detail::set_step_hook([](const char*) {
+      if (--g_left == 0) raise(SIGKILL);
+    });
+    try {
+      work();
+    } catch (...) {
+      _exit(4);
+    }
+    _exit(3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) || (WIFEXITED(status) && WEXITSTATUS(status) == 3))
+      << "child status " << status;
+  return WIFEXITED(status);
+}
+
+void copy_dir(const std::string& from, const std::string& to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const auto& e : fs::directory_iterator(from)) fs::copy(e.path(), fs::path(to) / e.path().filename());
+}
+
+// A start that sets a damaged store aside and restores its backup, killed at each of its file
+// operations in turn: every next start ends with the backup's values, nothing half-made left.
+TEST_F(SqlitePrefStoreTest, ARestoringStartKilledAtAnyStepStillEndsWithTheBackup) {
+  HOPRUSH_NEEDS_PROCESSES();
+  const std::string pristine = dir_.path() + "/pristine", work = dir_.path() + "/work";
+  fs::create_directories(pristine);
+  const std::string p0 = pristine + "/prefs.db", p = work + "/prefs.db";
+  {
+    SqliteStoreOptions opts;
+    opts.background_thread = false;
+    auto store = open_sqlite_store(p0, opts);
+    save_with_backup(*store, 1);
+    save_with_backup(*store, 2);
+    store->set_int("best", 3);
+    store->end_frame();
+  }
+  std::string bytes = read_bytes(p0);
+  bytes.replace(bytes.size() / 2, bytes.size() - bytes.size() / 2, noise(bytes.size() - bytes.size() / 2, 3));
+  write_bytes(p0, bytes);
+  int steps = 0;
+  for (int at = 1; at < 200; ++at) {
+    copy_dir(pristine, work);
+    bool finished = kill_at_step(at, [&] { open_sqlite_store(p); });
+    if (finished) break;
+    ++steps;
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    log_.clear();
+    EXPECT_EQ(open_sqlite_store(p)->get_int("best"), 2) << log_.text();
+    EXPECT_EQ(half_made(work), std::vector<std::string>{});
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(steps, 5) << "the restore should take several file steps";
+}
+
+// A backup killed at each of its file operations: the next start clears the half-made copy and
+// every backup left is a good store.
+TEST_F(SqlitePrefStoreTest, ABackupKilledAtAnyStepLeavesNothingHalfMade) {
+  HOPRUSH_NEEDS_PROCESSES();
+  const std::string pristine = dir_.path() + "/pristine", work = dir_.path() + "/work";
+  fs::create_directories(pristine);
+  const std::string p0 = pristine + "/prefs.db", p = work + "/prefs.db";
+  {
+    auto store = open_sqlite_store(p0);
+    save_with_backup(*store, 1);
+    save_with_backup(*store, 2);
+    save_with_backup(*store, 3);
+  }
+  int steps = 0;
+  for (int at = 1; at < 200; ++at) {
+    copy_dir(pristine, work);
+    bool finished = kill_at_step(at, [&] {
+      SqliteStoreOptions opts;
+      opts.background_thread = false;
+      auto store = open_sqlite_store(p, opts);
+      save_with_backup(*store, 4);
+    });
+    if (finished) break;
+    ++steps;
+    SCOPED_TRACE("killed at step " + std::to_string(at));
+    auto store = open_sqlite_store(p);
+    EXPECT_EQ(half_made(work), std::vector<std::string>{});
+    for (int n = 1; n <= 3; ++n)
+      if (fs::exists(fmt::format("{}.backup-{}", p, n)))
+        EXPECT_EQ(raw_count(fmt::format("{}.backup-{}", p, n), "SELECT count(*) FROM prefs WHERE key = 'best'"), 1);
+    if (HasFailure()) break;
+  }
+  EXPECT_GE(steps, 3);
+}
+
+// A damaged store on a full disk: the backup's values are played from memory and all of them
+// are saved once there is room (until then the next start would restore again).
+TEST_F(SqlitePrefStoreTest, ARestoreOnAFullDiskPlaysFromTheBackupAndSavesItLater) {
+  {
+    auto store = open_sqlite_store(path_);
+    save_with_backup(*store, 1);
+  }
+  fs::resize_file(path_, 0);
+  auto stop = write_faults()[1].start(path_);
+  if (IsSkipped()) return;
+  auto store = open_sqlite_store(path_);
+  EXPECT_EQ(store->get_int("best"), 1);
+  EXPECT_NE(store->saving_problem().find("the disk is full"), std::string::npos) << store->saving_problem();
+  store->set_int("coins", 4);
+  store->end_frame();
+  stop();
+  EXPECT_TRUE(store->flush()) << log_.text();
+  EXPECT_EQ(store->saving_problem(), "");
+  store.reset();
+  auto again = open_sqlite_store(path_);
+  EXPECT_EQ(again->get_int("best"), 1);
+  EXPECT_EQ(again->get_int("coins"), 4);
+}
+
+// The first start of all on a full disk: nothing can be made yet; it is once there is room,
+// and the strip says why meanwhile.
+TEST_F(SqlitePrefStoreTest, AFirstStartOnAFullDiskSavesOnceThereIsRoom) {
+  auto stop = write_faults()[1].start(path_);
+  if (IsSkipped()) return;
+  std::unique_ptr<PreferenceStore> store;
+  ASSERT_NO_THROW(store = open_sqlite_store(path_));
+  EXPECT_NE(store->saving_problem().find("the disk is full"), std::string::npos) << store->saving_problem();
+  store->set_int("best", 7);
+  store->end_frame();
+  EXPECT_NE(store->saving_problem().find("the disk is full"), std::string::npos) << store->saving_problem();
+  stop();
+  EXPECT_TRUE(store->flush()) << log_.text();
+  EXPECT_EQ(store->saving_problem(), "");
+  store.reset();
+  EXPECT_EQ(open_sqlite_store(path_)->get_int("best"), 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Symbolic links are never followed; one game at a time
+
+TEST_F(SqlitePrefStoreTest, ASymlinkedStoreIsRefusedAndItsTargetLeftAlone) {
+  const std::string target = dir_.path() + "/someone-elses.db";
+  {
+    auto other = open_sqlite_store(target);
+    other->set_int("theirs", 1);
+  }
+  ASSERT_EQ(chmod(target.c_str(), 0644), 0);
+  const std::string before = read_bytes(target);
+  fs::create_symlink(target, path_);
+  try {
+    open_sqlite_store(path_);
+    ADD_FAILURE() << "a symlinked store was opened";
+  } catch (const StoreRefused& e) {
+    EXPECT_NE(std::string(e.what()).find("symbolic link"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find(target), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(mode_of(target), 0644u);
+  EXPECT_EQ(read_bytes(target), before);
+}
+
+TEST_F(SqlitePrefStoreTest, SymlinkedLockFilesAreRefusedAndTheirTargetsNeverMade) {
+  for (const char* lock : {".lock", ".in-use"}) {
+    SCOPED_TRACE(lock);
+    const std::string target = dir_.path() + "/made-through" + lock;
+    fs::remove(path_ + lock);
+    fs::create_symlink(target, path_ + lock);
+    SqliteStoreOptions opts;
+    opts.one_game = true;
+    EXPECT_THROW(open_sqlite_store(path_, opts), StoreRefused);
+    EXPECT_FALSE(fs::exists(target));
+    fs::remove(path_ + lock);
+  }
+}
+
+TEST_F(SqlitePrefStoreTest, OnlyOneGameHoldsTheStoreWhileToolsShareIt) {
+  SqliteStoreOptions game;
+  game.one_game = true;
+  auto first = open_sqlite_store(path_, game);
+  try {
+    open_sqlite_store(path_, game);
+    ADD_FAILURE() << "a second game opened the store";
+  } catch (const StoreInUse& e) {
+    EXPECT_NE(std::string(e.what()).find("already running"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("process " + std::to_string(getpid())), std::string::npos) << e.what();
+  }
+  open_sqlite_store(path_)->set_int("tool", 1);  // the prefs command still works
+  first->set_int("game", 2);
+  first.reset();
+  auto next = open_sqlite_store(path_, game);  // the lock went with the first game
+  EXPECT_EQ(next->get_int("tool"), 1);
+  EXPECT_EQ(next->get_int("game"), 2);
 }
 
 }  // namespace
