@@ -124,6 +124,12 @@ TEST_F(CliContract, ADataDirOrStoreWithoutPermissionIsRefusedWithTheReason) {
   std::string as_other;
   if (root) {
     if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs setpriv to run as another user";
+#ifdef __SANITIZE_ADDRESS__
+    // A program that root hands to another user cannot read its own /proc/self/maps, so the
+    // address sanitizer loses its stack bounds and reports a false overflow at the first
+    // exception: the plain build runs this case.
+    GTEST_SKIP() << "the address sanitizer cannot follow a program started as another user by root";
+#endif
     as_other = "setpriv --reuid=65534 --regid=65534 --clear-groups";
   }
   const fs::path program = dir / "hoprush";
