@@ -7,10 +7,10 @@
 #include <cstring>
 #include <tuple>
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include "platform/object/fault.h"
 #include "platform/object/game_object.h"
+#include "platform/physics/overlap.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/time/time.h"
@@ -19,7 +19,6 @@ namespace eng {
 
 namespace {
 
-constexpr float kTouchDistance = 0.001f;  // solid pairs closer than this are touching
 // Bullet multiplies the two sides' friction; sqrt(0.6) each gives the usual 0.6 between two
 // default surfaces (Bullet's own default would give 0.25). No bounce.
 const float kFriction = std::sqrt(0.6f);
@@ -72,72 +71,6 @@ void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDis
   if (d.needsCollision(a, b)) static_cast<TriggerDispatcher&>(d).impl->test_trigger_pair(*a, *b);
 }
 
-// A sphere (center, radius) against a box (its pose and half extents): the distance from the
-// center to the nearest point of the box.
-bool sphere_box_overlap(const btVector3& center, btScalar radius, const btTransform& box, const btVector3& half) {
-  const btVector3 local = box.invXform(center);
-  const btVector3 nearest(btClamped(local.x(), -half.x(), half.x()), btClamped(local.y(), -half.y(), half.y()),
-                          btClamped(local.z(), -half.z(), half.z()));
-  const btScalar reach = radius + kTouchDistance;
-  return (local - nearest).length2() <= reach * reach;
-}
-
-// Two boxes (poses and half extents) by their separating axes: the faces of each and the
-// nine crosses of their edges; apart if any axis keeps them apart by more than touching.
-bool box_box_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
-  const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());  // B's axes in A's frame
-  const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();  // B's center in A's frame
-  btScalar ar[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + btScalar(1e-6);  // near-parallel edges
-  const btScalar eps = kTouchDistance;
-  for (int i = 0; i < 3; ++i) {
-    const btScalar rb = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
-    if (btFabs(t[i]) > ha[i] + rb + eps) return false;
-  }
-  for (int j = 0; j < 3; ++j) {
-    const btScalar ra = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
-    if (btFabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + hb[j] + eps) return false;
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
-      const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
-      const btScalar len = btSqrt(btMax(btScalar(0), 1 - r[i][j] * r[i][j]));  // the axis is not of unit length
-      if (btFabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb + eps * len) return false;
-    }
-  }
-  return true;
-}
-
-// Whether two convex shapes overlap or touch: spheres and boxes (most triggers) exactly,
-// the others by GJK on their inner shapes with the margins taken off the distance it finds
-// (inner shapes that meet overlap by more than the margins).
-bool convex_overlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
-  const int ka = a.getShapeType(), kb = b.getShapeType();
-  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE) {
-    const btScalar reach = static_cast<const btSphereShape&>(a).getRadius() +
-                           static_cast<const btSphereShape&>(b).getRadius() + kTouchDistance;
-    return (ta.getOrigin() - tb.getOrigin()).length2() <= reach * reach;
-  }
-  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
-    return sphere_box_overlap(ta.getOrigin(), static_cast<const btSphereShape&>(a).getRadius(), tb,
-                              static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
-  if (ka == BOX_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE)
-    return sphere_box_overlap(tb.getOrigin(), static_cast<const btSphereShape&>(b).getRadius(), ta,
-                              static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin());
-  if (ka == BOX_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
-    return box_box_overlap(ta, static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin(), tb,
-                           static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
-  btGjkEpaSolver2::sResults r;
-  btVector3 guess = tb.getOrigin() - ta.getOrigin();
-  if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
-  if (!btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r)) return true;  // inner shapes meet
-  return r.distance - a.getMargin() - b.getMargin() <= kTouchDistance;
-}
-
 }  // namespace
 
 TriggerDispatcher::TriggerDispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* w)
@@ -158,44 +91,7 @@ void PhysicsWorld::Impl::test_trigger_pair(const btCollisionObject& a, const btC
     if (ea->serial < eb->serial) trigger_touches.push_back({ea->serial, eb->serial, ca, cb, true});
     else trigger_touches.push_back({eb->serial, ea->serial, cb, ca, true});
   };
-  const btCollisionShape* sa = a.getCollisionShape();
-  const btCollisionShape* sb = b.getCollisionShape();
-  // Most pairs are two single shapes.
-  if (sa->isConvex() && sb->isConvex()) {
-    if (convex_overlap(*static_cast<const btConvexShape*>(sa), a.getWorldTransform(),
-                       *static_cast<const btConvexShape*>(sb), b.getWorldTransform()))
-      report(-1, -1);
-    return;
-  }
-  // The parts of each side: a compound's children (solid colliders), else the one shape.
-  using Part = OverlapPart;
-  auto parts_of = [](const btCollisionObject& co, std::vector<Part>& out) {
-    out.clear();
-    const btCollisionShape* s = co.getCollisionShape();
-    if (s->isCompound()) {
-      auto* c = static_cast<const btCompoundShape*>(s);
-      for (int i = 0; i < c->getNumChildShapes(); ++i)
-        if (c->getChildShape(i)->isConvex())
-          out.push_back({static_cast<const btConvexShape*>(c->getChildShape(i)),
-                         co.getWorldTransform() * c->getChildTransform(i), i});
-    } else if (s->isConvex()) {
-      out.push_back({static_cast<const btConvexShape*>(s), co.getWorldTransform(), -1});
-    }
-  };
-  std::vector<Part>& pa = parts_a;
-  std::vector<Part>& pb = parts_b;
-  parts_of(a, pa);
-  parts_of(b, pb);
-  for (const Part& x : pa)
-    for (const Part& y : pb) {
-      if (pa.size() * pb.size() > 1) {
-        btVector3 amin, amax, bmin, bmax;
-        x.shape->getAabb(x.pose, amin, amax);
-        y.shape->getAabb(y.pose, bmin, bmax);
-        if (!TestAabbAgainstAabb2(amin, amax, bmin, bmax)) continue;
-      }
-      if (convex_overlap(*x.shape, x.pose, *y.shape, y.pose)) report(x.child, y.child);
-    }
+  object_overlaps(a, b, report);
 }
 
 PhysicsWorld::Impl::Impl(Scene& s) : scene(s) {

@@ -137,12 +137,6 @@ struct PhysicsWorld::Impl {
   std::vector<Touch> trigger_touches;  // found by the overlap tests of the step under way
   // The overlap test of a pair with at least one trigger, at the poses of the step.
   void test_trigger_pair(const btCollisionObject& a, const btCollisionObject& b);
-  struct OverlapPart {
-    const btConvexShape* shape;
-    btTransform pose;
-    int child;  // compound child index, -1 for a single shape
-  };
-  std::vector<OverlapPart> parts_a, parts_b;
 
   struct JointRec {
     Joint* joint;
