@@ -125,7 +125,9 @@ PhysicsWorld::Impl::~Impl() {
     if (GameObject* o = r.get()) o->scene().physics().attach(*o);
 }
 
-size_t PhysicsWorld::Impl::object_count() const { return static_cast<size_t>(world->getNumCollisionObjects()); }
+size_t PhysicsWorld::Impl::object_count() const {
+  return static_cast<size_t>(world->getNumCollisionObjects()) + parked_objects;
+}
 
 std::vector<std::unique_ptr<PhysicsWorld::Impl::Entry>>::iterator PhysicsWorld::Impl::lower(uint64_t serial) {
   return std::lower_bound(entries.begin(), entries.end(), serial,
@@ -236,8 +238,8 @@ void PhysicsWorld::Impl::note_moved(GameObject& o) {
   const int slot = o.physics_slot();
   if (slot < 0 || slot >= static_cast<int>(slots.size())) return;
   Entry* e = slots[static_cast<size_t>(slot)];
-  // Bodies are looked at every step anyway.
-  if (!e || e->serial != o.serial() || e->rb || e->queued) return;
+  // Dynamic bodies are looked at every step anyway.
+  if (!e || e->serial != o.serial() || e->mode == Mode::Dynamic || e->queued) return;
   e->queued = true;
   moved.push_back(e->serial);
 }
@@ -275,7 +277,40 @@ bool PhysicsWorld::Impl::params_changed(Entry& e, const GameObject& o) const {
   return false;
 }
 
+// An object's Bullet objects, in four steps: which components count, their shapes, the main
+// collision object (a body, or a static object of the solid colliders), and one collision
+// object per trigger. Then the components learn which world holds them.
 bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
+  if (!find_components(e, o)) return false;
+  o.set_physics_slot(e.slot);
+  e.pos = o.position();
+  e.rot = o.rotation();
+  e.scale = o.lossy_scale();
+  e.world_rev = o.world_revision();
+  e.parked = false;
+  e.awake = true;
+  e.moved_step = step_no;
+  const btTransform pose = to_bt(e.pos, e.rot);
+  std::vector<BuiltShape> solids = make_shapes(e, o);
+  make_main_shape(e, solids);
+  if (e.rb) make_body(e, o, pose, !solids.empty());
+  else make_static(e, pose);
+  make_triggers(e, pose);
+  if (e.mode == Mode::Dynamic) apply_settings(e, static_cast<float>(Time::kPhysicsStep));
+  e.reach_radius = reach_radius_of(e);
+  if (e.mode == Mode::Static) statics_dirty = true;
+  if (e.rb) {
+    e.rb->state()->world = this;
+    e.rb->state()->serial = e.serial;
+  }
+  for (auto& c : e.colliders) {
+    c.comp->state()->world = this;
+    c.comp->state()->serial = e.serial;
+  }
+  return true;
+}
+
+bool PhysicsWorld::Impl::find_components(Entry& e, GameObject& o) {
   e.rb = nullptr;
   e.colliders.clear();
   const auto& comps = o.components();
@@ -290,16 +325,11 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   }
   e.component_count = comps.size();
   dynamic_dirty = true;
-  if (!e.rb && e.colliders.empty()) return false;
-  o.set_physics_slot(e.slot);
+  return e.rb || !e.colliders.empty();
+}
 
-  e.pos = o.position();
-  e.rot = o.rotation();
-  e.scale = o.lossy_scale();
-  e.world_rev = o.world_revision();
-  const btTransform pose = to_bt(e.pos, e.rot);
-
-  // Solid colliders make the main shape, each trigger its own collision object.
+// Solid colliders make the main shape, each trigger its own collision object.
+std::vector<BuiltShape> PhysicsWorld::Impl::make_shapes(Entry& e, GameObject& o) {
   std::vector<BuiltShape> solids;
   e.child_collider.clear();
   for (auto& slot : e.colliders) {
@@ -316,6 +346,10 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
       solids.push_back(std::move(b));
     }
   }
+  return solids;
+}
+
+void PhysicsWorld::Impl::make_main_shape(Entry& e, std::vector<BuiltShape>& solids) {
   e.compound = false;
   e.main_shape = nullptr;
   if (solids.size() == 1 && solids[0].offset.isZero()) {
@@ -335,60 +369,63 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     e.shapes.push_back(std::make_unique<btEmptyShape>());
     e.main_shape = e.shapes.back().get();
   }
+}
 
-  if (e.rb) {
-    e.mass = e.rb->mass;
-    e.kinematic_field = e.rb->isKinematic;
-    bool dynamic = !e.rb->isKinematic && e.rb->mass > 0;
-    if (!e.rb->isKinematic && !dynamic)
-      warn(o, "RigidBody", "mass " + std::to_string(e.rb->mass) + " is not above 0; the body is kinematic");
-    e.mode = dynamic ? Mode::Dynamic : Mode::Kinematic;
-    btVector3 inertia(0, 0, 0);
-    if (dynamic && !solids.empty()) e.main_shape->calculateLocalInertia(e.rb->mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? e.rb->mass : 0.0f, nullptr, e.main_shape, inertia);
-    ci.m_startWorldTransform = pose;
-    ci.m_friction = kFriction;
-    ci.m_restitution = 0;
-    auto body = std::make_unique<btRigidBody>(ci);
-    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    if (!dynamic) {
-      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-      // A body moved by game code jumps to its new pose before each step, and Bullet gives it
-      // the velocity of that jump. Contacts still apart would be solved ahead of time with it:
-      // the other body is shoved clear before the two ever touch, and no touch is reported.
-      // Only touching points are solved, so the push comes on the step the touch is reported.
-      body->setContactProcessingThreshold(kTouchDistance);
-    }
-    // No sleeping: a resting runner must keep reporting the same contacts.
-    body->forceActivationState(DISABLE_DEACTIVATION);
-    body->setUserIndex(e.slot);
-    body->setUserIndex2(-1);
-    // A kinematic body without a solid collider touches nothing and follows its object:
-    // Bullet need not see it (its triggers, if any, are objects of their own).
-    e.main_in_world = dynamic || !solids.empty();
-    if (e.main_in_world) {
-      int group = solids.empty() ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
-      world->addRigidBody(body.get(), group, collision_mask(group));
-    }
-    e.main = std::move(body);
-  } else {
-    e.mode = Mode::Static;
-    if (e.main_shape) {
-      auto co = std::make_unique<btCollisionObject>();
-      co->setCollisionShape(e.main_shape);
-      co->setWorldTransform(pose);
-      co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-      co->setFriction(kFriction);
-      co->setRestitution(0);
-      co->setUserIndex(e.slot);
-      co->setUserIndex2(-1);
-      world->addCollisionObject(co.get(), kGroupStatic, collision_mask(kGroupStatic));
-      e.main_in_world = true;
-      co->forceActivationState(ISLAND_SLEEPING);
-      e.main = std::move(co);
-    }
+void PhysicsWorld::Impl::make_body(Entry& e, GameObject& o, const btTransform& pose, bool solid) {
+  e.mass = e.rb->mass;
+  e.kinematic_field = e.rb->isKinematic;
+  bool dynamic = !e.rb->isKinematic && e.rb->mass > 0;
+  if (!e.rb->isKinematic && !dynamic)
+    warn(o, "RigidBody", "mass " + std::to_string(e.rb->mass) + " is not above 0; the body is kinematic");
+  e.mode = dynamic ? Mode::Dynamic : Mode::Kinematic;
+  btVector3 inertia(0, 0, 0);
+  if (dynamic && solid) e.main_shape->calculateLocalInertia(e.rb->mass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? e.rb->mass : 0.0f, nullptr, e.main_shape, inertia);
+  ci.m_startWorldTransform = pose;
+  ci.m_friction = kFriction;
+  ci.m_restitution = 0;
+  auto body = std::make_unique<btRigidBody>(ci);
+  body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  if (!dynamic) {
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // A body moved by game code jumps to its new pose before each step, and Bullet gives it
+    // the velocity of that jump. Contacts still apart would be solved ahead of time with it:
+    // the other body is shoved clear before the two ever touch, and no touch is reported.
+    // Only touching points are solved, so the push comes on the step the touch is reported.
+    body->setContactProcessingThreshold(kTouchDistance);
   }
+  // Awake while it moves: a resting runner must keep reporting the same contacts, and a
+  // kinematic body that stands still is put to sleep by the step, not by Bullet's timer.
+  body->forceActivationState(DISABLE_DEACTIVATION);
+  body->setUserIndex(e.slot);
+  body->setUserIndex2(-1);
+  // A kinematic body without a solid collider touches nothing and follows its object:
+  // Bullet need not see it (its triggers, if any, are objects of their own).
+  e.main_in_world = dynamic || solid;
+  e.main_group = !solid ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
+  if (e.main_in_world) world->addRigidBody(body.get(), e.main_group, collision_mask(e.main_group));
+  e.main = std::move(body);
+}
 
+void PhysicsWorld::Impl::make_static(Entry& e, const btTransform& pose) {
+  e.mode = Mode::Static;
+  if (!e.main_shape) return;
+  auto co = std::make_unique<btCollisionObject>();
+  co->setCollisionShape(e.main_shape);
+  co->setWorldTransform(pose);
+  co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  co->setFriction(kFriction);
+  co->setRestitution(0);
+  co->setUserIndex(e.slot);
+  co->setUserIndex2(-1);
+  e.main_group = kGroupStatic;
+  world->addCollisionObject(co.get(), kGroupStatic, collision_mask(kGroupStatic));
+  e.main_in_world = true;
+  co->forceActivationState(ISLAND_SLEEPING);
+  e.main = std::move(co);
+}
+
+void PhysicsWorld::Impl::make_triggers(Entry& e, const btTransform& pose) {
   const bool on_body = e.mode != Mode::Static;
   for (auto& t : e.triggers) {
     t.co = std::make_unique<btCollisionObject>();
@@ -398,28 +435,23 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
                             (on_body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
     t.co->setUserIndex(e.slot);
     t.co->setUserIndex2(t.collider);
-    int group = on_body ? kGroupBodyTrigger : kGroupStaticTrigger;
-    world->addCollisionObject(t.co.get(), group, collision_mask(group));
+    t.group = on_body ? kGroupBodyTrigger : kGroupStaticTrigger;
+    world->addCollisionObject(t.co.get(), t.group, collision_mask(t.group));
     t.co->forceActivationState(on_body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   }
-  if (e.mode == Mode::Dynamic) apply_settings(e, static_cast<float>(Time::kPhysicsStep));
-
-  if (e.rb) {
-    e.rb->state()->world = this;
-    e.rb->state()->serial = e.serial;
-  }
-  for (auto& c : e.colliders) {
-    c.comp->state()->world = this;
-    c.comp->state()->serial = e.serial;
-  }
-  return true;
 }
 
 void PhysicsWorld::Impl::release(Entry& e) {
   if (e.main) drop_constraints_of(e.main.get());
-  for (auto& t : e.triggers) world->removeCollisionObject(t.co.get());
+  if (e.parked) {
+    e.parked = false;
+    each_object(e, [&](btCollisionObject&, int) { --parked_objects; });
+  } else {
+    for (auto& t : e.triggers) world->removeCollisionObject(t.co.get());
+    if (e.main && e.main_in_world) world->removeCollisionObject(e.main.get());
+  }
+  if (e.mode == Mode::Static) statics_dirty = true;
   e.triggers.clear();
-  if (e.main && e.main_in_world) world->removeCollisionObject(e.main.get());
   e.main_in_world = false;
   e.main.reset();
   e.shapes.clear();  // children before the compound would be fine too: nothing reads them now
@@ -449,14 +481,20 @@ void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
 
 void PhysicsWorld::Impl::place(Entry& e) {
   const btTransform pose = to_bt(e.pos, e.rot);
+  e.moved_step = step_no;
+  const bool still = e.mode == Mode::Static;  // Bullet keeps a static box until told
+  if (still) {
+    static_moved_step = step_no;
+    statics_dirty = true;
+  }
   if (e.main) {
     e.main->setWorldTransform(pose);
     if (e.mode == Mode::Dynamic) e.main->setInterpolationWorldTransform(pose);  // a teleport
-    if (e.mode == Mode::Static) world->updateSingleAabb(e.main.get());
+    if (still && e.main_in_world) world->updateSingleAabb(e.main.get());
   }
   for (auto& t : e.triggers) {
     t.co->setWorldTransform(shifted(pose, t.offset));
-    if (e.mode == Mode::Static) world->updateSingleAabb(t.co.get());
+    if (still) world->updateSingleAabb(t.co.get());
   }
 }
 
@@ -555,19 +593,18 @@ void PhysicsWorld::Impl::step(float dt) {
     dead_count = 0;
   }
   if (dynamic_dirty) make_lists();
-  // The bodies and whatever moved, in serial order as the whole list was walked before: a
-  // static collider that did not move has nothing to push. (Hidden, destroyed and departed
+  // The dynamic bodies and whatever moved, in serial order as the whole list was walked
+  // before: an object that did not move has nothing to push. (Hidden, destroyed and departed
   // objects leave through their components' hooks; the checks below are for those in view.)
   todo.clear();
-  std::sort(moved.begin(), moved.end());  // static colliders only: few
-  for (size_t i = 0, j = 0; i < bodies.size() || j < moved.size();) {
+  std::sort(moved.begin(), moved.end());
+  for (size_t i = 0, j = 0; i < dynamic.size() || j < moved.size();) {
     Entry* e = nullptr;
-    if (j == moved.size() || (i < bodies.size() && bodies[i]->serial < moved[j])) {
-      e = bodies[i++];
+    if (j == moved.size() || (i < dynamic.size() && dynamic[i]->serial < moved[j])) {
+      e = dynamic[i++];
     } else {
       e = find(moved[j++]);
       if (!e) continue;
-      e->queued = false;
     }
     todo.push_back(e);
   }
@@ -580,17 +617,21 @@ void PhysicsWorld::Impl::step(float dt) {
       leaving.push_back(e->serial);
       migrating.push_back(e->obj);
     } else {
-      push(*e, dt);
+      push(*e, dt);  // still queued while it runs: its own moves need no second look
     }
+    e->queued = false;
   }
   for (uint64_t s : leaving) remove(s);
   for (auto& r : migrating)
     if (GameObject* o = r.get()) o->scene().physics().attach(*o);
   migrating.clear();
 
+  if (dynamic_dirty) make_lists();
+  settle_reach();
   sync_joints();
   trigger_touches.clear();
   world->stepSimulation(dt, 0);  // one step of dt: no sub-steps, no interpolation
+  test_parked();
 
   if (dynamic_dirty) make_lists();
   for (Entry* e : dynamic) pull(*e);
@@ -599,11 +640,11 @@ void PhysicsWorld::Impl::step(float dt) {
 
 void PhysicsWorld::Impl::make_lists() {
   dynamic.clear();
-  bodies.clear();
+  kinematic.clear();
   for (auto& e : entries) {
     if (e->dead) continue;
     if (e->mode == Mode::Dynamic) dynamic.push_back(e.get());
-    if (e->rb) bodies.push_back(e.get());
+    if (e->mode == Mode::Kinematic) kinematic.push_back(e.get());
   }
   dynamic_dirty = false;
 }
@@ -642,6 +683,13 @@ void PhysicsWorld::Impl::collect() {
       if (ea->serial < eb->serial) now.push_back({ea->serial, eb->serial, ca, cb, false});
       else now.push_back({eb->serial, ea->serial, cb, ca, false});
     }
+  }
+  // Trigger pairs whose two sides neither moved nor woke were not looked at: as they were.
+  for (const Touch& t : touching) {
+    if (!t.trigger) continue;
+    const Entry* ea = find(t.sa);
+    const Entry* eb = find(t.sb);
+    if (ea && eb && !live(*ea) && !live(*eb)) now.push_back(t);
   }
   std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return touch_key(x) < touch_key(y); });
   now.erase(std::unique(now.begin(), now.end(),
@@ -712,6 +760,8 @@ void PhysicsWorld::Impl::sync_joints() {
   for (auto& r : joints) {
     GameObject* a = &r.joint->object();
     GameObject* b = r.joint->connectedBody.get();
+    for (GameObject* g : {a, b})  // a joint holds bodies in Bullet
+      if (Entry* e = g ? find(g->serial()) : nullptr; e && e->parked) unpark(*e);
     btRigidBody* ba = body(a->serial());
     btRigidBody* bb = b ? body(b->serial()) : nullptr;
     if (ba == r.ba && bb == r.bb && r.c) continue;
