@@ -91,6 +91,11 @@ class Engine {
   Trace& trace() { return trace_; }
   Log& log() { return log_; }
   Random& random() { return random_; }
+  // Whether anything looks at the poses of body parts that physics does not see (the window
+  // draws them, a positions file writes them out): without that, clips pose only what
+  // physics sees and keep time for the rest.
+  bool poses_shown() const { return poses_shown_; }
+  void set_poses_shown(bool shown) { poses_shown_ = shown; }
   const Network& network() const { return network_; }
   PreferenceStore& prefs() { return store_; }
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }
@@ -156,6 +161,7 @@ class Engine {
   std::unique_ptr<Scene> pending_;
   int pending_frames_ = 0;  // frames the current scene still runs before the switch
   bool in_frame_ = false;
+  bool poses_shown_ = true;
   uint64_t serial_ = 0;
   friend class Scene;
 };
