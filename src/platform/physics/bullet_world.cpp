@@ -583,6 +583,7 @@ void PhysicsWorld::Impl::pull(Entry& e) {
 
 void PhysicsWorld::Impl::step(float dt) {
   if (!(dt > 0)) return;
+  ++step_no;
   // Objects that are gone, hidden or moved to another scene leave; the others push their
   // moves into Bullet. One pass: each object is read once per step.
   leaving.clear();
