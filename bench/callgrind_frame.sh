@@ -27,7 +27,8 @@ count() {
   grep -m1 '^summary:' "$out" | awk '{print $2}'
 }
 inclusive() {  # callgrind file, function name pattern: the inclusive count of the first match
-  callgrind_annotate --inclusive=yes "$1" 2>/dev/null | grep -m1 -E "$2" | awk '{gsub(",", "", $1); print $1}'
+  [ -f "$1.inc" ] || callgrind_annotate --inclusive=yes "$1" >"$1.inc" 2>/dev/null
+  awk -v pat="$2" '!done && $0 ~ pat {gsub(",", "", $1); print $1; done = 1}' "$1.inc"
 }
 
 for n in $levels; do
