@@ -26,9 +26,9 @@ count() {
     >/dev/null 2>&1
   grep -m1 '^summary:' "$out" | awk '{print $2}'
 }
-inclusive() {  # callgrind file, function name pattern: the inclusive count of the first match
+inclusive() {  # callgrind file, function name: the inclusive count of its first line
   [ -f "$1.inc" ] || callgrind_annotate --inclusive=yes "$1" >"$1.inc" 2>/dev/null
-  awk -v pat="$2" '!done && $0 ~ pat {gsub(",", "", $1); print $1; done = 1}' "$1.inc"
+  awk -v name="$2" '!done && index($0, name) {gsub(",", "", $1); print $1; done = 1}' "$1.inc"
 }
 
 for n in $levels; do
@@ -38,9 +38,9 @@ for n in $levels; do
   idle40=$(count "$work/idle40_$n" --scene "$n" --until 40)
   sol=$(count "$work/sol$n" --scene "$n" --script "$script")
   secs=$(awk 'BEGIN{t=0} !/^#/ && NF {t=$1} END{print t}' "$script")
-  frame=$(inclusive "$work/sol$n" 'eng::Engine::frame\(double\) \[')
+  frame=$(inclusive "$work/sol$n" 'eng::Engine::frame(double) [')
   bullet=$(inclusive "$work/sol$n" 'btDiscreteDynamicsWorld::stepSimulation')
-  step=$(inclusive "$work/sol$n" 'eng::PhysicsWorld::Impl::step\(float\) \[')
+  step=$(inclusive "$work/sol$n" 'eng::PhysicsWorld::Impl::step(float) [')
   awk -v n="$n" -v start="$start" -v i10="$idle10" -v i40="$idle40" -v sol="$sol" -v secs="$secs" \
       -v frame="$frame" -v bullet="$bullet" -v step="$step" 'BEGIN {
     printf "level %d: start to first frame %.1f M instr; idle %.2f M instr per simulated s; ", n, start / 1e6, (i40 - i10) / 30e6
