@@ -4,6 +4,9 @@
 // object per trigger, the game's own collision groups), and a run of the game is recorded step by
 // step (poses, the dynamic bodies' velocities, shown or hidden) to be replayed with no game
 // around it. Objects made after the recording starts (rag dolls, effects) are not in it.
+// Pairs with a trigger get the game's own yes-or-no overlap test, as in the game's world, not
+// Bullet's contact generation: the bare side does the work the game's world would do with
+// every body taking part in every step.
 // Bullet's step is timed on its own: the replay (reading the recording, setting transforms)
 // is not Bullet's work and would flatter a comparison with the game.
 #pragma once
@@ -15,6 +18,7 @@
 
 #include "bench_util.h"
 #include "platform/object/game_object.h"
+#include "platform/physics/overlap.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shapes.h"
 #include "platform/scene/engine.h"
@@ -26,6 +30,7 @@ class BareWorld {
   // Builds the world from `scene` and starts recording its physics steps.
   explicit BareWorld(eng::Scene& scene)
       : config_(pool_info()), dispatcher_(&config_), world_(&dispatcher_, &broadphase_, &solver_, &config_) {
+    dispatcher_.setNearCallback(near_callback);
     world_.setGravity({0, -9.81f, 0});
     world_.setForceUpdateAllAabbs(false);
     broadphase_.m_deferedcollide = true;  // as the game's world finds its pairs
@@ -101,6 +106,17 @@ class BareWorld {
     BareWorld* world = nullptr;
     void on_physics_step() override { world->record(); }
   };
+
+  // Trigger pairs: the overlap test alone, as the game's world does them.
+  static void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDispatcherInfo& info) {
+    auto* a = static_cast<btCollisionObject*>(pair.m_pProxy0->m_clientObject);
+    auto* b = static_cast<btCollisionObject*>(pair.m_pProxy1->m_clientObject);
+    if (a->hasContactResponse() && b->hasContactResponse()) {
+      btCollisionDispatcher::defaultNearCallback(pair, d, info);
+      return;
+    }
+    if (d.needsCollision(a, b)) benchmark::DoNotOptimize(eng::object_overlaps(*a, *b, [](int, int) {}));
+  }
 
   static btDefaultCollisionConstructionInfo pool_info() {
     btDefaultCollisionConstructionInfo info;

@@ -17,7 +17,8 @@ platform/object
 platform/time platform/device platform/input platform/render platform/assets
 platform/log
 platform/store platform/ads
-platform/anim platform/audio platform/physics platform/ui
+platform/physics
+platform/anim platform/audio platform/ui
 platform/scene
 core
 runner

@@ -14,6 +14,7 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
   ro.positions = opts.positions;
   ro.end_with_script = true;
   ro.default_until = 600.0;
+  ro.poses_shown = false;  // nothing is drawn
   RunLoop loop(ro);
   if (!loop.prepare() || !loop.begin(common, true)) return loop.status();
   // Frames of exactly 1/60 s, the first one at t = 0.

@@ -76,6 +76,7 @@ bool RunLoop::open(const CommonOptions& common, bool headless) {
 bool RunLoop::open(std::unique_ptr<GameSession> session) {
   session_ = std::move(session);
   eng::Engine& engine = session_->engine();
+  engine.set_poses_shown(opts_.poses_shown || !opts_.positions.empty());
   script_ = std::make_unique<ScriptDriver>(opts_.script, std::move(lines_));
   {
     ScriptError err;

@@ -35,6 +35,9 @@ struct RunOptions {
   bool end_with_script = false;
   // Without --until and without a script, the run ends at this time (headless: 600 s).
   std::optional<double> default_until;
+  // Whether the body parts that physics does not see are posed every frame (a window draws
+  // them; a headless run only writes them to the positions file).
+  bool poses_shown = true;
 };
 
 class RunLoop {

@@ -9,12 +9,22 @@
 #include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
 #include "platform/time/time.h"
+#include "platform/physics/physics.h"
 
 namespace eng {
 
 namespace {
 
 // The clip's pose at `t`, sampled again only when `t` differs from the last time asked.
+// Whether physics sees `g` or a part below it: its pose moves a body or a collider.
+bool seen_by_physics(const GameObject& g) {
+  for (auto& c : g.components())
+    if (dynamic_cast<const RigidBody*>(c.get()) || dynamic_cast<const Collider*>(c.get())) return true;
+  for (const GameObject* child : g.children())
+    if (seen_by_physics(*child)) return true;
+  return false;
+}
+
 const ClipPose& sample_at(const Clip& c, ClipPose& p, float t) {
   if (p.valid && std::memcmp(&p.time, &t, sizeof t) == 0) return p;
   for (size_t i = 0; i < c.tracks.size(); ++i) {
@@ -112,9 +122,14 @@ void Animation::stop(State& s) {
 
 void Animation::resolve(State& s) {
   s.targets.clear();
+  s.physical.clear();
+  s.any_physical = false;
+  s.cursors.assign(2 * s.clip->tracks.size(), 1);
   for (auto& tr : s.clip->tracks) {
     GameObject* g = tr.path.empty() ? &object() : object().find_path(tr.path);
     s.targets.push_back(g);
+    s.physical.push_back(g && seen_by_physics(*g));
+    s.any_physical = s.any_physical || s.physical.back();
     // The first clip to reach a part finds it as the scene placed it: that is its rest pose.
     if (g && !rest_.count(g)) rest_[g] = {g->local_rotation(), g->local_position()};
   }
@@ -150,6 +165,12 @@ void Animation::on_frame() {
 void Animation::apply(State& s) {
   const Clip& c = *s.clip;
   if (s.targets.size() != c.tracks.size()) resolve(s);
+  if (!services().poses_shown) {
+    // Nothing draws or writes out the parts: the clip keeps its time, and only what physics
+    // sees is posed (the parts are posed again from the clip's time once they are looked at).
+    if (s.any_physical) apply_physical(s);
+    return;
+  }
   if (!s.pose) s.pose = &services().clips.pose_of(c);
   const ClipPose& p = sample_at(c, *s.pose, s.time);
   for (size_t i = 0; i < c.tracks.size(); ++i) {
@@ -158,6 +179,17 @@ void Animation::apply(State& s) {
     const auto& tr = c.tracks[i];
     if (!tr.rotation.empty()) g->set_local_rotation_unit(p.rotation[i]);
     if (!tr.position.empty()) g->set_local_position(p.position[i]);
+  }
+}
+
+void Animation::apply_physical(State& s) {
+  const Clip& c = *s.clip;
+  for (size_t i = 0; i < c.tracks.size(); ++i) {
+    GameObject* g = s.targets[i];
+    if (!g || !s.physical[i]) continue;
+    const auto& tr = c.tracks[i];
+    if (!tr.rotation.empty()) g->set_local_rotation_unit(Quat::euler(sample(tr.rotation, s.time, s.cursors[2 * i])));
+    if (!tr.position.empty()) g->set_local_position(sample(tr.position, s.time, s.cursors[2 * i + 1]));
   }
 }
 

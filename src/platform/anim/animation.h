@@ -41,12 +41,19 @@ class Animation : public Component {
     bool holding = false;  // ended without looping: its last pose stays until another clip starts
     uint64_t started = 0;
     std::vector<GameObject*> targets;  // per track, resolved once
+    // Per track: physics sees the part (a body or collider on it or below it), so it is
+    // posed even when no one looks at the parts; with the cursors of its own sampling.
+    std::vector<bool> physical;
+    bool any_physical = false;
+    std::vector<uint32_t> cursors;
     ClipPose* pose = nullptr;  // the pose of the clip, shared by every player of it
   };
   State* find(const std::string& name);
   const State* find(const std::string& name) const;
   void apply(State& s);
   void resolve(State& s);
+  // Poses only the tracks that physics sees, sampled for this player alone.
+  void apply_physical(State& s);
   // Ends `s` and puts the channels it drove back to their rest pose (as the scene placed
   // them): a clip that leaves a part alone finds it at rest, not where a cut-short clip left it.
   void stop(State& s);

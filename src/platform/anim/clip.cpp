@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/assets/json_reader.h"
+
 namespace eng {
 
 static bool read_keys(const json& j, std::vector<Clip::Key>& out, const std::string& path, LoadError& err,
@@ -62,9 +64,11 @@ ClipRef load_clip(Assets& assets, ClipLibrary& clips, const std::string& name, L
   return c;
 }
 
-ClipRef read_clip_file(Assets& assets, const std::string& file, LoadError& err) {
-  auto j = assets.load_json(file, err);
-  if (!j) return nullptr;
+ClipRef read_clip_file(Assets&, const std::string& file, LoadError& err) {
+  // Read once into the clip: the text's JSON is not kept (each clip file is read once per engine).
+  auto parsed = std::make_unique<json>();
+  if (!read_json_file(file, *parsed, err)) return nullptr;
+  const json* j = parsed.get();
   auto c = std::make_shared<Clip>();
   c->name = std::filesystem::path(file).stem().string();
   if (!j->is_object()) {

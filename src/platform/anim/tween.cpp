@@ -168,10 +168,14 @@ void Tweens::apply(Tween& t, GameObject& obj, float u) {
       break;
     }
     case Channel::Euler: {
-      // Whatever else turned the object since the last write is kept.
-      Vec3 e = euler_near(obj.rotation(), t.euler);
+      // Whatever else turned the object since the last write is kept. Left alone, it still
+      // has the rotation of the triple last written (euler_near's first answer).
+      const Quat now = obj.rotation();
+      Vec3 e = t.euler_q_valid && same_rotation(now, t.euler_q) ? t.euler : euler_near(now, t.euler);
       component(e, *t.axis) = component(v, *t.axis);
-      obj.set_euler(e);
+      t.euler_q = Quat::euler(e);
+      t.euler_q_valid = true;
+      obj.set_rotation(t.euler_q);
       t.euler = e;
       break;
     }

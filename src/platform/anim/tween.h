@@ -91,6 +91,8 @@ class Tweens {
     bool dead = false;
     Vec3 from, to;
     Vec3 euler;  // the Euler triple last written (angle tweens)
+    Quat euler_q;  // its rotation, as written: the next step compares with it, no trig needed
+    bool euler_q_valid = false;
   };
   TweenId add(GameObject& obj, Channel ch, std::optional<Axis> axis, const Vec3& goal, double duration, TweenOptions opt);
   void begin(Tween& t, GameObject& obj);

@@ -98,12 +98,11 @@ TemplateRef Assets::find_template(const std::string& name, LoadError& err) {
     err = {"", "", "no template named \"" + name + "\" (" + file + " does not exist)"};
     return nullptr;
   }
-  auto j = load_json(file, err);
-  if (!j) return nullptr;
+  // Parsed straight into the template, which is the one copy kept.
   auto t = std::make_shared<Template>();
+  if (!read_json_file(file, t->data, err)) return nullptr;
   t->name = name;
   t->file = file;
-  t->data = *j;
   templates_[name] = t;
   return t;
 }

@@ -39,6 +39,9 @@ struct EngineServices {
   Random& random;
   DeviceServices& device;
   AudioOutput* audio = nullptr;  // the sound output, once there is one (a window's comes up late)
+  // Does anything draw or write out the objects' poses? (Headless runs without --positions do
+  // not: clips then pose only what physics sees.)
+  bool poses_shown = true;
 };
 
 class ObjectHost {

@@ -50,8 +50,12 @@ bool parse_arg(ArgKind kind, const std::string& text, Arg& out) {
 
 bool check_range(const json& j, Range r, LoadContext& ctx, const std::string& path) {
   if (j.is_array()) {
-    for (size_t i = 0; i < j.size(); ++i)
-      if (!check_range(j[i], r, ctx, path + "/" + std::to_string(i))) return false;
+    for (size_t i = 0; i < j.size(); ++i) {
+      const json& e = j[i];
+      // An entry with nothing to report needs no path of its own.
+      if (!e.is_array() && (!e.is_number() || (e.get<double>() >= r.lo && e.get<double>() <= r.hi))) continue;
+      if (!check_range(e, r, ctx, path + "/" + std::to_string(i))) return false;
+    }
     return true;
   }
   if (!j.is_number()) return true;

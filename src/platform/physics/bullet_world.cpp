@@ -7,10 +7,10 @@
 #include <cstring>
 #include <tuple>
 
-#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include "platform/object/fault.h"
 #include "platform/object/game_object.h"
+#include "platform/physics/overlap.h"
 #include "platform/log/log.h"
 #include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
@@ -20,7 +20,6 @@ namespace eng {
 
 namespace {
 
-constexpr float kTouchDistance = 0.001f;  // solid pairs closer than this are touching
 // Bullet multiplies the two sides' friction; sqrt(0.6) each gives the usual 0.6 between two
 // default surfaces (Bullet's own default would give 0.25). No bounce.
 const float kFriction = std::sqrt(0.6f);
@@ -73,72 +72,6 @@ void near_callback(btBroadphasePair& pair, btCollisionDispatcher& d, const btDis
   if (d.needsCollision(a, b)) static_cast<TriggerDispatcher&>(d).impl->test_trigger_pair(*a, *b);
 }
 
-// A sphere (center, radius) against a box (its pose and half extents): the distance from the
-// center to the nearest point of the box.
-bool sphere_box_overlap(const btVector3& center, btScalar radius, const btTransform& box, const btVector3& half) {
-  const btVector3 local = box.invXform(center);
-  const btVector3 nearest(btClamped(local.x(), -half.x(), half.x()), btClamped(local.y(), -half.y(), half.y()),
-                          btClamped(local.z(), -half.z(), half.z()));
-  const btScalar reach = radius + kTouchDistance;
-  return (local - nearest).length2() <= reach * reach;
-}
-
-// Two boxes (poses and half extents) by their separating axes: the faces of each and the
-// nine crosses of their edges; apart if any axis keeps them apart by more than touching.
-bool box_box_overlap(const btTransform& ta, const btVector3& ha, const btTransform& tb, const btVector3& hb) {
-  const btMatrix3x3 r = ta.getBasis().transposeTimes(tb.getBasis());  // B's axes in A's frame
-  const btVector3 t = (tb.getOrigin() - ta.getOrigin()) * ta.getBasis();  // B's center in A's frame
-  btScalar ar[3][3];
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) ar[i][j] = btFabs(r[i][j]) + btScalar(1e-6);  // near-parallel edges
-  const btScalar eps = kTouchDistance;
-  for (int i = 0; i < 3; ++i) {
-    const btScalar rb = hb[0] * ar[i][0] + hb[1] * ar[i][1] + hb[2] * ar[i][2];
-    if (btFabs(t[i]) > ha[i] + rb + eps) return false;
-  }
-  for (int j = 0; j < 3; ++j) {
-    const btScalar ra = ha[0] * ar[0][j] + ha[1] * ar[1][j] + ha[2] * ar[2][j];
-    if (btFabs(t[0] * r[0][j] + t[1] * r[1][j] + t[2] * r[2][j]) > ra + hb[j] + eps) return false;
-  }
-  for (int i = 0; i < 3; ++i) {
-    const int i1 = (i + 1) % 3, i2 = (i + 2) % 3;
-    for (int j = 0; j < 3; ++j) {
-      const int j1 = (j + 1) % 3, j2 = (j + 2) % 3;
-      const btScalar ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
-      const btScalar rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
-      const btScalar len = btSqrt(btMax(btScalar(0), 1 - r[i][j] * r[i][j]));  // the axis is not of unit length
-      if (btFabs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) > ra + rb + eps * len) return false;
-    }
-  }
-  return true;
-}
-
-// Whether two convex shapes overlap or touch: spheres and boxes (most triggers) exactly,
-// the others by GJK on their inner shapes with the margins taken off the distance it finds
-// (inner shapes that meet overlap by more than the margins).
-bool convex_overlap(const btConvexShape& a, const btTransform& ta, const btConvexShape& b, const btTransform& tb) {
-  const int ka = a.getShapeType(), kb = b.getShapeType();
-  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE) {
-    const btScalar reach = static_cast<const btSphereShape&>(a).getRadius() +
-                           static_cast<const btSphereShape&>(b).getRadius() + kTouchDistance;
-    return (ta.getOrigin() - tb.getOrigin()).length2() <= reach * reach;
-  }
-  if (ka == SPHERE_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
-    return sphere_box_overlap(ta.getOrigin(), static_cast<const btSphereShape&>(a).getRadius(), tb,
-                              static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
-  if (ka == BOX_SHAPE_PROXYTYPE && kb == SPHERE_SHAPE_PROXYTYPE)
-    return sphere_box_overlap(tb.getOrigin(), static_cast<const btSphereShape&>(b).getRadius(), ta,
-                              static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin());
-  if (ka == BOX_SHAPE_PROXYTYPE && kb == BOX_SHAPE_PROXYTYPE)
-    return box_box_overlap(ta, static_cast<const btBoxShape&>(a).getHalfExtentsWithMargin(), tb,
-                           static_cast<const btBoxShape&>(b).getHalfExtentsWithMargin());
-  btGjkEpaSolver2::sResults r;
-  btVector3 guess = tb.getOrigin() - ta.getOrigin();
-  if (guess.fuzzyZero()) guess = btVector3(1, 0, 0);
-  if (!btGjkEpaSolver2::Distance(&a, ta, &b, tb, guess, r)) return true;  // inner shapes meet
-  return r.distance - a.getMargin() - b.getMargin() <= kTouchDistance;
-}
-
 }  // namespace
 
 TriggerDispatcher::TriggerDispatcher(btCollisionConfiguration* config, PhysicsWorld::Impl* w)
@@ -159,44 +92,7 @@ void PhysicsWorld::Impl::test_trigger_pair(const btCollisionObject& a, const btC
     if (ea->serial < eb->serial) trigger_touches.push_back({ea->serial, eb->serial, ca, cb, true});
     else trigger_touches.push_back({eb->serial, ea->serial, cb, ca, true});
   };
-  const btCollisionShape* sa = a.getCollisionShape();
-  const btCollisionShape* sb = b.getCollisionShape();
-  // Most pairs are two single shapes.
-  if (sa->isConvex() && sb->isConvex()) {
-    if (convex_overlap(*static_cast<const btConvexShape*>(sa), a.getWorldTransform(),
-                       *static_cast<const btConvexShape*>(sb), b.getWorldTransform()))
-      report(-1, -1);
-    return;
-  }
-  // The parts of each side: a compound's children (solid colliders), else the one shape.
-  using Part = OverlapPart;
-  auto parts_of = [](const btCollisionObject& co, std::vector<Part>& out) {
-    out.clear();
-    const btCollisionShape* s = co.getCollisionShape();
-    if (s->isCompound()) {
-      auto* c = static_cast<const btCompoundShape*>(s);
-      for (int i = 0; i < c->getNumChildShapes(); ++i)
-        if (c->getChildShape(i)->isConvex())
-          out.push_back({static_cast<const btConvexShape*>(c->getChildShape(i)),
-                         co.getWorldTransform() * c->getChildTransform(i), i});
-    } else if (s->isConvex()) {
-      out.push_back({static_cast<const btConvexShape*>(s), co.getWorldTransform(), -1});
-    }
-  };
-  std::vector<Part>& pa = parts_a;
-  std::vector<Part>& pb = parts_b;
-  parts_of(a, pa);
-  parts_of(b, pb);
-  for (const Part& x : pa)
-    for (const Part& y : pb) {
-      if (pa.size() * pb.size() > 1) {
-        btVector3 amin, amax, bmin, bmax;
-        x.shape->getAabb(x.pose, amin, amax);
-        y.shape->getAabb(y.pose, bmin, bmax);
-        if (!TestAabbAgainstAabb2(amin, amax, bmin, bmax)) continue;
-      }
-      if (convex_overlap(*x.shape, x.pose, *y.shape, y.pose)) report(x.child, y.child);
-    }
+  object_overlaps(a, b, report);
 }
 
 PhysicsWorld::Impl::Impl(ObjectHost& s) : scene(s) {
@@ -230,7 +126,9 @@ PhysicsWorld::Impl::~Impl() {
     if (GameObject* o = r.get()) o->host().physics().attach(*o);
 }
 
-size_t PhysicsWorld::Impl::object_count() const { return static_cast<size_t>(world->getNumCollisionObjects()); }
+size_t PhysicsWorld::Impl::object_count() const {
+  return static_cast<size_t>(world->getNumCollisionObjects()) + parked_objects;
+}
 
 std::vector<std::unique_ptr<PhysicsWorld::Impl::Entry>>::iterator PhysicsWorld::Impl::lower(uint64_t serial) {
   return std::lower_bound(entries.begin(), entries.end(), serial,
@@ -341,8 +239,8 @@ void PhysicsWorld::Impl::note_moved(GameObject& o) {
   const int slot = o.physics_slot();
   if (slot < 0 || slot >= static_cast<int>(slots.size())) return;
   Entry* e = slots[static_cast<size_t>(slot)];
-  // Bodies are looked at every step anyway.
-  if (!e || e->serial != o.serial() || e->rb || e->queued) return;
+  // Dynamic bodies are looked at every step anyway.
+  if (!e || e->serial != o.serial() || e->mode == Mode::Dynamic || e->queued) return;
   e->queued = true;
   moved.push_back(e->serial);
 }
@@ -380,7 +278,40 @@ bool PhysicsWorld::Impl::params_changed(Entry& e, const GameObject& o) const {
   return false;
 }
 
+// An object's Bullet objects, in four steps: which components count, their shapes, the main
+// collision object (a body, or a static object of the solid colliders), and one collision
+// object per trigger. Then the components learn which world holds them.
 bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
+  if (!find_components(e, o)) return false;
+  o.set_physics_slot(e.slot);
+  e.pos = o.position();
+  e.rot = o.rotation();
+  e.scale = o.lossy_scale();
+  e.world_rev = o.world_revision();
+  e.parked = false;
+  e.awake = true;
+  e.moved_step = step_no;
+  const btTransform pose = to_bt(e.pos, e.rot);
+  std::vector<BuiltShape> solids = make_shapes(e, o);
+  make_main_shape(e, solids);
+  if (e.rb) make_body(e, o, pose, !solids.empty());
+  else make_static(e, pose);
+  make_triggers(e, pose);
+  if (e.mode == Mode::Dynamic) apply_settings(e, static_cast<float>(Time::kPhysicsStep));
+  e.reach_radius = reach_radius_of(e);
+  if (e.mode == Mode::Static) statics_dirty = true;
+  if (e.rb) {
+    e.rb->state()->world = this;
+    e.rb->state()->serial = e.serial;
+  }
+  for (auto& c : e.colliders) {
+    c.comp->state()->world = this;
+    c.comp->state()->serial = e.serial;
+  }
+  return true;
+}
+
+bool PhysicsWorld::Impl::find_components(Entry& e, GameObject& o) {
   e.rb = nullptr;
   e.colliders.clear();
   const auto& comps = o.components();
@@ -395,16 +326,11 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
   }
   e.component_count = comps.size();
   dynamic_dirty = true;
-  if (!e.rb && e.colliders.empty()) return false;
-  o.set_physics_slot(e.slot);
+  return e.rb || !e.colliders.empty();
+}
 
-  e.pos = o.position();
-  e.rot = o.rotation();
-  e.scale = o.lossy_scale();
-  e.world_rev = o.world_revision();
-  const btTransform pose = to_bt(e.pos, e.rot);
-
-  // Solid colliders make the main shape, each trigger its own collision object.
+// Solid colliders make the main shape, each trigger its own collision object.
+std::vector<BuiltShape> PhysicsWorld::Impl::make_shapes(Entry& e, GameObject& o) {
   std::vector<BuiltShape> solids;
   e.child_collider.clear();
   for (auto& slot : e.colliders) {
@@ -421,6 +347,10 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
       solids.push_back(std::move(b));
     }
   }
+  return solids;
+}
+
+void PhysicsWorld::Impl::make_main_shape(Entry& e, std::vector<BuiltShape>& solids) {
   e.compound = false;
   e.main_shape = nullptr;
   if (solids.size() == 1 && solids[0].offset.isZero()) {
@@ -440,60 +370,63 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
     e.shapes.push_back(std::make_unique<btEmptyShape>());
     e.main_shape = e.shapes.back().get();
   }
+}
 
-  if (e.rb) {
-    e.mass = e.rb->mass;
-    e.kinematic_field = e.rb->isKinematic;
-    bool dynamic = !e.rb->isKinematic && e.rb->mass > 0;
-    if (!e.rb->isKinematic && !dynamic)
-      warn(o, "RigidBody", "mass " + std::to_string(e.rb->mass) + " is not above 0; the body is kinematic");
-    e.mode = dynamic ? Mode::Dynamic : Mode::Kinematic;
-    btVector3 inertia(0, 0, 0);
-    if (dynamic && !solids.empty()) e.main_shape->calculateLocalInertia(e.rb->mass, inertia);
-    btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? e.rb->mass : 0.0f, nullptr, e.main_shape, inertia);
-    ci.m_startWorldTransform = pose;
-    ci.m_friction = kFriction;
-    ci.m_restitution = 0;
-    auto body = std::make_unique<btRigidBody>(ci);
-    body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
-    if (!dynamic) {
-      body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-      // A body moved by game code jumps to its new pose before each step, and Bullet gives it
-      // the velocity of that jump. Contacts still apart would be solved ahead of time with it:
-      // the other body is shoved clear before the two ever touch, and no touch is reported.
-      // Only touching points are solved, so the push comes on the step the touch is reported.
-      body->setContactProcessingThreshold(kTouchDistance);
-    }
-    // No sleeping: a resting runner must keep reporting the same contacts.
-    body->forceActivationState(DISABLE_DEACTIVATION);
-    body->setUserIndex(e.slot);
-    body->setUserIndex2(-1);
-    // A kinematic body without a solid collider touches nothing and follows its object:
-    // Bullet need not see it (its triggers, if any, are objects of their own).
-    e.main_in_world = dynamic || !solids.empty();
-    if (e.main_in_world) {
-      int group = solids.empty() ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
-      world->addRigidBody(body.get(), group, collision_mask(group));
-    }
-    e.main = std::move(body);
-  } else {
-    e.mode = Mode::Static;
-    if (e.main_shape) {
-      auto co = std::make_unique<btCollisionObject>();
-      co->setCollisionShape(e.main_shape);
-      co->setWorldTransform(pose);
-      co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-      co->setFriction(kFriction);
-      co->setRestitution(0);
-      co->setUserIndex(e.slot);
-      co->setUserIndex2(-1);
-      world->addCollisionObject(co.get(), kGroupStatic, collision_mask(kGroupStatic));
-      e.main_in_world = true;
-      co->forceActivationState(ISLAND_SLEEPING);
-      e.main = std::move(co);
-    }
+void PhysicsWorld::Impl::make_body(Entry& e, GameObject& o, const btTransform& pose, bool solid) {
+  e.mass = e.rb->mass;
+  e.kinematic_field = e.rb->isKinematic;
+  bool dynamic = !e.rb->isKinematic && e.rb->mass > 0;
+  if (!e.rb->isKinematic && !dynamic)
+    warn(o, "RigidBody", "mass " + std::to_string(e.rb->mass) + " is not above 0; the body is kinematic");
+  e.mode = dynamic ? Mode::Dynamic : Mode::Kinematic;
+  btVector3 inertia(0, 0, 0);
+  if (dynamic && solid) e.main_shape->calculateLocalInertia(e.rb->mass, inertia);
+  btRigidBody::btRigidBodyConstructionInfo ci(dynamic ? e.rb->mass : 0.0f, nullptr, e.main_shape, inertia);
+  ci.m_startWorldTransform = pose;
+  ci.m_friction = kFriction;
+  ci.m_restitution = 0;
+  auto body = std::make_unique<btRigidBody>(ci);
+  body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+  if (!dynamic) {
+    body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
+    // A body moved by game code jumps to its new pose before each step, and Bullet gives it
+    // the velocity of that jump. Contacts still apart would be solved ahead of time with it:
+    // the other body is shoved clear before the two ever touch, and no touch is reported.
+    // Only touching points are solved, so the push comes on the step the touch is reported.
+    body->setContactProcessingThreshold(kTouchDistance);
   }
+  // Awake while it moves: a resting runner must keep reporting the same contacts, and a
+  // kinematic body that stands still is put to sleep by the step, not by Bullet's timer.
+  body->forceActivationState(DISABLE_DEACTIVATION);
+  body->setUserIndex(e.slot);
+  body->setUserIndex2(-1);
+  // A kinematic body without a solid collider touches nothing and follows its object:
+  // Bullet need not see it (its triggers, if any, are objects of their own).
+  e.main_in_world = dynamic || solid;
+  e.main_group = !solid ? 0 : dynamic ? kGroupDynamic : kGroupKinematic;
+  if (e.main_in_world) world->addRigidBody(body.get(), e.main_group, collision_mask(e.main_group));
+  e.main = std::move(body);
+}
 
+void PhysicsWorld::Impl::make_static(Entry& e, const btTransform& pose) {
+  e.mode = Mode::Static;
+  if (!e.main_shape) return;
+  auto co = std::make_unique<btCollisionObject>();
+  co->setCollisionShape(e.main_shape);
+  co->setWorldTransform(pose);
+  co->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+  co->setFriction(kFriction);
+  co->setRestitution(0);
+  co->setUserIndex(e.slot);
+  co->setUserIndex2(-1);
+  e.main_group = kGroupStatic;
+  world->addCollisionObject(co.get(), kGroupStatic, collision_mask(kGroupStatic));
+  e.main_in_world = true;
+  co->forceActivationState(ISLAND_SLEEPING);
+  e.main = std::move(co);
+}
+
+void PhysicsWorld::Impl::make_triggers(Entry& e, const btTransform& pose) {
   const bool on_body = e.mode != Mode::Static;
   for (auto& t : e.triggers) {
     t.co = std::make_unique<btCollisionObject>();
@@ -503,28 +436,23 @@ bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
                             (on_body ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT));
     t.co->setUserIndex(e.slot);
     t.co->setUserIndex2(t.collider);
-    int group = on_body ? kGroupBodyTrigger : kGroupStaticTrigger;
-    world->addCollisionObject(t.co.get(), group, collision_mask(group));
+    t.group = on_body ? kGroupBodyTrigger : kGroupStaticTrigger;
+    world->addCollisionObject(t.co.get(), t.group, collision_mask(t.group));
     t.co->forceActivationState(on_body ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
   }
-  if (e.mode == Mode::Dynamic) apply_settings(e, static_cast<float>(Time::kPhysicsStep));
-
-  if (e.rb) {
-    e.rb->state()->world = this;
-    e.rb->state()->serial = e.serial;
-  }
-  for (auto& c : e.colliders) {
-    c.comp->state()->world = this;
-    c.comp->state()->serial = e.serial;
-  }
-  return true;
 }
 
 void PhysicsWorld::Impl::release(Entry& e) {
   if (e.main) drop_constraints_of(e.main.get());
-  for (auto& t : e.triggers) world->removeCollisionObject(t.co.get());
+  if (e.parked) {
+    e.parked = false;
+    each_object(e, [&](btCollisionObject&, int) { --parked_objects; });
+  } else {
+    for (auto& t : e.triggers) world->removeCollisionObject(t.co.get());
+    if (e.main && e.main_in_world) world->removeCollisionObject(e.main.get());
+  }
+  if (e.mode == Mode::Static) statics_dirty = true;
   e.triggers.clear();
-  if (e.main && e.main_in_world) world->removeCollisionObject(e.main.get());
   e.main_in_world = false;
   e.main.reset();
   e.shapes.clear();  // children before the compound would be fine too: nothing reads them now
@@ -554,14 +482,20 @@ void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
 
 void PhysicsWorld::Impl::place(Entry& e) {
   const btTransform pose = to_bt(e.pos, e.rot);
+  e.moved_step = step_no;
+  const bool still = e.mode == Mode::Static;  // Bullet keeps a static box until told
+  if (still) {
+    static_moved_step = step_no;
+    statics_dirty = true;
+  }
   if (e.main) {
     e.main->setWorldTransform(pose);
     if (e.mode == Mode::Dynamic) e.main->setInterpolationWorldTransform(pose);  // a teleport
-    if (e.mode == Mode::Static) world->updateSingleAabb(e.main.get());
+    if (still && e.main_in_world) world->updateSingleAabb(e.main.get());
   }
   for (auto& t : e.triggers) {
     t.co->setWorldTransform(shifted(pose, t.offset));
-    if (e.mode == Mode::Static) world->updateSingleAabb(t.co.get());
+    if (still) world->updateSingleAabb(t.co.get());
   }
 }
 
@@ -650,6 +584,7 @@ void PhysicsWorld::Impl::pull(Entry& e) {
 
 void PhysicsWorld::Impl::step(float dt) {
   if (!(dt > 0)) return;
+  ++step_no;
   // Objects that are gone, hidden or moved to another scene leave; the others push their
   // moves into Bullet. One pass: each object is read once per step.
   leaving.clear();
@@ -660,19 +595,18 @@ void PhysicsWorld::Impl::step(float dt) {
     dead_count = 0;
   }
   if (dynamic_dirty) make_lists();
-  // The bodies and whatever moved, in serial order as the whole list was walked before: a
-  // static collider that did not move has nothing to push. (Hidden, destroyed and departed
+  // The dynamic bodies and whatever moved, in serial order as the whole list was walked
+  // before: an object that did not move has nothing to push. (Hidden, destroyed and departed
   // objects leave through their components' hooks; the checks below are for those in view.)
   todo.clear();
-  std::sort(moved.begin(), moved.end());  // static colliders only: few
-  for (size_t i = 0, j = 0; i < bodies.size() || j < moved.size();) {
+  std::sort(moved.begin(), moved.end());
+  for (size_t i = 0, j = 0; i < dynamic.size() || j < moved.size();) {
     Entry* e = nullptr;
-    if (j == moved.size() || (i < bodies.size() && bodies[i]->serial < moved[j])) {
-      e = bodies[i++];
+    if (j == moved.size() || (i < dynamic.size() && dynamic[i]->serial < moved[j])) {
+      e = dynamic[i++];
     } else {
       e = find(moved[j++]);
       if (!e) continue;
-      e->queued = false;
     }
     todo.push_back(e);
   }
@@ -685,17 +619,21 @@ void PhysicsWorld::Impl::step(float dt) {
       leaving.push_back(e->serial);
       migrating.push_back(e->obj);
     } else {
-      push(*e, dt);
+      push(*e, dt);  // still queued while it runs: its own moves need no second look
     }
+    e->queued = false;
   }
   for (uint64_t s : leaving) remove(s);
   for (auto& r : migrating)
     if (GameObject* o = r.get()) o->host().physics().attach(*o);
   migrating.clear();
 
+  if (dynamic_dirty) make_lists();
+  settle_reach();
   sync_joints();
   trigger_touches.clear();
   world->stepSimulation(dt, 0);  // one step of dt: no sub-steps, no interpolation
+  test_parked();
 
   if (dynamic_dirty) make_lists();
   for (Entry* e : dynamic) pull(*e);
@@ -704,11 +642,11 @@ void PhysicsWorld::Impl::step(float dt) {
 
 void PhysicsWorld::Impl::make_lists() {
   dynamic.clear();
-  bodies.clear();
+  kinematic.clear();
   for (auto& e : entries) {
     if (e->dead) continue;
     if (e->mode == Mode::Dynamic) dynamic.push_back(e.get());
-    if (e->rb) bodies.push_back(e.get());
+    if (e->mode == Mode::Kinematic) kinematic.push_back(e.get());
   }
   dynamic_dirty = false;
 }
@@ -747,6 +685,13 @@ void PhysicsWorld::Impl::collect() {
       if (ea->serial < eb->serial) now.push_back({ea->serial, eb->serial, ca, cb, false});
       else now.push_back({eb->serial, ea->serial, cb, ca, false});
     }
+  }
+  // Trigger pairs whose two sides neither moved nor woke were not looked at: as they were.
+  for (const Touch& t : touching) {
+    if (!t.trigger) continue;
+    const Entry* ea = find(t.sa);
+    const Entry* eb = find(t.sb);
+    if (ea && eb && !live(*ea) && !live(*eb)) now.push_back(t);
   }
   std::sort(now.begin(), now.end(), [](const Touch& x, const Touch& y) { return touch_key(x) < touch_key(y); });
   now.erase(std::unique(now.begin(), now.end(),
@@ -798,78 +743,6 @@ void PhysicsWorld::Impl::dispatch() {
     deliver(ev.kind, ev.a, ev.b, ev.cb);
     deliver(ev.kind, ev.b, ev.a, ev.ca);
   }
-}
-
-}  // namespace eng
-
-namespace eng {
-
-void PhysicsWorld::Impl::drop_constraints_of(const btCollisionObject* body) {
-  for (auto& r : joints)
-    if (r.c && (r.ba == body || r.bb == body)) {
-      world->removeConstraint(r.c.get());
-      r.c.reset();
-      r.ba = r.bb = nullptr;
-    }
-}
-
-void PhysicsWorld::Impl::sync_joints() {
-  for (auto& r : joints) {
-    GameObject* a = &r.joint->object();
-    GameObject* b = r.joint->connectedBody.get();
-    btRigidBody* ba = body(a->serial());
-    btRigidBody* bb = b ? body(b->serial()) : nullptr;
-    if (ba == r.ba && bb == r.bb && r.c) continue;
-    if (r.c) {
-      world->removeConstraint(r.c.get());
-      r.c.reset();
-    }
-    r.ba = r.bb = nullptr;
-    if (!ba || !bb || ba == bb) continue;
-    const Vec3 world_anchor = a->transform_point(r.joint->anchor);
-    const btVector3 pivot_a = ba->getWorldTransform().inverse() * to_bt(world_anchor);
-    const btVector3 pivot_b = bb->getWorldTransform().inverse() * to_bt(world_anchor);
-    r.c = std::make_unique<btPoint2PointConstraint>(*ba, *bb, pivot_a, pivot_b);
-    world->addConstraint(r.c.get(), true);  // joined limbs do not collide with each other
-    r.ba = ba;
-    r.bb = bb;
-  }
-}
-
-void PhysicsWorld::add_joint(Joint& j) {
-  for (auto& r : impl_->joints)
-    if (r.joint == &j) return;
-  impl_->joints.push_back({&j, nullptr});
-}
-
-void PhysicsWorld::remove_joint(Joint& j) {
-  auto& js = impl_->joints;
-  for (auto it = js.begin(); it != js.end(); ++it)
-    if (it->joint == &j) {
-      if (it->c) impl_->world->removeConstraint(it->c.get());
-      js.erase(it);
-      return;
-    }
-}
-
-size_t PhysicsWorld::joint_count() const {
-  size_t n = 0;
-  for (auto& r : impl_->joints) n += r.c ? 1 : 0;
-  return n;
-}
-
-void Joint::on_enabled() {
-  world_ = &object().host().physics();
-  world_->add_joint(*this);
-}
-
-void Joint::on_disabled() {
-  if (world_) world_->remove_joint(*this);
-  world_ = nullptr;
-}
-
-Joint::~Joint() {
-  if (world_) world_->remove_joint(*this);
 }
 
 }  // namespace eng

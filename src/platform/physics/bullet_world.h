@@ -54,6 +54,7 @@ struct PhysicsWorld::Impl {
     btVector3 offset;  // the collider's center in the object's frame (scaled): a shift only
     std::unique_ptr<btCollisionShape> shape;
     std::unique_ptr<btCollisionObject> co;
+    int group = 0;
   };
   // One game object's share of the world.
   struct Entry {
@@ -74,6 +75,7 @@ struct PhysicsWorld::Impl {
     std::vector<int> child_collider;  // compound child (or the single shape) -> component index
     std::unique_ptr<btCollisionObject> main;  // a btRigidBody when the object has a body
     bool main_in_world = false;               // not for a kinematic body with no solid collider
+    int main_group = 0;                       // the main object's collision group
     std::vector<TriggerObject> triggers;
     // The pose physics last saw or wrote, and the object's world revision when it was read:
     // an unchanged revision means an unchanged world pose.
@@ -81,6 +83,17 @@ struct PhysicsWorld::Impl {
     Vec3 pos;
     Quat rot;
     Vec3 scale;
+    // Kinematic entries: out of Bullet while nothing dynamic is in reach (`parked`), asleep in
+    // it while still (`awake` false). The bound sphere about the object's origin covers every
+    // shape of the entry whatever its turn.
+    bool parked = false;
+    bool awake = true;
+    uint64_t moved_step = 0;  // the last step in which its pose changed (or it was let in or out)
+    float reach_radius = 0;
+    // Parked: the static objects near its bound sphere, found again once it has gone some way.
+    std::vector<uint32_t> near_statics;
+    Vec3 near_center;
+    uint64_t near_version = 0;
   };
 
   struct Touch {
@@ -124,10 +137,28 @@ struct PhysicsWorld::Impl {
 
   std::vector<std::unique_ptr<Entry>> entries;  // sorted by serial: a fixed order every run
   size_t dead_count = 0;
-  std::vector<Entry*> dynamic;                  // the dynamic entries, for the write-back
-  std::vector<Entry*> bodies;                   // entries with a body: looked at every step
+  std::vector<Entry*> dynamic;                  // the dynamic entries: looked at every step
+  std::vector<Entry*> kinematic;                // the kinematic entries, for the reach test
   bool dynamic_dirty = false;                   // the two lists above need making again
-  std::vector<uint64_t> moved;                  // static colliders moved since the last step
+  std::vector<uint64_t> moved;                  // other entries moved since the last step
+  uint64_t step_no = 0;                         // steps taken
+  uint64_t static_moved_step = 0;               // the last step in which a static entry moved
+  size_t parked_objects = 0;                    // Bullet objects of parked entries
+  // The static entries' Bullet objects with their bounds, by the low x of the bounds, for the
+  // overlap tests of parked entries.
+  struct StaticBox {
+    btVector3 lo, hi;
+    btCollisionObject* co;
+    int group;
+  };
+  std::vector<StaticBox> static_boxes;
+  bool statics_dirty = true;
+  uint64_t statics_version = 0;  // bumped when `static_boxes` is made again
+  struct Span {
+    float lo, hi;
+    Entry* e;
+  };
+  std::vector<Span> spans;
   std::vector<Entry*> todo;                     // what the coming step looks at
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
@@ -137,12 +168,6 @@ struct PhysicsWorld::Impl {
   std::vector<Touch> trigger_touches;  // found by the overlap tests of the step under way
   // The overlap test of a pair with at least one trigger, at the poses of the step.
   void test_trigger_pair(const btCollisionObject& a, const btCollisionObject& b);
-  struct OverlapPart {
-    const btConvexShape* shape;
-    btTransform pose;
-    int child;  // compound child index, -1 for a single shape
-  };
-  std::vector<OverlapPart> parts_a, parts_b;
 
   struct JointRec {
     Joint* joint;
@@ -162,6 +187,27 @@ struct PhysicsWorld::Impl {
   void attach_one(GameObject& o);
   std::vector<std::unique_ptr<Entry>>::iterator lower(uint64_t serial);
   bool build(Entry& e, GameObject& o);
+  bool find_components(Entry& e, GameObject& o);
+  std::vector<BuiltShape> make_shapes(Entry& e, GameObject& o);
+  void make_main_shape(Entry& e, std::vector<BuiltShape>& solids);
+  void make_body(Entry& e, GameObject& o, const btTransform& pose, bool solid);
+  void make_static(Entry& e, const btTransform& pose);
+  void make_triggers(Entry& e, const btTransform& pose);
+  float reach_radius_of(const Entry& e) const;
+  // Reach: which kinematic entries take part in the coming Bullet step, and which sleep.
+  void settle_reach();
+  bool in_reach(const Entry& e) const;
+  void park(Entry& e);
+  void unpark(Entry& e);
+  void set_awake(Entry& e, bool awake);
+  // Whether the entry's pairs are looked at again in this step (else they stay as they were).
+  bool live(const Entry& e) const;
+  // The overlap tests of parked entries, which Bullet does not see.
+  void test_parked();
+  void test_statics(Entry& p);
+  void make_static_boxes();
+  template <class Fn>
+  void each_object(Entry& e, Fn&& fn);
   void release(Entry& e);
   void rebuild(Entry& e, GameObject& o);
   bool params_changed(Entry& e, const GameObject& o) const;
@@ -175,5 +221,13 @@ struct PhysicsWorld::Impl {
   int collider_at(const Entry& e, const btCollisionObject& co, int child) const;
   void warn(const GameObject& o, const char* what, const std::string& msg) const;
 };
+
+// Every Bullet object of the entry with its group: the main object (if Bullet is to see it),
+// then the triggers.
+template <class Fn>
+void PhysicsWorld::Impl::each_object(Entry& e, Fn&& fn) {
+  if (e.main && e.main_in_world) fn(*e.main, e.main_group);
+  for (auto& t : e.triggers) fn(*t.co, t.group);
+}
 
 }  // namespace eng

@@ -58,11 +58,17 @@ void RigidBody::set_angular_velocity(const Vec3& v) {
 // A hidden body is out of the world: a move asked for meanwhile is dropped, not kept for the
 // moment it comes back (a restart puts the runner where it belongs, and it must stay there).
 void RigidBody::move_position(const Vec3& pos) {
-  if (state_->world && object().active_in_hierarchy()) state_->move_pos = pos;
+  if (state_->world && object().active_in_hierarchy()) {
+    state_->move_pos = pos;
+    state_->world->note_moved(object());
+  }
 }
 
 void RigidBody::move_rotation(const Quat& rot) {
-  if (state_->world && object().active_in_hierarchy()) state_->move_rot = rot;
+  if (state_->world && object().active_in_hierarchy()) {
+    state_->move_rot = rot;
+    state_->world->note_moved(object());
+  }
 }
 
 void RigidBody::set_kinematic(bool k) {

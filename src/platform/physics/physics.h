@@ -23,7 +23,9 @@ class PhysicsWorld {
   PhysicsWorld& operator=(const PhysicsWorld&) = delete;
 
   // Pushes moved transforms and pending moves into Bullet, steps once by `dt`, pulls the
-  // dynamic bodies back into their transforms and collects the contact changes.
+  // dynamic bodies back into their transforms and collects the contact changes. Kinematic
+  // bodies out of every dynamic body's reach stay out of Bullet's step (the world tests their
+  // trigger pairs itself) and still ones sleep in it: the contacts are the same either way.
   void step(float dt);
   // Delivers the contacts collected by the last step to the components of both objects
   // (trigger enter/exit and collision enter), in a fixed order.
@@ -32,11 +34,12 @@ class PhysicsWorld {
   // Bodies and colliders report here when they are shown, hidden or changed.
   void attach(GameObject& obj);
   void detach(GameObject& obj);
-  // An object in the world (or a parent of it) moved: it is looked at in the next step. Only
-  // bodies and moved objects are looked at in a step, not every static collider.
+  // An object in the world (or a parent of it) moved, or a kinematic body asked to move: it is
+  // looked at in the next step. Only dynamic bodies and these are looked at in a step.
   void note_moved(GameObject& obj);
   Vec3 gravity() const { return {0, -9.81f, 0}; }
-  // Objects in the world (for benchmarks and tests).
+  // Bullet objects of the world, those of parked bodies (out of every dynamic body's reach,
+  // tested by the world itself) included (for benchmarks and tests).
   size_t body_count() const;
   // Joints join the world while shown; their constraints follow their two bodies.
   void add_joint(Joint& j);
@@ -86,8 +89,8 @@ class Collider : public Component {
  public:
   bool isTrigger = false;
   Vec3 center{};
-  // A collider on a body is looked at every step, so a changed field takes effect at the next
-  // one; a static collider's fields are read when it is shown, moved or scaled, or now.
+  // A collider's fields are read when it is shown, moved or scaled, or now; one on a dynamic
+  // body also at every step (a kinematic body is looked at when it moves or asks to).
   void changed();
   Collider();
   void on_enabled() override;

@@ -25,17 +25,6 @@ float usable(float v, const char* what, std::string& warn) {
 
 }  // namespace
 
-int collision_mask(int group) {
-  switch (group) {
-    case kGroupStatic: return kGroupDynamic | kGroupBodyTrigger;
-    case kGroupKinematic: return kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
-    case kGroupDynamic: return kGroupStatic | kGroupKinematic | kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
-    case kGroupStaticTrigger: return kGroupKinematic | kGroupDynamic | kGroupBodyTrigger;
-    case kGroupBodyTrigger: return kGroupStatic | kGroupKinematic | kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
-    default: return 0;
-  }
-}
-
 ShapeKind shape_kind(const Collider& c) {
   if (dynamic_cast<const BoxCollider*>(&c)) return ShapeKind::Box;
   if (dynamic_cast<const SphereCollider*>(&c)) return ShapeKind::Sphere;

@@ -30,7 +30,16 @@ enum CollisionGroup : int {
   kGroupBodyTrigger = 1 << 4,
 };
 // The groups a collision object of `group` meets (0 for none).
-int collision_mask(int group);
+constexpr int collision_mask(int group) {
+  switch (group) {
+    case kGroupStatic: return kGroupDynamic | kGroupBodyTrigger;
+    case kGroupKinematic: return kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
+    case kGroupDynamic: return kGroupStatic | kGroupKinematic | kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
+    case kGroupStaticTrigger: return kGroupKinematic | kGroupDynamic | kGroupBodyTrigger;
+    case kGroupBodyTrigger: return kGroupStatic | kGroupKinematic | kGroupDynamic | kGroupStaticTrigger | kGroupBodyTrigger;
+    default: return 0;
+  }
+}
 
 // Boxes keep their margin inside (btBoxShape), so a thin margin keeps small boxes exact
 // without making GJK work on a zero-margin shape.

@@ -95,6 +95,11 @@ class Engine {
   Trace& trace() { return trace_; }
   Log& log() { return log_; }
   Random& random() { return random_; }
+  // Whether anything looks at the poses of body parts that physics does not see (the window
+  // draws them, a positions file writes them out): without that, clips pose only what
+  // physics sees and keep time for the rest.
+  bool poses_shown() const { return services_.poses_shown; }
+  void set_poses_shown(bool shown) { services_.poses_shown = shown; }
   const Network& network() const { return network_; }
   PreferenceStore& prefs() { return store_; }
   DateTime wall_clock() const { return clock_.now(time_.unscaled_time()); }

@@ -389,9 +389,10 @@ class Builder : public LoadContext {
         error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
         continue;
       }
-      if (!check_range(v, f->range, *this, path + "/" + k)) continue;
-      if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, path + "/" + k)) continue;
-      f->read(*comp, v, *this, path + "/" + k);
+      const std::string field_path = path + "/" + k;
+      if (!check_range(v, f->range, *this, field_path)) continue;
+      if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, field_path)) continue;
+      f->read(*comp, v, *this, field_path);
     }
     if (!t->checks.empty()) checks_.push_back({comp, t, path, file_});
   }

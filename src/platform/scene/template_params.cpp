@@ -132,7 +132,17 @@ bool is_plain_name(const std::string& s) {
   return true;
 }
 
-void substitute(json& j, const json& values, const std::string& path, std::vector<ParamError>& errors) {
+// A list, an object or a text beginning with '$': anything else is kept as it is.
+bool may_hold_param(const json& j) {
+  if (j.is_structured()) return true;
+  if (!j.is_string()) return false;
+  const std::string& s = j.get_ref<const std::string&>();
+  return !s.empty() && s[0] == '$';
+}
+
+// `path` is the JSON pointer of `j`, grown and cut back in place as the walk goes down and
+// up again: no text is made for the nodes of a body that hold no parameter.
+void substitute(json& j, const json& values, std::string& path, std::vector<ParamError>& errors) {
   if (j.is_string()) {
     const std::string& s = j.get_ref<const std::string&>();
     if (s.empty() || s[0] != '$') return;
@@ -152,10 +162,23 @@ void substitute(json& j, const json& values, const std::string& path, std::vecto
     else j = v;
     return;
   }
+  const size_t at = path.size();
   if (j.is_array()) {
-    for (size_t i = 0; i < j.size(); ++i) substitute(j[i], values, path + "/" + std::to_string(i), errors);
+    for (size_t i = 0; i < j.size(); ++i) {
+      if (!may_hold_param(j[i])) continue;
+      path += '/';
+      path += std::to_string(i);
+      substitute(j[i], values, path, errors);
+      path.resize(at);
+    }
   } else if (j.is_object()) {
-    for (auto& [k, v] : j.items()) substitute(v, values, path + "/" + json_pointer_token(k), errors);
+    for (auto& [k, v] : j.items()) {
+      if (!may_hold_param(v)) continue;
+      path += '/';
+      path += json_pointer_token(k);
+      substitute(v, values, path, errors);
+      path.resize(at);
+    }
   }
 }
 
@@ -193,7 +216,8 @@ json apply_template_params(const json& tmpl_data, const json* args, std::vector<
       }
     }
   }
-  substitute(body, values, "", errors);
+  std::string path;
+  substitute(body, values, path, errors);
   return body;
 }
 

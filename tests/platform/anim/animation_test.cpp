@@ -144,3 +144,37 @@ TEST_F(AnimationTest, TwoEnginesInOneProcessKeepTheirOwnClipsAndPoses) {
 }
 
 }  // namespace
+
+// With nothing drawing or writing out the parts (a headless run), a clip poses only what
+// physics sees, exactly as it would with everything posed, and keeps its time for the rest:
+// once the parts are looked at again they take the clip's pose at that time.
+TEST(AnimationPoses, UnseenPartsWaitWhilePhysicsSeenOnesFollowTheClip) {
+  test::FixtureAssets assets;
+  assets.write("clips/swing.json", R"({"length":1,"loop":true,"layer":0,"tracks":[
+    {"path":"","rotation":[[0,0,0,0],[0.5,0,90,0],[1,0,0,0]]},
+    {"path":"Arm","position":[[0,0,0,0],[1,0,2,0]]},
+    {"path":"Hand","position":[[0,0,0,0],[1,0,3,0]]}]})");
+  assets.write("scenes/01-a.json", R"({"objects":[{"name":"Body","components":[
+    {"type":"Animation","clips":["swing"],"defaultClip":"swing"}],
+    "children":[{"name":"Arm","position":[1,0,0]},
+                {"name":"Hand","position":[2,0,0],"components":[{"type":"BoxCollider","isTrigger":true}]}]}]})");
+  auto run = [&](bool shown) {
+    auto game = std::make_unique<test::TestGame>(assets.root());
+    game->engine().set_poses_shown(shown);
+    game->load(1);
+    game->frame();
+    game->run_until(0.75 + 1e-6);
+    return game;
+  };
+  auto drawn = run(true), headless = run(false);
+  const eng::GameObject* hand = headless->find("Body/Hand");
+  EXPECT_EQ(hand->local_position().y, drawn->find("Body/Hand")->local_position().y) << "a collider's part is posed as ever";
+  EXPECT_EQ(headless->find("Body")->local_rotation().y, drawn->find("Body")->local_rotation().y);
+  EXPECT_NEAR(drawn->find("Body/Arm")->local_position().y, 1.5f, 1e-3f);
+  EXPECT_EQ(headless->find("Body/Arm")->local_position().y, 0) << "a part nobody looks at is left at rest";
+  headless->engine().set_poses_shown(true);
+  headless->frame();
+  drawn->frame();
+  EXPECT_EQ(headless->find("Body/Arm")->local_position().y, drawn->find("Body/Arm")->local_position().y)
+      << "looked at again, the part has the clip's pose at the clip's time";
+}

@@ -1,0 +1,184 @@
+// Which kinematic bodies take part in a Bullet step. Only what a dynamic body (the runner, a
+// rag doll's limbs) can reach is handed to Bullet; the rest is parked: out of Bullet's world,
+// still moved by its tweens and steps, and tested here against what it may overlap (trigger
+// pairs only: nothing out of a dynamic body's reach has a solid contact). A body comes back
+// into Bullet at the pose it has then, a margin before anything dynamic can touch it. A body
+// in Bullet that stands still sleeps there: Bullet neither refits its bounds nor tests its
+// pairs with other sleepers, and what they touched stays touched.
+#include <algorithm>
+
+#include "platform/physics/bullet_world.h"
+#include "platform/physics/overlap.h"
+
+namespace eng {
+
+namespace {
+
+// How far beyond the two bound spheres a kinematic body still counts as in reach of a dynamic
+// one: a few steps of the fastest motion in the game (a limb thrown by a hit, a sliding bar).
+constexpr float kReachMargin = 3.0f;
+// How far a parked entry goes before the static objects near it are looked up again.
+constexpr float kNearSlack = 2.0f;
+
+float bound_radius(const btCollisionShape& shape, const btVector3& offset) {
+  btVector3 center;
+  btScalar radius = 0;
+  shape.getBoundingSphere(center, radius);
+  return (offset + center).length() + radius;
+}
+
+bool groups_meet(int a, int b) { return (collision_mask(a) & b) && (collision_mask(b) & a); }
+
+}  // namespace
+
+float PhysicsWorld::Impl::reach_radius_of(const Entry& e) const {
+  float r = 0;
+  if (e.main_shape) r = std::max(r, bound_radius(*e.main_shape, btVector3(0, 0, 0)));
+  for (auto& t : e.triggers) r = std::max(r, bound_radius(*t.shape, t.offset));
+  return r;
+}
+
+bool PhysicsWorld::Impl::in_reach(const Entry& e) const {
+  for (const Entry* d : dynamic) {
+    const float reach = e.reach_radius + d->reach_radius + kReachMargin;
+    const Vec3 v = e.pos - d->pos;
+    if (v.x * v.x + v.y * v.y + v.z * v.z <= reach * reach) return true;
+  }
+  return false;
+}
+
+void PhysicsWorld::Impl::set_awake(Entry& e, bool awake) {
+  e.awake = awake;
+  each_object(e, [&](btCollisionObject& co, int) { co.forceActivationState(awake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING); });
+}
+
+void PhysicsWorld::Impl::park(Entry& e) {
+  each_object(e, [&](btCollisionObject& co, int) {
+    world->removeCollisionObject(&co);
+    ++parked_objects;
+  });
+  e.parked = true;
+  e.moved_step = step_no;  // its pairs are looked at here from now on
+}
+
+void PhysicsWorld::Impl::unpark(Entry& e) {
+  e.parked = false;
+  e.moved_step = step_no;
+  if (e.main && e.main_in_world) {
+    // Bullet takes a kinematic body's velocity from its last two poses: from a stale one it
+    // would see a leap. Still for this step; moving again from the next, as it always did.
+    auto* b = btRigidBody::upcast(e.main.get());
+    b->setInterpolationWorldTransform(b->getWorldTransform());
+    world->addRigidBody(b, e.main_group, collision_mask(e.main_group));
+    --parked_objects;
+  }
+  for (auto& t : e.triggers) {
+    world->addCollisionObject(t.co.get(), t.group, collision_mask(t.group));
+    --parked_objects;
+  }
+  set_awake(e, true);
+}
+
+void PhysicsWorld::Impl::settle_reach() {
+  const bool statics_moved = static_moved_step == step_no;
+  for (Entry* e : kinematic) {
+    const bool near = in_reach(*e);
+    if (e->parked && near) {
+      unpark(*e);
+    } else if (!e->parked && !near) {
+      bool jointed = false;
+      for (auto& r : joints) jointed = jointed || (e->main && (r.ba == e->main.get() || r.bb == e->main.get()));
+      if (!jointed) park(*e);
+    }
+    if (e->parked) {
+      if (statics_moved) e->moved_step = step_no;
+      continue;
+    }
+    // Awake in the step after its last move too, so that Bullet's velocity of it comes to
+    // rest (its last two poses the same) before it sleeps with that velocity.
+    set_awake(*e, statics_moved || e->moved_step + 1 >= step_no);
+  }
+}
+
+bool PhysicsWorld::Impl::live(const Entry& e) const {
+  switch (e.mode) {
+    case Mode::Dynamic: return true;
+    case Mode::Static: return e.moved_step == step_no;
+    case Mode::Kinematic: return e.parked ? e.moved_step == step_no : e.awake;
+  }
+  return true;
+}
+
+void PhysicsWorld::Impl::make_static_boxes() {
+  static_boxes.clear();
+  for (auto& up : entries) {
+    Entry& e = *up;
+    if (e.dead || e.mode != Mode::Static) continue;
+    each_object(e, [&](btCollisionObject& co, int group) {
+      StaticBox b{{}, {}, &co, group};
+      touch_bounds(co, b.lo, b.hi);
+      static_boxes.push_back(b);
+    });
+  }
+  statics_dirty = false;
+  ++statics_version;
+}
+
+void PhysicsWorld::Impl::test_statics(Entry& p) {
+  const btVector3 c = to_bt(p.pos);
+  if (p.near_version != statics_version || (c - to_bt(p.near_center)).length2() > kNearSlack * kNearSlack) {
+    p.near_statics.clear();
+    const btScalar r = p.reach_radius + kNearSlack;
+    for (size_t i = 0; i < static_boxes.size(); ++i) {
+      const StaticBox& b = static_boxes[i];
+      const btVector3 nearest(btClamped(c.x(), b.lo.x(), b.hi.x()), btClamped(c.y(), b.lo.y(), b.hi.y()),
+                              btClamped(c.z(), b.lo.z(), b.hi.z()));
+      if ((nearest - c).length2() <= r * r) p.near_statics.push_back(static_cast<uint32_t>(i));
+    }
+    p.near_center = p.pos;
+    p.near_version = statics_version;
+  }
+  if (p.near_statics.empty()) return;
+  each_object(p, [&](btCollisionObject& co, int group) {
+    btVector3 lo, hi;
+    touch_bounds(co, lo, hi);
+    for (uint32_t i : p.near_statics) {
+      const StaticBox& b = static_boxes[i];
+      if (groups_meet(group, b.group) && TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) test_trigger_pair(co, *b.co);
+    }
+  });
+}
+
+void PhysicsWorld::Impl::test_parked() {
+  if (parked_objects == 0) return;
+  if (statics_dirty) make_static_boxes();
+  // The kinematic entries' bound spheres along x, for the pairs among them.
+  spans.clear();
+  for (Entry* e : kinematic) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
+  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
+    return a.lo < b.lo || (a.lo == b.lo && a.e->serial < b.e->serial);
+  });
+  for (size_t i = 0; i < spans.size(); ++i) {
+    Entry& p = *spans[i].e;
+    const bool p_live = live(p);
+    // Against the static objects: only a parked entry that moved can have met one.
+    if (p.parked && p_live) test_statics(p);
+    // Against the other kinematic entries whose spans begin before this one's ends; a pair of
+    // two entries in Bullet is Bullet's.
+    for (size_t j = i + 1; j < spans.size() && spans[j].lo <= spans[i].hi; ++j) {
+      Entry& q = *spans[j].e;
+      if (!p.parked && !q.parked) continue;
+      if (!p_live && !live(q)) continue;
+      const float reach = p.reach_radius + q.reach_radius + 0.01f;
+      const Vec3 v = p.pos - q.pos;
+      if (v.x * v.x + v.y * v.y + v.z * v.z > reach * reach) continue;
+      each_object(p, [&](btCollisionObject& ca, int ga) {
+        each_object(q, [&](btCollisionObject& cb, int gb) {
+          if (groups_meet(ga, gb)) test_trigger_pair(ca, cb);
+        });
+      });
+    }
+  }
+}
+
+}  // namespace eng
