@@ -84,10 +84,14 @@ class Player {
         }
       }
     }
+    // A press that waits for the landing comes a moment after it, as a person's would: one
+    // timed to the very frame of the touchdown would leave no room to move.
+    if (!m.grounded) grounded_since_ = -1;
+    else if (grounded_since_ < 0) grounded_since_ = now;
     while (!queue_.empty() && now + 1e-9 >= queue_.front().t) {
       Queued q = queue_.front();
       if (q.kind == Input::Down) {
-        if (q.when_grounded && !m.grounded) break;  // a press in the air would do nothing
+        if (q.when_grounded && (grounded_since_ < 0 || now + 1e-9 < grounded_since_ + kAfterLanding)) break;
         queue_.pop_front();
         if (!held_) press(now, due);
       } else {
@@ -112,8 +116,9 @@ class Player {
     due.push_back({now, Input::Up});
     held_ = false;
   }
+  static constexpr double kAfterLanding = 0.25;
   const Plan& plan_;
-  double start_ = -1, touchdown_ = -1, leap_ = 0;
+  double start_ = -1, touchdown_ = -1, leap_ = 0, grounded_since_ = -1;
   int seg_ = 0;
   bool held_ = false, leapt_ = false;
   size_t next_action_ = 0;

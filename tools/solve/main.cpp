@@ -110,7 +110,8 @@ class Search {
     const int k = r.index;
     if (k >= static_cast<int>(plan.waits.size())) return {};
     const double leap = k < static_cast<int>(r.leaps.size()) ? r.leaps[k] : -1;
-    const double bar = r.progress() + 1.0;  // a fix must carry the runner a unit past the trouble
+    // A fix must carry the runner well past the trouble: three units on, or into the next segment.
+    const double bar = r.progress() + 3.0;
     std::vector<std::pair<std::vector<Plan>, std::pair<double, int>>> families;  // plans, (step, inputs)
 
     // Leap off this platform after another wait (no new input).
@@ -307,8 +308,35 @@ struct Figures {
   std::string naive;
 };
 
-int run(const Settings& s, unsigned workers, const std::string& script, bool check, bool naive, bool quiet) {
+// Moves each input to the middle of its window where the run still wins there: the script
+// found then leaves a person the most room on both sides.
+std::vector<Input> centred(PlayPool& pool, const Settings& s, std::vector<Input> in) {
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<Window> w = windows(pool, s, in);
+    for (size_t i = 0; i < in.size(); ++i) {
+      const double shift = (w[i].late - w[i].early) / 2;
+      if (std::abs(shift) < 2 * kFrame) continue;
+      std::vector<Input> moved = in;
+      moved[i].t += shift;
+      if (pool.run({fixed(s, moved, s.seed)})[0].won) in = moved;
+    }
+  }
+  return in;
+}
+
+int run(const Settings& s, unsigned workers, const std::string& script, bool check, bool naive, bool quiet,
+        bool search_too) {
   PlayPool pool(workers);
+  if (!script.empty() && search_too) {
+    // The course itself must be winnable by the search, whatever the script says.
+    Search search(pool, s);
+    Outcome found;
+    if (!search.run(found)) {
+      std::cout << "level " << s.scene << ": FAIL: no search wins it (" << pool.plays() << " plays)\n";
+      return 1;
+    }
+    std::cout << (quiet ? "" : "# ") << "level " << s.scene << ": a search wins it in " << pool.plays() << " plays\n";
+  }
   std::vector<Input> in;
   double end = 0;
   std::string heading;
@@ -326,7 +354,7 @@ int run(const Settings& s, unsigned workers, const std::string& script, bool che
       std::cout << "level " << s.scene << ": no winning play found (" << pool.plays() << " plays)\n";
       return 1;
     }
-    in = best.inputs;
+    in = centred(pool, s, best.inputs);
     heading = "# found by hoprush-solve --scene " + std::to_string(s.scene) + " --seed " + std::to_string(s.seed) +
               " in " + std::to_string(pool.plays()) + " plays\n";
   }
@@ -399,7 +427,7 @@ int main(int argc, char** argv) {
   solve::Settings s;
   std::string script, assets;
   unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-  bool check = false, naive = false, quiet = false;
+  bool check = false, naive = false, quiet = false, search_too = false;
   cli.add_option("--scene", s.scene, "the level's build index (1-12)")->required()->check(CLI::Range(1, 12));
   cli.add_option("--seed", s.seed, "seed of the searched play and of the windows (zombie speeds)");
   cli.add_option("--script", script, "measure this script instead of searching one");
@@ -408,7 +436,9 @@ int main(int argc, char** argv) {
   cli.add_option("--assets", assets, "assets folder (default: the source tree's)");
   cli.add_flag("--naive", naive, "also play the naive players (holding and leaping, hopping every k s, random taps)");
   cli.add_flag("--check", check,
-               "fail (exit 1) when no play wins, an input's window is under 150 ms, or naive play wins (from level 3)");
+               "fail (exit 1) when the play does not win, an input's window is under 150 ms, or naive play wins (from "
+               "level 3)");
+  cli.add_flag("--search", search_too, "with --script: also search the course, which must be won");
   cli.add_flag("--quiet", quiet, "print the figures only, not the script");
   cli.add_flag("--verbose", s.verbose, "tell how the search goes");
   CLI11_PARSE(cli, argc, argv);
@@ -416,7 +446,7 @@ int main(int argc, char** argv) {
   eng::init_logging("", false);
   if (!assets.empty()) solve::set_assets(assets);
   try {
-    return solve::run(s, jobs, script, check, naive, quiet);
+    return solve::run(s, jobs, script, check, naive, quiet, search_too);
   } catch (const std::exception& e) {
     std::cerr << "hoprush-solve: " << e.what() << "\n";
     return 1;
