@@ -305,6 +305,7 @@ struct Figures {
   double narrowest = 0;
   size_t narrowest_input = 0;
   double ips = 0, longest_wait = 0;
+  size_t longest_wait_platform = 0;
   std::string naive;
 };
 
@@ -377,8 +378,14 @@ int run(const Settings& s, unsigned workers, const std::string& script, bool che
   const double start = base.touchdowns.empty() ? 4.0 : base.touchdowns[0];
   f.ips = static_cast<double>(in.size()) / std::max(1.0, end - start);
   for (size_t k = 0; k < base.touchdowns.size(); ++k)
-    if (base.touchdowns[k] >= 0 && base.leaps[k] >= 0) f.longest_wait = std::max(f.longest_wait, base.leaps[k] - base.touchdowns[k]);
+    if (base.touchdowns[k] >= 0 && base.leaps[k] >= 0 && base.leaps[k] - base.touchdowns[k] > f.longest_wait) {
+      f.longest_wait = base.leaps[k] - base.touchdowns[k];
+      f.longest_wait_platform = k;
+    }
   if (naive) f.naive = naive_wins(pool, s);
+  if (s.verbose)
+    for (size_t k = 0; k < base.touchdowns.size(); ++k)
+      std::fprintf(stderr, "  platform %zu: stood on it at %.2f s, leapt at %.2f s\n", k, base.touchdowns[k], base.leaps[k]);
 
   if (!quiet) {
     // The script, each input with its window as a comment line above it.
@@ -396,10 +403,10 @@ int run(const Settings& s, unsigned workers, const std::string& script, bool che
   char line[400];
   std::snprintf(line, sizeof line,
                 "level %d: win %d %% at sigma 60 ms, %d %% at sigma 100 ms (%d trials); narrowest window %.0f ms "
-                "(input %zu, %s at %.2f s); %.2f inputs/s; longest wait on a platform %.1f s%s%s\n",
+                "(input %zu, %s at %.2f s); %.2f inputs/s; longest wait on a platform %.1f s (platform %zu)%s%s\n",
                 s.scene, f.wins60 * 100 / f.trials, f.wins100 * 100 / f.trials, f.trials, f.narrowest * 1000,
                 f.narrowest_input + 1, kind_text(in[f.narrowest_input].kind).c_str(), in[f.narrowest_input].t, f.ips,
-                f.longest_wait, naive ? (f.naive.empty() ? "; no naive play wins" : "; naive play wins: ") : "",
+                f.longest_wait, f.longest_wait_platform, naive ? (f.naive.empty() ? "; no naive play wins" : "; naive play wins: ") : "",
                 f.naive.c_str());
   std::cout << (quiet ? "" : "# ") << line;
   if (check) {
