@@ -1,0 +1,79 @@
+// A lift: a platform that sinks and rises on its own. The runner standing on it rides it
+// (still on its platform, still grounded), and a leap off it clears the gap to the next runway
+// only while it is up: at the bottom the leap falls short.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/game_manager.h"
+#include "runner/player_mover.h"
+#include "support/test_game.h"
+
+namespace {
+
+class LiftTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* t : {"runner", "lift", "runway", "target_marker"}) assets.copy_real(std::string("templates/") + t + ".json");
+    for (auto& e : std::filesystem::directory_iterator(test::real_assets() + "/clips"))
+      assets.copy_real("clips/" + e.path().filename().string());
+    // Up at y -0.5 (its top level with the runway's), down at -1.9, 1.5 s each way.
+    assets.write("scenes/01-lift.json", R"({"objects":[
+      {"template":"lift","name":"Lift","id":"lift","position":[0,-0.5,0],"params":{"low":-1.9,"time":1.5}},
+      {"template":"runway","name":"Run","position":[8.25,-0.5,0],"params":{"length":8.5}},
+      {"template":"target_marker","name":"T0","id":"t0","position":[12,1.2,0]},
+      {"name":"Z0","id":"z0"},
+      {"name":"PlayerRoot","position":[-2.75,0,0],"components":[{"type":"PlayerMover","targets":["t0"],
+        "wayPoints":["lift"],"zomiesPoint":["z0"]}],"children":[{"template":"runner","position":[2.75,0,0]}]}
+    ]})");
+    game = std::make_unique<test::TestGame>(assets.root());
+    game->load(1);
+    mover = game->component<PlayerMover>();
+    runner = game->find("PlayerRoot/Runner");
+    lift = game->find("Lift");
+    ASSERT_TRUE(mover && runner && lift);
+  }
+  test::FixtureAssets assets;
+  std::unique_ptr<test::TestGame> game;
+  PlayerMover* mover = nullptr;
+  eng::GameObject* runner = nullptr;
+  eng::GameObject* lift = nullptr;
+};
+
+TEST_F(LiftTest, TheRunnerRidesItDownAndUp) {
+  game->run_until(0.3);
+  ASSERT_TRUE(mover->grounded);
+  for (double t : {0.75, 1.5, 2.25, 3.0}) {
+    game->run_until(t);
+    EXPECT_NEAR(runner->position().y, lift->position().y + 0.5, 0.08) << "on the lift's top at " << t << " s";
+    EXPECT_TRUE(mover->isOnWayPoint) << t << " s";
+    EXPECT_TRUE(mover->grounded) << t << " s";
+  }
+  EXPECT_NEAR(game->find("Lift")->position().y, -0.5, 0.02) << "up again after 3 s";
+}
+
+TEST_F(LiftTest, ALeapClearsTheGapOnlyWhileTheLiftIsUp) {
+  struct Case {
+    double leap;
+    bool lands;
+  };
+  // Up at 0, 3 and 6 s, at the bottom at 1.5 and 4.5 s.
+  for (Case c : {Case{3.0, true}, Case{2.8, true}, Case{6.1, true}, Case{1.5, false}, Case{4.5, false}}) {
+    SCOPED_TRACE(testing::Message() << "leap at " << c.leap << " s");
+    SetUp();
+    game->run_until(0.3);
+    GameManager::gameStart = true;
+    game->run_until(c.leap);
+    mover->Button_Down();
+    ASSERT_FALSE(mover->grounded) << "the press leaps";
+    game->run_until(c.leap + 2.0);
+    if (c.lands) {
+      EXPECT_GT(runner->position().y, -0.3) << "on the runway";
+      EXPECT_GT(runner->position().x, 4.5);
+    } else {
+      EXPECT_LT(runner->position().y, -1.0) << "short of the runway, into the gap";
+    }
+  }
+}
+
+}  // namespace
