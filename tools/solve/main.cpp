@@ -132,25 +132,25 @@ class Search {
       if (!acts.empty()) after = acts.back().at + (acts.back().kind == Action::Hop ? 1.1 : acts.back().dur + 0.4);
       // Hop some time before the trouble.
       std::vector<Plan> hops;
-      for (double d = 1.5; d >= 0.05 - 1e-9; d -= 0.05) {
+      for (double d = 1.5; d >= 0.1 - 1e-9; d -= 0.1) {
         Plan p = plan;
         double at = rel - d;
         if (at < after) continue;
         p.actions[k].push_back({Action::Hop, at, 0});
         hops.push_back(p);
       }
-      if (!hops.empty()) families.push_back({hops, {0.05, 3}});
+      if (!hops.empty()) families.push_back({hops, {0.1, 3}});
       // Stop short of it and run again after a while.
-      for (double d : {0.2, 0.5, 0.9, 1.4}) {
+      for (double d : {0.3, 0.8, 1.4}) {
         double at = rel - d;
         if (at < after) continue;
         std::vector<Plan> stops;
-        for (double dur = 0.2; dur <= 4.0 + 1e-9; dur += 0.1) {
+        for (double dur = 0.2; dur <= 4.0 + 1e-9; dur += 0.2) {
           Plan p = plan;
           p.actions[k].push_back({Action::Stop, at, dur});
           stops.push_back(p);
         }
-        families.push_back({stops, {0.1, 2}});
+        families.push_back({stops, {0.2, 2}});
       }
     }
     // Every play of every family at once.
@@ -200,9 +200,12 @@ struct Window {
   double width() const { return early + late; }
 };
 
-// Moves each input alone, a frame at a time, both ways until the run fails (at most `limit`).
+// Moves each input alone, a frame at a time, both ways until the run fails, up to half a
+// second each way: a window that wide is told as "1000+ ms" (the figure that matters is the
+// narrowest, and every play of a wide window is a whole won run).
+constexpr int kWindowFrames = 30;
 std::vector<Window> windows(PlayPool& pool, const Settings& s, const std::vector<Input>& in) {
-  const int limit = 90, batch = 6;
+  const int limit = kWindowFrames, batch = 6;
   std::vector<Window> w(in.size());
   for (size_t i = 0; i < in.size(); ++i) {
     for (int dir : {-1, 1}) {
@@ -393,8 +396,9 @@ int run(const Settings& s, unsigned workers, const std::string& script, bool che
     body << heading;
     char buf[160];
     for (size_t i = 0; i < in.size(); ++i) {
-      std::snprintf(buf, sizeof buf, "# window %.0f ms: %.2f .. %.2f s\n", w[i].width() * 1000, in[i].t - w[i].early,
-                    in[i].t + w[i].late);
+      const bool capped = w[i].early >= kWindowFrames * kFrame - 1e-9 || w[i].late >= kWindowFrames * kFrame - 1e-9;
+      std::snprintf(buf, sizeof buf, "# window %.0f%s ms: %.2f .. %.2f s\n", w[i].width() * 1000, capped ? "+" : "",
+                    in[i].t - w[i].early, in[i].t + w[i].late);
       body << buf << script_line(in[i]);
     }
     body << script_text({}, end + 3, "");  // the quit line
