@@ -3,8 +3,6 @@
 // while a jump on its own still has its momentum dropped 1 s after its launch.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
 #include "support/test_game.h"
@@ -16,9 +14,7 @@ namespace {
 class LandingTimerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* t : {"runner", "waypoint", "runway", "target_marker"}) assets.copy_real(std::string("templates/") + t + ".json");
-    for (auto& e : std::filesystem::directory_iterator(test::real_assets() + "/clips"))
-      assets.copy_real("clips/" + e.path().filename().string());
+    assets.copy_course_kit({"runner", "waypoint", "runway", "target_marker"});
     assets.write("scenes/01-hop.json", R"({"objects":[
       {"template":"waypoint","name":"WP0","id":"wp0","position":[0,-0.5,0]},
       {"template":"runway","name":"Run0","position":[9,-0.5,0],"params":{"length":10}},

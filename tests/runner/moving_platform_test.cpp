@@ -3,8 +3,6 @@
 // only while it is up: at the bottom the leap falls short.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
 #include "support/test_game.h"
@@ -14,9 +12,7 @@ namespace {
 class LiftTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* t : {"runner", "lift", "runway", "target_marker"}) assets.copy_real(std::string("templates/") + t + ".json");
-    for (auto& e : std::filesystem::directory_iterator(test::real_assets() + "/clips"))
-      assets.copy_real("clips/" + e.path().filename().string());
+    assets.copy_course_kit({"runner", "lift", "runway", "target_marker"});
     // Up at y -0.5 (its top level with the runway's), down at -1.9, 1.5 s each way.
     assets.write("scenes/01-lift.json", R"({"objects":[
       {"template":"lift","name":"Lift","id":"lift","position":[0,-0.5,0],"params":{"low":-1.9,"time":1.5}},

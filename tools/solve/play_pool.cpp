@@ -17,10 +17,26 @@ namespace {
 
 // Jobs and outcomes travel as one text line each: numbers separated by blanks, times with all
 // their digits (a play must be the same in a worker as in this process).
+void put_inputs(std::ostream& o, const std::vector<Input>& in) {
+  o << ' ' << in.size();
+  for (auto& i : in) o << ' ' << i.t << ' ' << static_cast<int>(i.kind);
+}
+
+void get_inputs(std::istream& in, std::vector<Input>& out) {
+  size_t n = 0;
+  in >> n;
+  out.resize(in ? n : 0);
+  for (auto& i : out) {
+    int k;
+    in >> i.t >> k;
+    i.kind = static_cast<Input::Kind>(k);
+  }
+}
+
 std::string encode(const Job& j) {
   std::ostringstream o;
-  o << std::setprecision(17) << j.scene << ' ' << j.seed << ' ' << j.reacting << ' ' << j.until << ' ' << j.inputs.size();
-  for (auto& i : j.inputs) o << ' ' << i.t << ' ' << static_cast<int>(i.kind);
+  o << std::setprecision(17) << j.scene << ' ' << j.seed << ' ' << j.reacting << ' ' << j.until;
+  put_inputs(o, j.inputs);
   o << ' ' << j.plan.waits.size();
   for (double w : j.plan.waits) o << ' ' << w;
   o << ' ' << j.plan.actions.size();
@@ -36,13 +52,8 @@ Job decode_job(const std::string& line) {
   std::istringstream in(line);
   Job j;
   size_t n;
-  in >> j.scene >> j.seed >> j.reacting >> j.until >> n;
-  j.inputs.resize(n);
-  for (auto& i : j.inputs) {
-    int k;
-    in >> i.t >> k;
-    i.kind = static_cast<Input::Kind>(k);
-  }
+  in >> j.scene >> j.seed >> j.reacting >> j.until;
+  get_inputs(in, j.inputs);
   in >> n;
   j.plan.waits.resize(n);
   for (double& w : j.plan.waits) in >> w;
@@ -64,8 +75,8 @@ Job decode_job(const std::string& line) {
 std::string encode(const Outcome& r) {
   std::ostringstream o;
   o << std::setprecision(17) << r.won << ' ' << r.hit << ' ' << r.fell << ' ' << r.stalled << ' ' << r.end_t << ' '
-    << r.index << ' ' << r.x << ' ' << r.inputs.size();
-  for (auto& i : r.inputs) o << ' ' << i.t << ' ' << static_cast<int>(i.kind);
+    << r.index << ' ' << r.x;
+  put_inputs(o, r.inputs);
   o << ' ' << r.touchdowns.size();
   for (size_t i = 0; i < r.touchdowns.size(); ++i) o << ' ' << r.touchdowns[i] << ' ' << r.leaps[i];
   o << '\n';
@@ -76,13 +87,8 @@ Outcome decode_outcome(const std::string& line) {
   std::istringstream in(line);
   Outcome r;
   size_t n;
-  in >> r.won >> r.hit >> r.fell >> r.stalled >> r.end_t >> r.index >> r.x >> n;
-  r.inputs.resize(n);
-  for (auto& i : r.inputs) {
-    int k;
-    in >> i.t >> k;
-    i.kind = static_cast<Input::Kind>(k);
-  }
+  in >> r.won >> r.hit >> r.fell >> r.stalled >> r.end_t >> r.index >> r.x;
+  get_inputs(in, r.inputs);
   in >> n;
   r.touchdowns.resize(n);
   r.leaps.resize(n);
