@@ -25,9 +25,7 @@ using Step = std::pair<double, std::function<void(PlayerMover&)>>;
 // The scripted way through the course (tests/scenarios/level1_solution.txt), from `t0`.
 std::vector<Step> solution(double t0) {
   return {{t0 + 4.3, [](PlayerMover& m) { m.Button_Down(); }},
-          {t0 + 9.35, [](PlayerMover& m) { m.Button_Up(); }},
           {t0 + 10.1, [](PlayerMover& m) { m.Button_Down(); }},
-          {t0 + 15.3, [](PlayerMover& m) { m.Button_Up(); }},
           {t0 + 16.5, [](PlayerMover& m) { m.Button_Down(); }}};
 }
 
