@@ -329,7 +329,7 @@ std::vector<Input> centred(PlayPool& pool, const Settings& s, std::vector<Input>
 }
 
 int run(const Settings& s, unsigned workers, const std::string& script, bool check, bool naive, bool quiet,
-        bool search_too) {
+        bool search_too, const std::string& figures) {
   PlayPool pool(workers);
   if (!script.empty() && search_too) {
     // The course itself must be winnable by the search, whatever the script says.
@@ -413,6 +413,15 @@ int run(const Settings& s, unsigned workers, const std::string& script, bool che
                 f.longest_wait, f.longest_wait_platform, naive ? (f.naive.empty() ? "; no naive play wins" : "; naive play wins: ") : "",
                 f.naive.c_str());
   std::cout << (quiet ? "" : "# ") << line;
+  if (!figures.empty()) {
+    std::ofstream out(figures);
+    out << "level " << s.scene << " trials " << f.trials << " sigma60 " << f.wins60 << " sigma100 " << f.wins100
+        << " narrowest_ms " << std::lround(f.narrowest * 1000) << "\n";
+    if (!out) {
+      std::cerr << "hoprush-solve: --figures " << figures << ": cannot be written\n";
+      return 2;
+    }
+  }
   if (check) {
     bool ok = true;
     if (f.narrowest + 1e-9 < kMinWindow) {
@@ -430,6 +439,36 @@ int run(const Settings& s, unsigned workers, const std::string& script, bool che
   return 0;
 }
 
+// The campaign must rise: reads the figures files of levels 1 to 12 in `dir` (written by
+// --figures) and checks the win rates at sigma 100 ms: level 1 at least 85 %, level 12 at most
+// 50 %, and no level more than 10 points easier than the one before it.
+int rising(const std::string& dir) {
+  std::vector<int> rate(13, -1);
+  for (int n = 1; n <= 12; ++n) {
+    const std::string file = dir + "/level" + std::to_string(n) + ".txt";
+    std::ifstream in(file);
+    std::string word;
+    int level = 0, trials = 0, w60 = 0, w100 = 0;
+    if (!(in >> word >> level >> word >> trials >> word >> w60 >> word >> w100) || level != n || trials <= 0) {
+      std::cerr << "hoprush-solve: " << file << ": no figures of level " << n << " (run hoprush-solve --figures)\n";
+      return 2;
+    }
+    rate[n] = w100 * 100 / trials;
+  }
+  bool ok = true;
+  std::cout << "win % at sigma 100 ms, levels 1-12:";
+  for (int n = 1; n <= 12; ++n) std::cout << ' ' << rate[n];
+  std::cout << "\n";
+  if (rate[1] < 85) std::cout << "FAIL: level 1 is won " << rate[1] << " %, under 85 %\n", ok = false;
+  if (rate[12] > 50) std::cout << "FAIL: level 12 is won " << rate[12] << " %, over 50 %\n", ok = false;
+  for (int n = 2; n <= 12; ++n)
+    if (rate[n] > rate[n - 1] + 10)
+      std::cout << "FAIL: level " << n << " (" << rate[n] << " %) is more than 10 points easier than level " << n - 1
+                << " (" << rate[n - 1] << " %)\n",
+          ok = false;
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 }  // namespace solve
 
@@ -439,7 +478,12 @@ int main(int argc, char** argv) {
   std::string script, assets;
   unsigned jobs = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
   bool check = false, naive = false, quiet = false, search_too = false;
-  cli.add_option("--scene", s.scene, "the level's build index (1-12)")->required()->check(CLI::Range(1, 12));
+  std::string figures, rising_dir;
+  auto* scene = cli.add_option("--scene", s.scene, "the level's build index (1-12)")->check(CLI::Range(1, 12));
+  cli.add_option("--figures", figures, "also write the level's win rates and narrowest window to this file");
+  cli.add_option("--rising", rising_dir,
+                 "check that the campaign rises, from the --figures files level1.txt .. level12.txt in this folder")
+      ->excludes(scene);
   cli.add_option("--seed", s.seed, "seed of the searched play and of the windows (zombie speeds)");
   cli.add_option("--script", script, "measure this script instead of searching one");
   cli.add_option("--trials", s.trials, "plays per noise level")->check(CLI::Range(1, 1000));
@@ -453,11 +497,16 @@ int main(int argc, char** argv) {
   cli.add_flag("--quiet", quiet, "print the figures only, not the script");
   cli.add_flag("--verbose", s.verbose, "tell how the search goes");
   CLI11_PARSE(cli, argc, argv);
+  if (!rising_dir.empty()) return solve::rising(rising_dir);
+  if (!*scene) {
+    std::cerr << "hoprush-solve: --scene is required (or --rising)\n";
+    return 2;
+  }
   if (check && s.scene >= 3) naive = true;
   eng::init_logging("", false);
   if (!assets.empty()) solve::set_assets(assets);
   try {
-    return solve::run(s, jobs, script, check, naive, quiet, search_too);
+    return solve::run(s, jobs, script, check, naive, quiet, search_too, figures);
   } catch (const std::exception& e) {
     std::cerr << "hoprush-solve: " << e.what() << "\n";
     return 1;
