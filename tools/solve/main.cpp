@@ -28,6 +28,7 @@ struct Settings {
   int scene = 1;
   unsigned seed = 1;
   int trials = 40;
+  size_t budget = 8000;  // plays the search may spend before it gives up
   bool verbose = false;
 };
 
@@ -60,7 +61,7 @@ class Search {
     };
     std::vector<Level> stack;
     Plan plan = start;
-    for (int steps = 0; steps < 400; ++steps) {
+    for (int steps = 0; steps < 400 && pool_.plays() < s_.budget; ++steps) {
       Outcome r = one(plan);
       if (r.won) {
         best = r;
@@ -488,6 +489,7 @@ int main(int argc, char** argv) {
   cli.add_option("--script", script, "measure this script instead of searching one");
   cli.add_option("--trials", s.trials, "plays per noise level")->check(CLI::Range(1, 1000));
   cli.add_option("--jobs", jobs, "worker processes")->check(CLI::Range(1, 64));
+  cli.add_option("--budget", s.budget, "plays the search may spend before it gives up")->check(CLI::Range(1, 10000000));
   cli.add_option("--assets", assets, "assets folder (default: the source tree's)");
   cli.add_flag("--naive", naive, "also play the naive players (holding and leaping, hopping every k s, random taps)");
   cli.add_flag("--check", check,
