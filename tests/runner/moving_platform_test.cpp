@@ -73,3 +73,31 @@ TEST_F(LiftTest, ALeapClearsTheGapOnlyWhileTheLiftIsUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LiftScene, ABrokenLiftIsRefusedNamingWhatIsWrong) {
+  struct Case {
+    const char* components;
+    const char* path;
+    const char* says;
+  };
+  for (Case c : {Case{R"({"type":"RigidBody","isKinematic":true},{"type":"MovingPlatform","axis":"w"})", "/components/1/axis",
+                      "names no axis"},
+                 Case{R"({"type":"RigidBody","isKinematic":true},{"type":"MovingPlatform","duration":0})",
+                      "/components/1/duration", "must be above 0"},
+                 Case{R"({"type":"MovingPlatform"})", "/components/0/type", "needs a kinematic RigidBody"},
+                 Case{R"({"type":"RigidBody"},{"type":"MovingPlatform"})", "/components/1/type", "needs a kinematic RigidBody"}}) {
+    SCOPED_TRACE(c.components);
+    test::FixtureAssets assets;
+    assets.write("scenes/01-lift.json", std::string(R"({"objects":[{"name":"P","components":[)") + c.components + "]}]}");
+    test::TestGame game(assets.root());
+    auto errors = game.engine().load_scene(1);
+    ASSERT_EQ(errors.size(), 1u);
+    const std::string text = errors[0].text();
+    EXPECT_NE(text.find(std::string("/objects/0") + c.path), std::string::npos) << text;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+  }
+}
+
+}  // namespace
