@@ -1,5 +1,6 @@
 #include "runner/course_markers.h"
 
+#include "runner/moving_platform.h"
 #include "runner/player_mover.h"
 
 namespace {
@@ -37,4 +38,5 @@ void register_course_markers(eng::Registry& r) {
   r.add<WayPoint>("WayPoint");
   r.add<Target>("Target").field("targetNo", &Target::targetNo);
   r.add<Force>("Force").field("forceLeft", &Force::forceLeft);
+  register_moving_platform(r);
 }

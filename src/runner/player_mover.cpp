@@ -42,9 +42,17 @@ void PlayerMover::play(const char* clip, Animation::Mode mode) {
   animation_->play(clip, mode);
 }
 
+// A launch takes over the landing state: the `Jumped` still pending from an earlier launch
+// would zero this one's momentum in mid-flight (a leap pressed just after a flag hop touched
+// down fell into the gap). Each launch keeps its own `Jumped`, 1 s after it.
+void PlayerMover::schedule_landing() {
+  cancel_invoke(&PlayerMover::Jumped);
+  invoke(&PlayerMover::Jumped, 1);
+}
+
 void PlayerMover::Reached_To_Distination() {
   grounded = false;
-  invoke(&PlayerMover::Jumped, 1);
+  schedule_landing();
   reachedToWaypoint = true;
   ++index;
   invoke(&PlayerMover::Reset_Player_Move, 1);
@@ -64,7 +72,7 @@ void PlayerMover::Button_Down() {
     jumping = true;
     play("flip1", Animation::Mode::Layer);
     grounded = false;
-    invoke(&PlayerMover::Jumped, 1);
+    schedule_landing();
     movePlayer = true;
     Jump(6, 4.5f, 0);
   }
@@ -90,7 +98,7 @@ void PlayerMover::Jump_Btn() {
   jumping = true;
   grounded = false;
   play("flip1", Animation::Mode::Layer);
-  invoke(&PlayerMover::Jumped, 1);
+  schedule_landing();
   movePlayer = false;
   Jump(5, 4, 0);
 }

@@ -69,6 +69,7 @@ class PlayerMover : public eng::Component {
   eng::Routine Attackded(std::string name, eng::Animation* anim);
   void take_life();
   void release();
+  void schedule_landing();
   void play(const char* clip, eng::Animation::Mode mode);
   eng::Ref<eng::RigidBody> rigidbody;
   eng::Ref<eng::Animation> animation_;  // the runner's, found on first use (played every frame)

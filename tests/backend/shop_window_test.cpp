@@ -108,14 +108,14 @@ TEST_P(ShopWindow, TheRunnerWearsTheBoughtColourOnTheCourse) {
   EXPECT_LT(p.count(x0, y0, x1, y1, red_shirt), 30) << "no red shirt left";
 }
 
-// After each course's finish (17 s and 29 s into its scripted run, in game time), while the
+// After each course's finish (18 s and 21.9 s into its scripted run, in game time), while the
 // confetti still flies: the window's script runs on real seconds, and a loaded machine's slow
 // frames hold game time back, so a few pictures are taken and one must show the finish.
 TEST_P(ShopWindow, TheFinishShowsTheDancingRunnerAndTheConfetti) {
   // One course per phone shape keeps the check to half a minute.
   const bool first = std::string(GetParam()) == "540x960";
   const int level = first ? 1 : 2;
-  const double finish = first ? 17.05 : 29.2;
+  const double finish = first ? 18.05 : 21.9;
   std::ostringstream tail;
   const double after[] = {4.0, 5.0, 6.0, 7.0};
   for (int i = 0; i < 4; ++i) tail << finish + after[i] << " screenshot finish" << i << ".png\n";

@@ -24,11 +24,9 @@ using Step = std::pair<double, std::function<void(PlayerMover&)>>;
 
 // The scripted way through the course (tests/scenarios/level1_solution.txt), from `t0`.
 std::vector<Step> solution(double t0) {
-  return {{t0 + 4.2, [](PlayerMover& m) { m.Button_Down(); }},
-          {t0 + 6.1, [](PlayerMover& m) { m.Jump_Btn(); }},
-          {t0 + 7.0, [](PlayerMover& m) { m.Button_Down(); }},
-          {t0 + 9.8, [](PlayerMover& m) { m.Button_Down(); }},
-          {t0 + 15.5, [](PlayerMover& m) { m.Button_Down(); }}};
+  return {{t0 + 4.3, [](PlayerMover& m) { m.Button_Down(); }},
+          {t0 + 10.1, [](PlayerMover& m) { m.Button_Down(); }},
+          {t0 + 16.5, [](PlayerMover& m) { m.Button_Down(); }}};
 }
 
 class CourseScenario : public ::testing::Test {
@@ -91,12 +89,15 @@ class CourseScenario : public ::testing::Test {
   eng::GameObject* runner = nullptr;
 };
 
-TEST_F(CourseScenario, RunningIntoTheSlidingBarCostsALifeAndTheSegmentStartsOver) {
-  // Leap off the platform and hold on, without the hop over the bar.
-  play({solution(0)[0]}, 9, [&] { return ui->lives < 3; });
-  ASSERT_EQ(ui->lives, 2) << "the sliding bar knocks the runner down";
+TEST_F(CourseScenario, RunningIntoTheSweepingArmCostsALifeAndTheSegmentStartsOver) {
+  // Leap off the platform late and hold on: the arm has turned back over the runway's end.
+  play({{7.0, [](PlayerMover& m) { m.Button_Down(); }}}, 12, [&] { return ui->lives < 3; });
+  ASSERT_EQ(ui->lives, 2) << "the sweeping arm knocks the runner down";
   const double hit = game.now();
-  EXPECT_NEAR(runner->position().x, 13.5, 0.5) << "at the bar";
+  eng::GameObject* arm = game.find("Course/Hurdles/Sweeper0");
+  ASSERT_TRUE(arm);
+  EXPECT_LT(std::fabs(runner->position().x - arm->position().x), 3.9f) << "within the arm's reach of its post";
+  EXPECT_LT(runner->position().x, arm->position().x) << "it came from the platform";
   EXPECT_FALSE(runner->active_self());
   EXPECT_EQ(game.find("RagDolls")->children().size(), 1u);
   ASSERT_TRUE(any_shown(group(0)));

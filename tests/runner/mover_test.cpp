@@ -2,8 +2,6 @@
 // the hop to the next waypoint, and the jumps' launch and landing state.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "core/game_manager.h"
 #include "runner/course_markers.h"
 #include "runner/player_mover.h"
@@ -15,9 +13,7 @@ namespace {
 class MoverTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    assets.copy_real("templates/runner.json");
-    for (auto& e : std::filesystem::directory_iterator(test::real_assets() + "/clips"))
-      assets.copy_real("clips/" + e.path().filename().string());
+    assets.copy_course_kit({"runner"});
     assets.write("scenes/01-flat.json", R"({"objects":[
       {"name":"Floor","tag":"Floor","position":[0,-0.5,0],"components":[
         {"type":"BoxCollider","size":[200,1,200]},

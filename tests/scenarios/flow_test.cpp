@@ -197,8 +197,8 @@ TEST_F(Flow, FinishingALevelAlreadyCompletedLeavesCompletedLevesAsItIs) {
   }
 }
 
-TEST_F(Flow, TheSecondCourseIsSolvedWithThePlayFieldAndPaysAtTheFinish) {
-  GameRun r = play_file(2, "level2_solution.txt", {{"FirstTime", 1}});
+TEST_F(Flow, TheEighthCourseIsSolvedWithThePlayFieldAndPaysAtTheFinish) {
+  GameRun r = play_file(8, "level8_solution.txt", {{"FirstTime", 1}});
   ASSERT_EQ(r.status, 0) << r.err;
   auto presses = r.all("hold", {{"path", "Hub/Canvas/GameOnScreen/PlayField"}, {"value", "press"}});
   EXPECT_EQ(presses.size(), 7u) << "one press per platform and one after each wait at a hurdle";

@@ -60,7 +60,7 @@ TEST(Level1, AScriptedPlayerReachesTheFinish) {
   ASSERT_EQ(completed_writes.size(), 1u) << "the finish counts once";
   ASSERT_GT(finish, 15.5);
   EXPECT_NEAR(dance - finish, 1.0, 1e-6) << "the dance starts 1 s after the finish";
-  EXPECT_EQ(hops, 6) << "three leaps off platforms, two hops from the flags and the jump over the sliding bar";
+  EXPECT_EQ(hops, 5) << "three leaps off platforms and two hops from the flags";
   EXPECT_EQ(hits, 0) << "the scripted player gets past every hurdle and zombie";
   auto& end = ev.back();
   EXPECT_EQ(end["reason"], "quit");

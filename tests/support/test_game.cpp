@@ -38,6 +38,11 @@ void FixtureAssets::copy_real(const std::string& rel) {
   fs::copy_file(fs::path(real_assets()) / rel, to, fs::copy_options::overwrite_existing);
 }
 
+void FixtureAssets::copy_course_kit(std::initializer_list<const char*> templates) {
+  for (const char* t : templates) copy_real(std::string("templates/") + t + ".json");
+  for (auto& e : fs::directory_iterator(fs::path(real_assets()) / "clips")) copy_real("clips/" + e.path().filename().string());
+}
+
 TestGame::TestGame(const std::string& assets, uint64_t seed) {
   app::CommonOptions o;
   o.assets_dir = assets;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ class FixtureAssets {
   std::string write(const std::string& rel, const std::string& text);
   // Copies a file of the real assets (e.g. "templates/runner.json").
   void copy_real(const std::string& rel);
+  // Copies these templates of the real assets (by name: "runner", "waypoint", ...) and every
+  // animation clip, what a small course with the runner on it needs.
+  void copy_course_kit(std::initializer_list<const char*> templates);
   const std::string& root() const { return root_; }
 
  private:
