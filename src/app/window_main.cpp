@@ -12,6 +12,7 @@
 
 #include "app/run_loop.h"
 #include "backend/ad_overlay.h"
+#include "backend/dynamic_resolution.h"
 #include "platform/device/jobs.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
@@ -35,6 +36,8 @@ int run_window(const CommonOptions&, const WindowOptions&) {
 #ifdef __EMSCRIPTEN__
 // The page's game, for the few calls the page makes into it (see web_main.cpp).
 eng::Engine* page_engine = nullptr;
+std::string page_storage_problem;
+std::function<double()> page_scene_pixels;
 #endif
 
 namespace {
@@ -136,6 +139,7 @@ class WindowGame {
     if (!loop_.load_first_scene()) return fail(loop_.status());
 #ifdef __EMSCRIPTEN__
     page_engine = &engine;
+    engine.device().storage_problem = page_storage_problem;
 #endif
     scene_ready_ = since_start();
     start_ = clock::now();
@@ -171,6 +175,7 @@ class WindowGame {
     }
     if (!loop_.running()) return false;
     double now = frame_ == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start_).count();
+    if (opts_.dynamic_resolution) adapt_resolution(frame_ == 0 ? 0.0 : now - last_);
     // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
     // the course.
     double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
@@ -206,6 +211,8 @@ class WindowGame {
 
   int finish() { return loop_.finish(); }
   int status() const { return status_; }
+  // The pixels the 3D scene is drawn at now (dynamic resolution), 0 when it draws every one.
+  double scene_pixels() const { return opts_.dynamic_resolution ? dynamic_.pixels() : 0.0; }
 
  private:
   bool fail(int status) {
@@ -219,6 +226,18 @@ class WindowGame {
     loop_.engine().log().info(fmt::format("screenshot {} ({}x{})", file, w, h));
     return true;
   }
+  // Dynamic resolution: between a small phone's pixel count (or a tenth of the screen's) and
+  // the screen's own, starting where a software GL is drawn at anyway (a 540x960 phone's).
+  void adapt_resolution(double wall_dt) {
+    const double screen = static_cast<double>(window_->drawable_width()) * window_->drawable_height();
+    if (screen != dynamic_screen_) {
+      dynamic_screen_ = screen;
+      const double least = std::min(screen, std::max(360.0 * 640.0, screen * 0.1));
+      dynamic_.set_limits(least, screen, renderer_->software_gl() ? 540.0 * 960.0 : screen);
+      renderer_->set_scene_pixels(dynamic_.pixels());
+    }
+    if (dynamic_.frame(wall_dt)) renderer_->set_scene_pixels(dynamic_.pixels());
+  }
   void draw() {
     renderer_->draw(loop_.engine().scene(), window_->drawable_width(), window_->drawable_height());
     if (ui_) ui_->draw(loop_.engine(), window_->drawable_width(), window_->drawable_height());
@@ -231,6 +250,8 @@ class WindowGame {
   std::unique_ptr<backend::Window> window_;
   std::unique_ptr<backend::Renderer> renderer_;
   std::unique_ptr<backend::UiRenderer> ui_;
+  backend::DynamicResolution dynamic_;
+  double dynamic_screen_ = 0;
   bool started_ = false;
   int status_ = 0;
   uint64_t frame_ = 0;
@@ -249,6 +270,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   // The browser calls one frame per display refresh; the game lives as long as the page.
   static WindowGame* game = nullptr;
   game = new WindowGame(opts, ro);
+  page_scene_pixels = [] { return game->scene_pixels(); };
   if (!game->start(common)) return game->status();
   emscripten_set_main_loop([] {
     if (!game->tick()) {
