@@ -8,9 +8,12 @@
 (function () {
   var say = window.hoprushSay || function (heading) { console.log(heading); };
   var status = document.getElementById('status');
-  function call(name) {  // an exported function of the game, when this build has it
-    var f = Module['_' + name];
-    return typeof f === 'function' && Module.calledRun ? f.apply(null, [].slice.call(arguments, 1)) : undefined;
+  // An exported function of the game, when this build has it and the game is there (texts go
+  // through ccall, numbers as they are).
+  function call(name) {
+    var rest = [].slice.call(arguments, 1);
+    if (typeof Module['_' + name] !== 'function' || !Module.calledRun) return undefined;
+    return Module.ccall(name, null, rest.map(function (a) { return typeof a === 'string' ? 'string' : 'number'; }), rest);
   }
 
   // ?scene=1&seed=5&clock=2026-01-01T10:00:00&offline&script=/assets/...
@@ -45,9 +48,11 @@
   };
 
   // --- the network: the browser's own state ---------------------------------------------------
+  // The game asks navigator.onLine at each check; the events keep the page's own copy and say
+  // when it changes.
   Module.hoprushOnline = navigator.onLine !== false;
-  addEventListener('online', function () { Module.hoprushOnline = true; });
-  addEventListener('offline', function () { Module.hoprushOnline = false; });
+  addEventListener('online', function () { Module.hoprushOnline = true; console.log('hoprush: the network is back'); });
+  addEventListener('offline', function () { Module.hoprushOnline = false; console.log('hoprush: the network is gone'); });
 
   // --- saved progress --------------------------------------------------------------------------
   // The files under /save live in IndexedDB, in the layout the emscripten IDBFS uses (database
@@ -385,12 +390,12 @@
   var button = document.getElementById('fullscreen');
   var corners = ['bottom-right', 'bottom-left', 'top-right', 'top-left'];
   function covers(corner) {
-    // Where the button would be, a finger's margin around it, in canvas pixels.
+    // Where the button would be, a finger's margin around it, in page pixels (the game's
+    // screen pixels: its pointer and its layout count the page's, not the canvas's).
     button.setAttribute('data-corner', corner);
-    var b = button.getBoundingClientRect(), r = devicePixelRatio || 1, m = 6;
-    var names = Module.ccall('hoprush_buttons_in', 'string', ['number', 'number', 'number', 'number'],
-                             [(b.left - m) * r, (b.top - m) * r, (b.right + m) * r, (b.bottom + m) * r]);
-    return names;
+    var b = button.getBoundingClientRect(), m = 6;
+    return Module.ccall('hoprush_buttons_in', 'string', ['number', 'number', 'number', 'number'],
+                        [b.left - m, b.top - m, b.right + m, b.bottom + m]);
   }
   function placeButton() {
     if (!Module.calledRun || !Module.hoprushFirstFrame || !button) return;

@@ -46,8 +46,9 @@ EMSCRIPTEN_KEEPALIVE void hoprush_set_storage_problem(const char* text) {
   if (app::page_engine) app::page_engine->device().storage_problem = app::page_storage_problem;
 }
 
-// The names of the shown buttons whose rectangles meet the rectangle X0,Y0 - X1,Y1 (canvas
-// pixels), comma-separated; "" when none does. The page keeps its own button off them.
+// The names of the shown buttons whose rectangles meet the rectangle X0,Y0 - X1,Y1 (page
+// pixels, as hoprush_locate's), comma-separated; "" when none does. The page keeps its own
+// button off them.
 EMSCRIPTEN_KEEPALIVE const char* hoprush_buttons_in(float x0, float y0, float x1, float y1) {
   static std::string out;
   out.clear();
@@ -74,6 +75,10 @@ EMSCRIPTEN_KEEPALIVE const char* hoprush_buttons_in(float x0, float y0, float x1
 EMSCRIPTEN_KEEPALIVE double hoprush_scene_pixels() {
   return app::page_scene_pixels ? app::page_scene_pixels() : 0.0;
 }
+
+// With ?fixed: run the frames before frame N and wait there (N < 0: run on). A test paces the
+// page this way so that a touch lands on the frame a script names however loaded the machine.
+EMSCRIPTEN_KEEPALIVE void hoprush_run_until_frame(int n) { app::page_frame_limit = n; }
 
 // A key press from the page (the browser's back button is the game's Escape).
 EMSCRIPTEN_KEEPALIVE void hoprush_key(const char* key) {

@@ -38,6 +38,7 @@ int run_window(const CommonOptions&, const WindowOptions&) {
 eng::Engine* page_engine = nullptr;
 std::string page_storage_problem;
 std::function<double()> page_scene_pixels;
+int64_t page_frame_limit = -1;
 #endif
 
 namespace {
@@ -148,6 +149,10 @@ class WindowGame {
 
   // One frame: the window's events, the game's frame, drawing. False once the run is over.
   bool tick() {
+#ifdef __EMSCRIPTEN__
+    // A test that paces the page runs it up to a frame and no further (the events wait).
+    if (opts_.fixed_step && page_frame_limit >= 0 && static_cast<int64_t>(frame_) >= page_frame_limit) return true;
+#endif
     eng::Engine& engine = loop_.engine();
     for (auto& ev : window_->poll()) {
       switch (ev.kind) {

@@ -1,6 +1,7 @@
 // The game window (when this build has one).
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -35,6 +36,8 @@ extern eng::Engine* page_engine;
 extern std::string page_storage_problem;
 // The pixels the page's 3D scene is drawn at now (0: every one; unset before the game starts).
 extern std::function<double()> page_scene_pixels;
+// With a fixed step: the page runs frames 0 .. this - 1 and then waits (-1: no limit).
+extern int64_t page_frame_limit;
 #endif
 
 }  // namespace app

@@ -12,12 +12,13 @@ namespace eng {
 
 #ifdef __EMSCRIPTEN__
 namespace {
-// In a browser the page knows (navigator.onLine, kept by its online and offline events in
-// Module.hoprushOnline); under node there is no page: -1, and the machine's routes answer.
+// In a browser the page knows: navigator.onLine, asked at every call (the page also follows
+// its online and offline events in Module.hoprushOnline, the answer where the browser has no
+// navigator.onLine); under node there is no page: -1, and the machine's routes answer.
 EM_JS(int, page_online, (), {
-  if (typeof Module.hoprushOnline === 'boolean') return Module.hoprushOnline ? 1 : 0;
-  if (typeof navigator === 'object' && typeof navigator.onLine === 'boolean' && typeof window === 'object')
+  if (typeof window === 'object' && typeof navigator === 'object' && typeof navigator.onLine === 'boolean')
     return navigator.onLine ? 1 : 0;
+  if (typeof Module.hoprushOnline === 'boolean') return Module.hoprushOnline ? 1 : 0;
   return -1;
 });
 }  // namespace
