@@ -18,7 +18,7 @@ target_link_libraries(hoprush_page PRIVATE hr_backend)
 set_target_properties(hoprush_page PROPERTIES OUTPUT_NAME index SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)
 target_link_options(hoprush_page PRIVATE
-  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=0 -lidbfs.js
+  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=0
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${HOPRUSH_PAGE_FONT}@${HOPRUSH_PAGE_FONT}"

@@ -137,18 +137,47 @@ function looksLikeAGame(file) {
 
 // The figures (--measure): start to first frame and frames per second of the real-time page
 // at 720x1280 during the first course's run, the browser on the cores asked for.
+// --size WxH (page pixels, default 720x1280) --scale R (pixel ratio) --fullres (no dynamic
+// resolution) --settle S (seconds before the frame rate is taken, default 5). Then the bytes
+// a first visit transfers, compressed and not, and its first frame over a 1.6 Mbit/s line.
 async function measure(url) {
-  const browser = await Browser.launch({ width: FW, height: FH, cores: cores || '0-3' });
+  const [mw, mh] = (opt('--size') || `${FW}x${FH}`).split('x').map(Number);
+  const scale = +(opt('--scale') || 1);
+  const settle = +(opt('--settle') || 5);
+  const browser = await Browser.launch({ width: mw, height: mh, cores: cores || '0-3' });
   try {
-    const page = await browser.newPage({ width: FW, height: FH, mobile: true, touch: true });
-    await page.navigate(`${url}?scene=1&seed=5&offline`);
+    const page = await browser.newPage({ width: mw, height: mh, scale, mobile: true, touch: true });
+    await page.navigate(`${url}?scene=1&seed=5&offline${args.includes('--fullres') ? '&fullres' : ''}`);
     await page.waitFor('window.Module && Module.hoprushFirstFrame > 0', 30000);
     const first = await page.eval('Module.hoprushFirstFrame');
-    await sleep(5000);  // the count-down, then the tutorial over the running course
+    await sleep(settle * 1000);  // the count-down, then the tutorial over the running course
     const rate = await fps(page, 5000);
-    console.log(`figure: first frame ${first.toFixed(0)} ms after the page started; ${rate.toFixed(1)} frames/s at ${FW}x${FH} on cores ${cores || '0-3'}`);
+    const px = await page.eval(`Module.ccall('hoprush_scene_pixels', 'number', [], [])`);
+    console.log(`figure: first frame ${first.toFixed(0)} ms after the page started; ${rate.toFixed(1)} frames/s at ` +
+                `${mw * scale}x${mh * scale} on cores ${cores || '0-3'}; the 3D scene at ${px ? (px / 1e6).toFixed(2) + ' Mpx' : 'every pixel'}`);
   } finally {
     await browser.close();
+  }
+  for (const plain of [true, false]) {
+    for (const slow of [false, true]) {
+      const b = await Browser.launch({ width: 390, height: 844, cores: cores || '0-3' });
+      try {
+        const page = await b.newPage({ width: 390, height: 844, scale: 3, mobile: true, touch: true });
+        await page.send('Network.enable');
+        if (plain) await page.send('Network.setExtraHTTPHeaders', { headers: { 'Accept-Encoding': 'identity' } });
+        if (slow) await page.send('Network.emulateNetworkConditions', { offline: false, latency: 100, downloadThroughput: 200000, uploadThroughput: 100000 });
+        let bytes = 0;
+        b.listeners.push((m) => { if (m.sessionId === page.sessionId && m.method === 'Network.loadingFinished') bytes += m.params.encodedDataLength; });
+        await page.navigate(`${url}?scene=1&seed=5`);
+        await page.waitFor('window.Module && Module.hoprushFirstFrame > 0', 300000);
+        const first = await page.eval('Module.hoprushFirstFrame');
+        await sleep(500);
+        console.log(`figure: phone first visit, ${plain ? 'uncompressed' : 'compressed'}${slow ? ' over 1.6 Mbit/s' : ''}: ` +
+                    `${(bytes / 1048576).toFixed(2)} MB transferred to the first frame, which came ${(first / 1000).toFixed(1)} s after the page started`);
+      } finally {
+        await b.close();
+      }
+    }
   }
 }
 
