@@ -47,8 +47,9 @@ EMSCRIPTEN_KEEPALIVE void hoprush_set_storage_problem(const char* text) {
 }
 
 // The names of the shown buttons whose rectangles meet the rectangle X0,Y0 - X1,Y1 (page
-// pixels, as hoprush_locate's), comma-separated; "" when none does. The page keeps its own
-// button off them.
+// pixels, as hoprush_locate's), comma-separated; "" when none does; also "Ad", "Banner" and
+// "SavingNotice" for a test ad, a banner and the "Not saving" strip there. The page keeps its
+// own button off them.
 EMSCRIPTEN_KEEPALIVE const char* hoprush_buttons_in(float x0, float y0, float x1, float y1) {
   static std::string out;
   out.clear();
@@ -68,10 +69,17 @@ EMSCRIPTEN_KEEPALIVE const char* hoprush_buttons_in(float x0, float y0, float x1
   if (ads.covers_screen && (meets(ads.close) || meets(ads.card))) out += out.empty() ? "Ad" : ",Ad";
   for (const auto& b : ads.banners)
     if (meets(b)) out += out.empty() ? "Banner" : ",Banner";
+  // Not a control, but the player must be able to read it.
+  for (const auto& p : backend::saving_notice(*app::page_engine))
+    if (meets(p)) {
+      out += out.empty() ? "SavingNotice" : ",SavingNotice";
+      break;
+    }
   return out.c_str();
 }
 
-// The pixels the 3D scene is drawn at now (dynamic resolution); 0 when every one is drawn.
+// The pixels the 3D scene is drawn at now (dynamic resolution); 0 when the renderer counts them
+// by its own rule (a software GL: a 540x960 phone's).
 EMSCRIPTEN_KEEPALIVE double hoprush_scene_pixels() {
   return app::page_scene_pixels ? app::page_scene_pixels() : 0.0;
 }

@@ -154,7 +154,7 @@ async function measure(url) {
     const rate = await fps(page, 5000);
     const px = await page.eval(`Module.ccall('hoprush_scene_pixels', 'number', [], [])`);
     console.log(`figure: first frame ${first.toFixed(0)} ms after the page started; ${rate.toFixed(1)} frames/s at ` +
-                `${mw * scale}x${mh * scale} on cores ${cores || '0-3'}; the 3D scene at ${px ? (px / 1e6).toFixed(2) + ' Mpx' : 'every pixel'}`);
+                `${mw * scale}x${mh * scale} on cores ${cores || '0-3'}; the 3D scene at ${px ? (px / 1e6).toFixed(2) + ' Mpx' : "the renderer's own count (a 540x960 phone's on a software GL)"}`);
   } finally {
     await browser.close();
   }
@@ -294,6 +294,7 @@ async function phone(url, out) {
     await sleep(300);
     await page.screenshot(path.join(out, 'phone-storage-full.png'));
     const problem = await page.eval('Module.hoprushSaveProblem');
+    await buttonClear(page, 'the "Not saving" strip');
     if (disk) check(/^Not saving: the browser's storage is full/.test(problem), `a full storage shows the "Not saving" strip ("${problem.split('\n')[0]}")`);
 
     // The first game over shows the level-failed ad, then offers a life for a video: tapped,
