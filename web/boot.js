@@ -1,6 +1,6 @@
 // The page's start, before the game's own script: a browser without WebGL 2 is told so at
-// once; an update of the game that the service worker installed meanwhile is switched to
-// before anything of the game loads (one build's files, never two); then the game's data and
+// once; an update of the game that the service worker installed meanwhile is asked for before
+// anything of the game loads (one build's files, never two); then the game's data and
 // WebAssembly are fetched with a progress bar over the download, and index.js is started on
 // them. The build's file list (names, sizes, hashes) is written into this file by the build.
 (function () {
@@ -59,10 +59,11 @@
     if (!worker || !navigator.serviceWorker.controller) return Promise.resolve(false);
     return navigator.serviceWorker.getRegistration().then(function (reg) {
       if (!reg || !reg.waiting) return false;
+      console.log('hoprush: a new build is installed; switching to it before the game loads');
       return new Promise(function (done) {
         navigator.serviceWorker.addEventListener('controllerchange', function () { done(true); });
         reg.waiting.postMessage('activate');
-        setTimeout(function () { done(false); }, 3000);  // it did not take over: play what is here
+        setTimeout(function () { done(false); }, 2000);  // it did not take over: play what is here
       });
     }).catch(function () { return false; });
   }
@@ -137,6 +138,8 @@
     }).catch(function (e) { failed('index.data', e); });
   }
 
+  // Where the browser does not let the waiting build take over now, this start plays the build
+  // it has, whole, and the new one follows once the tab has closed.
   takeUpdate().then(function (switched) {
     if (switched) location.reload();  // the new build, from the start
     else start();

@@ -2,8 +2,8 @@
 // holds every file of that build, checked against the hashes the build wrote here: a file of
 // another build (a server half-way through an update) fails the install, which the browser
 // tries again later, so a cache never mixes two builds. The page is served from the cache of
-// the active build; a newer build installs beside it and waits, and the page switches to it at
-// its next start, before it loads anything of the game (boot.js).
+// the active build; a newer build installs beside it and waits until no page runs the old one
+// (the page also asks for it at its start, before it loads anything of the game: boot.js).
 'use strict';
 const BUILD = /*@BUILD@*/{ version: 'dev', files: {} };
 const CACHE = 'hoprush-' + BUILD.version;

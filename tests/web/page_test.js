@@ -356,6 +356,72 @@ async function phone(url, out) {
   }
 }
 
+// --- an update of the installed page: never two builds' files -----------------------------------
+// A copy of the page is served; after its first visit a second build is put there in two steps:
+// first the new service worker with an old file still on the server (a half-done upload: its
+// install must fail, the page plays on the first build), then the rest. The new build waits
+// while the page runs, and the next start switches to it, whole.
+function serveDir(dir) {
+  return new Promise((resolve, reject) => {
+    const srv = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    srv.on('error', reject);
+    srv.stdout.on('data', (d) => {
+      const m = /127\.0\.0\.1:(\d+)\//.exec(d.toString());
+      if (m) resolve({ srv, url: `http://127.0.0.1:${m[1]}/` });
+    });
+  });
+}
+
+async function update(out) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hoprush-update-'));
+  for (const f of fs.readdirSync(webDir))
+    if (!/\.(br|gz)$/.test(f)) fs.copyFileSync(path.join(webDir, f), path.join(dir, f));
+  const { srv, url } = await serveDir(dir);
+  const browser = await Browser.launch({ width: W, height: H, cores });
+  try {
+    let page = await browser.newPage({ width: W, height: H, mobile: true, touch: true });
+    const build = () => page.eval(`document.documentElement.getAttribute('data-build') || '1'`);
+    const started = async () => {
+      await page.navigate(`${url}?scene=0&seed=5&offline`);
+      await page.waitFor('window.Module && Module.hoprushFirstFrame > 0', 60000);
+    };
+    await started();
+    await page.waitFor(`navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active && r.active.state === 'activated'))`, 60000);
+    const oldVersion = await page.eval('caches.keys().then((k) => k.join(","))');
+
+    // Build 2: another index.html, and the service worker listing it.
+    const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8').replace('<html lang="en">', '<html lang="en" data-build="2">');
+    const sw = fs.readFileSync(path.join(dir, 'sw.js'), 'utf8');
+    const m = /const BUILD = (\{.*\});\n/.exec(sw);
+    const list = JSON.parse(m[1]);
+    list.files['index.html'] = { bytes: Buffer.byteLength(html), sha256: require('crypto').createHash('sha256').update(html).digest('hex') };
+    list.version = 'update-test-2';
+    fs.writeFileSync(path.join(dir, 'sw.js'), sw.replace(m[1], JSON.stringify(list)));
+    // Half uploaded: the new worker is there, its index.html not yet.
+    await started();
+    const halfway = await page.eval(`navigator.serviceWorker.getRegistration().then((r) => r.update().then(() => 'installed', (e) => 'refused: ' + e.message))
+      .then((how) => new Promise((done) => setTimeout(() => navigator.serviceWorker.getRegistration().then((r) => done([how, !!r.waiting, !!r.installing])), 1500)))`);
+    check(!halfway[1] && (await build()) === '1', `a half-uploaded update is not installed (${halfway[0]}); the page plays the first build`);
+    // The rest arrives: the update installs and waits while the page runs.
+    fs.writeFileSync(path.join(dir, 'index.html'), html);
+    await page.eval('navigator.serviceWorker.getRegistration().then((r) => r.update()).catch(() => 0)');
+    const waiting = await page.waitFor('navigator.serviceWorker.getRegistration().then((r) => !!r.waiting)', 30000).catch(() => false);
+    check(waiting && (await build()) === '1', 'the whole update installs and waits while the first build runs');
+    // The next start takes it, before anything of the game loads (the tab closed and opened
+    // again, as a phone's app is).
+    await browser.send('Target.closeTarget', { targetId: page.targetId });
+    page = await browser.newPage({ width: W, height: H, mobile: true, touch: true });
+    await started();
+    const now = await build();
+    const caches = await page.eval('caches.keys().then((k) => k.join(","))');
+    check(now === '2' && caches === 'hoprush-update-test-2', `the next start runs the new build only (build ${now}; caches ${caches}, were ${oldVersion})`);
+  } finally {
+    await browser.close();
+    srv.kill();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
 async function main() {
   for (const f of ['index.html', 'index.js', 'index.wasm', 'index.data'])
     if (!fs.existsSync(path.join(webDir, f))) throw new Error(`${webDir}/${f} is missing: build with scripts/build-web.sh`);
@@ -366,7 +432,7 @@ async function main() {
     try { await measure(url); } finally { srv.kill(); }
     return;
   }
-  const browser = args.includes('--phone-only') ? null : await Browser.launch({ width: W, height: H, cores });
+  const browser = args.includes('--phone-only') || args.includes('--update-only') ? null : await Browser.launch({ width: W, height: H, cores });
   if (browser) try {
     const page = await browser.newPage({ width: W, height: H, mobile: true, touch: true });
     const address = `${url}?scene=1&seed=5&offline&fixed`;
@@ -430,6 +496,8 @@ async function main() {
     } finally {
       await plain.close();
     }
+    await update(out);
+    if (args.includes('--update-only')) return;
     phone.stopServer = () => srv.kill();
     await phone(url, out);
   } finally {
