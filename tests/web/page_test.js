@@ -211,12 +211,12 @@ const buttonRect = (page) => page.eval(`(() => { const r = document.getElementBy
 
 // The button's place is looked at four times a second: a screen that has just come up is
 // checked once the page has had the time to move it.
-async function buttonClear(page, where) {
+async function buttonClear(page, where, inset = INSET) {
   await sleep(600);
   const under = await underButton(page);
   const r = await buttonRect(page);
   const size = await page.eval('[innerWidth, innerHeight]');
-  const inside = under === 'hidden' || (r[1] >= INSET.top && r[3] <= size[1] - INSET.bottom);
+  const inside = under === 'hidden' || (r[1] >= inset.top && r[3] <= size[1] - inset.bottom);
   check(under === '' || under === 'hidden', `${where}: no control under the page's full-screen button (${under || 'none'})`);
   check(inside, `${where}: the page's button keeps clear of the notch and the home bar (${r.map((v) => v.toFixed(0)).join(',')})`);
 }
@@ -422,6 +422,28 @@ async function update(out) {
   }
 }
 
+// IndexedDB refused (the browser's site settings, a private window that keeps nothing): the
+// game plays and its strip says that nothing is saved. The refusal is the one such a browser
+// gives (indexedDB.open throws a SecurityError), made in the page before it starts.
+async function refused(url, out) {
+  const browser = await Browser.launch({ width: W, height: H, cores });
+  try {
+    const page = await browser.newPage({ width: W, height: H, scale: 2, mobile: true, touch: true });
+    await page.beforeLoad(`IDBFactory.prototype.open = function () {
+      throw new DOMException('The user denied permission to access the database.', 'SecurityError'); };`);
+    await page.navigate(`${url}?scene=1&seed=5&offline&noworker`);
+    await page.waitFor('window.Module && Module.hoprushFirstFrame > 0', 60000);
+    const t = await gameTime(page);
+    await page.waitFor(`Module.ccall('hoprush_time', 'number', [], []) > ${t + 1}`, 30000);
+    const problem = await page.eval('Module.hoprushSaveProblem');
+    check(/^Not saving: this browser keeps no saved games/.test(problem), `IndexedDB refused: the game plays and shows the strip ("${problem.split('\n')[0]}")`);
+    await page.screenshot(path.join(out, 'refused.png'));
+    await buttonClear(page, 'IndexedDB refused, 360x640 at 2', { top: 0, bottom: 0 });
+  } finally {
+    await browser.close();
+  }
+}
+
 async function main() {
   for (const f of ['index.html', 'index.js', 'index.wasm', 'index.data'])
     if (!fs.existsSync(path.join(webDir, f))) throw new Error(`${webDir}/${f} is missing: build with scripts/build-web.sh`);
@@ -497,6 +519,7 @@ async function main() {
       await plain.close();
     }
     await update(out);
+    await refused(url, out);
     if (args.includes('--update-only')) return;
     phone.stopServer = () => srv.kill();
     await phone(url, out);
