@@ -49,9 +49,10 @@ function solution() {
   return out;
 }
 
-function serve() {
+// The project's server on DIR (the page's folder by default), on a free port.
+function serve(dir = webDir) {
   return new Promise((resolve, reject) => {
-    const srv = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), webDir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+    const srv = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
     srv.on('error', reject);
     srv.stdout.on('data', (d) => {
       const m = /127\.0\.0\.1:(\d+)\//.exec(d.toString());
@@ -360,23 +361,12 @@ async function phone(url, out) {
 // A copy of the page is served; after its first visit a second build is put there in two steps:
 // first the new service worker with an old file still on the server (a half-done upload: its
 // install must fail, the page plays on the first build), then the rest. The new build waits
-// while the page runs, and the next start switches to it, whole.
-function serveDir(dir) {
-  return new Promise((resolve, reject) => {
-    const srv = spawn('python3', [path.join(root, 'scripts', 'serve-web.py'), dir, '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-    srv.on('error', reject);
-    srv.stdout.on('data', (d) => {
-      const m = /127\.0\.0\.1:(\d+)\//.exec(d.toString());
-      if (m) resolve({ srv, url: `http://127.0.0.1:${m[1]}/` });
-    });
-  });
-}
-
+// while the page runs, and the next start (the tab closed and opened again) is it, whole.
 async function update(out) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'hoprush-update-'));
   for (const f of fs.readdirSync(webDir))
     if (!/\.(br|gz)$/.test(f)) fs.copyFileSync(path.join(webDir, f), path.join(dir, f));
-  const { srv, url } = await serveDir(dir);
+  const { srv, url } = await serve(dir);
   const browser = await Browser.launch({ width: W, height: H, cores });
   try {
     let page = await browser.newPage({ width: W, height: H, mobile: true, touch: true });
