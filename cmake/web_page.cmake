@@ -12,12 +12,13 @@ set(HOPRUSH_PAGE_FONT /usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf)
 file(GLOB_RECURSE PAGE_ASSETS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
 add_executable(hoprush_page src/app/web_main.cpp src/app/window_main.cpp)
 target_link_libraries(hoprush_page PRIVATE hr_backend)
-# index.js loads index.wasm and index.data; web/index.html (copied beside them) is the page.
+# index.js loads index.wasm and index.data; web/package.py puts the page's own files beside
+# them (the page, its start script, the service worker, the manifest, the icons) and their
+# compressed copies.
 set_target_properties(hoprush_page PROPERTIES OUTPUT_NAME index SUFFIX .js
                       RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web)
-configure_file(${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/web/index.html COPYONLY)
 target_link_options(hoprush_page PRIVATE
-  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=0 -lidbfs.js
+  -sENVIRONMENT=web -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sEXIT_RUNTIME=0
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/web/pre.js"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@/assets"
   "SHELL:--preload-file ${HOPRUSH_PAGE_FONT}@${HOPRUSH_PAGE_FONT}"
@@ -26,3 +27,11 @@ target_link_options(hoprush_page PRIVATE
   "SHELL:-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/sdl_js_funcs.json")
 set_property(TARGET hoprush_page APPEND PROPERTY LINK_DEPENDS
              ${CMAKE_SOURCE_DIR}/web/pre.js ${PAGE_ASSETS})
+
+set(PAGE_FILES ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_SOURCE_DIR}/web/boot.js ${CMAKE_SOURCE_DIR}/web/sw.js
+    ${CMAKE_SOURCE_DIR}/web/manifest.webmanifest ${CMAKE_SOURCE_DIR}/web/package.py ${CMAKE_SOURCE_DIR}/dist/hoprush.svg)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/web/sw.js
+  COMMAND python3 ${CMAKE_SOURCE_DIR}/web/package.py ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/web
+  DEPENDS hoprush_page ${PAGE_FILES}
+  COMMENT "The page's files, the offline copy's list and the compressed copies" VERBATIM)
+add_custom_target(hoprush_page_files ALL DEPENDS ${CMAKE_BINARY_DIR}/web/sw.js)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Hop Rush for the browser with Debian's emscripten (no downloads but Debian's):
 #   BUILD_DIR/hoprush.js (+ .wasm)      the headless program, for node
-#   BUILD_DIR/web/index.html            the page, with its .js, .wasm and .data
+#   BUILD_DIR/web/index.html            the page, with its .js, .wasm and .data, its service worker,
+#                                       manifest and icons, and gzip/brotli copies of each file
 #   BUILD_DIR/hr_tests.js               the tests that run under node
 # The libraries the game needs (Bullet, SQLite, SDL2, FreeType, SDL2_ttf, SDL2_mixer) are
 # built from Debian's source packages once, into BUILD_DIR/deps (kept between builds).
@@ -23,7 +24,7 @@ APT_OPTS=(-o DPkg::Lock::Timeout=900)
 # --- tools: emscripten and what it runs on, the headers-only libraries, dpkg-source --------
 PKGS=(emscripten binaryen clang lld nodejs node-acorn dpkg-dev cmake ninja-build pkg-config
       nlohmann-json3-dev libspdlog-dev libfmt-dev libcli11-dev libstb-dev googletest fonts-dejavu-core
-      python3 chromium)
+      python3 chromium librsvg2-bin brotli)
 missing=()
 for p in "${PKGS[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

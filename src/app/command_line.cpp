@@ -109,6 +109,8 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string&, CommandLine& o) { o.window.fullscreen = true; }},
     {"--fixed-step", "", "Every frame advances exactly 1/60 s (the page's scripted tests)", kPage,
      [](const std::string&, CommandLine& o) { o.window.fixed_step = true; }},
+    {"--full-resolution", "", "Draw the 3D scene at the canvas's full pixel count (no dynamic resolution)", kPage,
+     [](const std::string&, CommandLine& o) { o.window.dynamic_resolution = false; }},
     {"--headless", "", "Run without a window (required)", kRun,
      [](const std::string&, CommandLine& o) { o.headless_flag = true; }},
     {"--until", "SECONDS", "End the run at this unscaled time, 0 or more (default: the script's end, or 600 s)", kRun,
@@ -155,6 +157,8 @@ void check_command_line(const CommandLine& cl) {
 CommandLine read_page_arguments(const std::vector<std::string>& args, std::vector<std::string>& ignored) {
   CommandLine cl;
   cl.command = Command::Play;
+  // The page chooses the 3D scene's pixel count from its frame rate unless told otherwise.
+  cl.window.dynamic_resolution = true;
   for (size_t i = 0; i < args.size(); ++i) {
     const OptionSpec* o = find_option(args[i], kPage);
     if (!o) {

@@ -3,6 +3,7 @@
 // Arguments come from the page's address (?scene=1&seed=5&clock=...&offline&fixed), see pre.js.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -10,7 +11,12 @@
 #include "app/command_line.h"
 #include "app/window_main.h"
 #include "platform/scene/active_ui.h"
+#include "backend/ad_overlay.h"
+#include "platform/scene/engine.h"
+#include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/ui_pointer.h"
+#include "platform/ui/ui_world.h"
 
 // What the page (and its browser test) may ask the running game.
 extern "C" {
@@ -35,6 +41,65 @@ EMSCRIPTEN_KEEPALIVE int hoprush_pref(const char* key, int fallback) {
   return app::page_engine->prefs().get_int(key, fallback);
 }
 
+// What keeps the browser from keeping the saved progress, for the "Not saving" strip: a heading,
+// a line break and what it means; "" once it saves again. Kept until the game runs.
+EMSCRIPTEN_KEEPALIVE void hoprush_set_storage_problem(const char* text) {
+  app::page_storage_problem = text ? text : "";
+  if (app::page_engine) app::page_engine->device().storage_problem = app::page_storage_problem;
+}
+
+// The names of the shown buttons whose rectangles meet the rectangle X0,Y0 - X1,Y1 (page
+// pixels, as hoprush_locate's), comma-separated; "" when none does; also "Ad", "Banner" and
+// "SavingNotice" for a test ad, a banner and the "Not saving" strip there. The page keeps its
+// own button off them.
+EMSCRIPTEN_KEEPALIVE const char* hoprush_buttons_in(float x0, float y0, float x1, float y1) {
+  static std::string out;
+  out.clear();
+  eng::Scene* scene = app::page_engine ? app::page_engine->scene() : nullptr;
+  if (!scene) return out.c_str();
+  for (eng::Canvas* c : scene->ui().shown_canvases())
+    for (const eng::UiNode& n : c->layout()) {
+      if (!n.button || !n.ref) continue;
+      const eng::UiRect b = n.bounds();
+      if (b.x1 <= x0 || b.x0 >= x1 || b.y1 <= y0 || b.y0 >= y1) continue;
+      if (!out.empty()) out += ",";
+      out += n.object->name();
+    }
+  // A shown test ad and the banners take the pointer before the game's buttons.
+  auto meets = [&](const backend::OverlayPiece& p) { return p.x1 > x0 && p.x0 < x1 && p.y1 > y0 && p.y0 < y1; };
+  backend::AdOverlay ads = backend::ad_overlay(*app::page_engine);
+  if (ads.covers_screen && (meets(ads.close) || meets(ads.card))) out += out.empty() ? "Ad" : ",Ad";
+  for (const auto& b : ads.banners)
+    if (meets(b)) out += out.empty() ? "Banner" : ",Banner";
+  // Not a control, but the player must be able to read it.
+  for (const auto& p : backend::saving_notice(*app::page_engine))
+    if (meets(p)) {
+      out += out.empty() ? "SavingNotice" : ",SavingNotice";
+      break;
+    }
+  return out.c_str();
+}
+
+// The pixels the 3D scene is drawn at now (dynamic resolution); 0 when the renderer counts them
+// by its own rule (a software GL: a 540x960 phone's).
+EMSCRIPTEN_KEEPALIVE double hoprush_scene_pixels() {
+  return app::page_scene_pixels ? app::page_scene_pixels() : 0.0;
+}
+
+// With ?fixed: run the frames before frame N and wait there (N < 0: run on). A test paces the
+// page this way so that a touch lands on the frame a script names however loaded the machine.
+EMSCRIPTEN_KEEPALIVE void hoprush_run_until_frame(int n) { app::page_frame_limit = n; }
+
+// A key press from the page (the browser's back button is the game's Escape).
+EMSCRIPTEN_KEEPALIVE void hoprush_key(const char* key) {
+  if (app::page_engine && key) app::page_engine->input().push_key(key);
+}
+
+// The page lost or regained the player (pagehide, pageshow): as the window's focus.
+EMSCRIPTEN_KEEPALIVE void hoprush_focus(int has_focus) {
+  if (app::page_engine) app::page_engine->input().push_focus(has_focus != 0);
+}
+
 }  // extern "C"
 
 int main(int argc, char** argv) {
@@ -49,12 +114,16 @@ int main(int argc, char** argv) {
     app::check_command_line(cl);
   } catch (const app::BadInput& e) {
     std::cerr << "hoprush: the page's address: " << e.what() << "\n";
+    EM_ASM({ if (Module.hoprushFailed) Module.hoprushFailed(2); });
     return 2;
   }
+  int status = 1;
   try {
-    return app::run_window(cl.common, cl.window);
+    status = app::run_window(cl.common, cl.window);
   } catch (const std::exception& e) {
     std::cerr << "hoprush: internal failure: " << e.what() << "\n";
-    return 1;
   }
+  // The game did not start (no WebGL, a bad address): the page shows why, not "Loading".
+  if (status != 0) EM_ASM({ if (Module.hoprushFailed) Module.hoprushFailed($0); }, status);
+  return status;
 }

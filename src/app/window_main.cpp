@@ -13,6 +13,7 @@
 #include "app/game_session.h"
 #include "app/run_loop.h"
 #include "backend/ad_overlay.h"
+#include "backend/dynamic_resolution.h"
 #include "platform/device/jobs.h"
 #include "backend/renderer.h"
 #include "backend/screenshot.h"
@@ -36,6 +37,9 @@ int run_window(const CommonOptions&, const WindowOptions&) {
 #ifdef __EMSCRIPTEN__
 // The page's game, for the few calls the page makes into it (see web_main.cpp).
 eng::Engine* page_engine = nullptr;
+std::string page_storage_problem;
+std::function<double()> page_scene_pixels;
+int64_t page_frame_limit = -1;
 #endif
 
 namespace {
@@ -143,6 +147,7 @@ class WindowGame {
     if (!loop_.load_first_scene()) return fail(loop_.status());
 #ifdef __EMSCRIPTEN__
     page_engine = &engine;
+    engine.device().storage_problem = page_storage_problem;
 #endif
     scene_ready_ = since_start();
     start_ = clock::now();
@@ -151,6 +156,10 @@ class WindowGame {
 
   // One frame: the window's events, the game's frame, drawing. False once the run is over.
   bool tick() {
+#ifdef __EMSCRIPTEN__
+    // A test that paces the page runs it up to a frame and no further (the events wait).
+    if (opts_.fixed_step && page_frame_limit >= 0 && static_cast<int64_t>(frame_) >= page_frame_limit) return true;
+#endif
     eng::Engine& engine = loop_.engine();
     for (auto& ev : window_->poll()) {
       switch (ev.kind) {
@@ -178,6 +187,7 @@ class WindowGame {
     }
     if (!loop_.running()) return false;
     double now = frame_ == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start_).count();
+    if (opts_.dynamic_resolution) adapt_resolution(frame_ == 0 ? 0.0 : now - last_);
     // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
     // the course.
     double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
@@ -213,6 +223,8 @@ class WindowGame {
 
   int finish() { return loop_.finish(); }
   int status() const { return status_; }
+  // The pixels the 3D scene is drawn at now (dynamic resolution), 0 when it draws every one.
+  double scene_pixels() const { return opts_.dynamic_resolution ? dynamic_.pixels() : 0.0; }
 
  private:
   bool fail(int status) {
@@ -265,6 +277,18 @@ class WindowGame {
     renderer_.reset();
   }
 
+  // Dynamic resolution: between a small phone's pixel count (or a tenth of the screen's) and
+  // the screen's own, starting where a software GL is drawn at anyway (a 540x960 phone's).
+  void adapt_resolution(double wall_dt) {
+    const double screen = static_cast<double>(window_->drawable_width()) * window_->drawable_height();
+    if (screen != dynamic_screen_) {
+      dynamic_screen_ = screen;
+      const double least = std::min(screen, std::max(360.0 * 640.0, screen * 0.1));
+      dynamic_.set_limits(least, screen, renderer_->software_gl() ? 540.0 * 960.0 : screen);
+      renderer_->set_scene_pixels(dynamic_.pixels());
+    }
+    if (dynamic_.frame(wall_dt)) renderer_->set_scene_pixels(dynamic_.pixels());
+  }
   void draw() {
     renderer_->draw(loop_.engine().scene(), window_->drawable_width(), window_->drawable_height());
     if (ui_) ui_->draw(loop_.engine(), window_->drawable_width(), window_->drawable_height());
@@ -277,6 +301,8 @@ class WindowGame {
   std::unique_ptr<backend::Window> window_;
   std::unique_ptr<backend::Renderer> renderer_;
   std::unique_ptr<backend::UiRenderer> ui_;
+  backend::DynamicResolution dynamic_;
+  double dynamic_screen_ = 0;
   bool started_ = false;
   int status_ = 0;
   uint64_t frame_ = 0;
@@ -295,6 +321,7 @@ int run_window(const CommonOptions& common, const WindowOptions& opts) {
   // The browser calls one frame per display refresh; the game lives as long as the page.
   static WindowGame* game = nullptr;
   game = new WindowGame(opts, ro);
+  page_scene_pixels = [] { return game->scene_pixels(); };
   if (!game->start(common)) return game->status();
   emscripten_set_main_loop([] {
     if (!game->tick()) {

@@ -1,6 +1,8 @@
 // The game window (when this build has one).
 #pragma once
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/options.h"
@@ -16,6 +18,8 @@ struct WindowOptions {
   // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless
   // runs do (the page's scripted tests: touches then land on the frames a script names).
   bool fixed_step = false;
+  // The page: the 3D scene's pixel count follows the measured frame rate (the UI stays sharp).
+  bool dynamic_resolution = false;
   // When main() began, for the start-up figure (the module is loaded later).
   std::chrono::steady_clock::time_point process_start = std::chrono::steady_clock::now();
 };
@@ -28,6 +32,12 @@ int run_window(const CommonOptions& common, const WindowOptions& opts);
 #ifdef __EMSCRIPTEN__
 // The game running on the page (null before it starts).
 extern eng::Engine* page_engine;
+// What keeps the browser's storage from saving (set by the page, also before the game starts).
+extern std::string page_storage_problem;
+// The pixels the page's 3D scene is drawn at now (0: every one; unset before the game starts).
+extern std::function<double()> page_scene_pixels;
+// With a fixed step: the page runs frames 0 .. this - 1 and then waits (-1: no limit).
+extern int64_t page_frame_limit;
 #endif
 
 }  // namespace app

@@ -100,7 +100,8 @@ AdOverlay ad_overlay(eng::Engine& engine) {
 
 std::vector<OverlayPiece> saving_notice(eng::Engine& engine) {
   std::vector<OverlayPiece> out;
-  const std::string problem = engine.prefs().saving_problem();
+  std::string problem = engine.prefs().saving_problem();
+  if (problem.empty()) problem = engine.device().storage_problem;
   const float w = static_cast<float>(engine.device().screen_width);
   const float h = static_cast<float>(engine.device().screen_height);
   if (problem.empty() || w <= 0 || h <= 0) return out;

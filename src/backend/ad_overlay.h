@@ -37,8 +37,8 @@ struct AdOverlay {
 AdOverlay ad_overlay(eng::Engine& engine);
 
 // Drawn the same way, over the game and under the ads: while progress cannot be saved (a full
-// disk, a store of a newer game), a strip along the bottom of the screen that says so. It
-// takes no input. Empty while progress saves.
+// disk, a store of a newer game, a browser's storage that refuses), a strip along the bottom
+// of the screen that says so. It takes no input. Empty while progress saves.
 std::vector<OverlayPiece> saving_notice(eng::Engine& engine);
 
 // A message that stands in for the game (it cannot start): a panel in the middle of a dimmed

@@ -503,6 +503,8 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::string& err) {
   return std::unique_ptr<Renderer>(new Renderer(std::move(impl)));
 }
 
+bool Renderer::software_gl() const { return impl_->software_gl; }
+
 void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) {
   Impl& r = *impl_;
   stats_ = {};
@@ -517,8 +519,13 @@ void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) 
   int w = width, h = height;
   const double pixels = static_cast<double>(width) * height;
   bool reduced = !exact && r.software_gl && pixels > kSoftwarePixelBudget * 1.3;
+  double budget = kSoftwarePixelBudget;
+  if (scene_pixels_ > 0) {
+    reduced = !exact && pixels > scene_pixels_ * 1.02;
+    budget = scene_pixels_;
+  }
   if (reduced) {
-    const double k = std::sqrt(kSoftwarePixelBudget / pixels);
+    const double k = std::sqrt(budget / pixels);
     w = std::max(1, static_cast<int>(width * k));
     h = std::max(1, static_cast<int>(height * k));
     reduced = r.scaled.resize(w, h);  // a GL that cannot draws every pixel after all

@@ -33,12 +33,18 @@ class Renderer {
   // `exact` asks for every pixel (screenshots).
   void draw(const eng::Scene* scene, int width, int height, bool exact = false);
   const RenderStats& stats() const { return stats_; }
+  // Draws the scene at most at this many pixels, stretched to the viewport (dynamic
+  // resolution); 0 goes back to the rule above.
+  void set_scene_pixels(double pixels) { scene_pixels_ = pixels; }
+  // Whether the GL is a software one (the rule above applies).
+  bool software_gl() const;
 
  private:
   struct Impl;
   explicit Renderer(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
   RenderStats stats_;
+  double scene_pixels_ = 0;
 };
 
 }  // namespace backend

@@ -8,7 +8,7 @@ const os = require('os');
 const path = require('path');
 
 class Browser {
-  // opts: { width, height, cores (taskset list like "0-3"), userDataDir }
+  // opts: { width, height, cores (taskset list like "0-3"), userDataDir, args (more switches) }
   static async launch(opts = {}) {
     const dir = opts.userDataDir || fs.mkdtempSync(path.join(os.tmpdir(), 'hoprush-chromium-'));
     const args = [
@@ -16,7 +16,7 @@ class Browser {
       '--disable-gpu-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
       '--disable-background-timer-throttling', '--disable-renderer-backgrounding', '--autoplay-policy=no-user-gesture-required',
       '--disable-extensions', '--mute-audio', `--user-data-dir=${dir}`,
-      `--window-size=${opts.width || 720},${opts.height || 1280}`, 'about:blank',
+      `--window-size=${opts.width || 720},${opts.height || 1280}`, ...(opts.args || []), 'about:blank',
     ];
     let cmd = opts.chromium || process.env.CHROMIUM || '/usr/bin/chromium';
     let argv = args;
@@ -104,6 +104,8 @@ class Browser {
       });
     }
     if (opts.touch) await page.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 });
+    // A phone's notch and home bar: what CSS env(safe-area-inset-*) gives (CSS pixels).
+    if (opts.safeArea) await page.send('Emulation.setSafeAreaInsetsOverride', { insets: opts.safeArea });
     return page;
   }
 
@@ -143,6 +145,14 @@ class Page {
     const loaded = this.browser.waitEvent('Page.loadEventFired', this.sessionId);
     await this.send('Page.reload', { ignoreCache: true });
     await loaded;
+  }
+
+  // Runs `source` in every document this page loads, before the page's own scripts.
+  beforeLoad(source) { return this.send('Page.addScriptToEvaluateOnNewDocument', { source }); }
+
+  // The page's screen: size, pixel ratio, and (mobile) whether it is a phone's.
+  resize(width, height, scale, mobile = true) {
+    return this.send('Emulation.setDeviceMetricsOverride', { width, height, deviceScaleFactor: scale, mobile });
   }
 
   async eval(expr) {

@@ -25,6 +25,10 @@ struct DeviceServices {
   // `name` under DATA_DIR/screenshots/; false with `why` when it cannot (no screen headless).
   std::function<bool(const std::string& name, int scale, std::string& why)> capture_screen;
   int screen_width = 1080, screen_height = 1920;
+  // What keeps the device's own storage from keeping the game's files, in the store's
+  // saving_problem() form (a heading, a line break, what it means); "" while it keeps them.
+  // The page sets it when the browser's IndexedDB refuses or loses the saved progress.
+  std::string storage_problem;
 };
 
 }  // namespace eng

@@ -4,9 +4,30 @@
 #include <sstream>
 #include <string>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 namespace eng {
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// In a browser the page knows: navigator.onLine, asked at every call (the page also follows
+// its online and offline events in Module.hoprushOnline, the answer where the browser has no
+// navigator.onLine); under node there is no page: -1, and the machine's routes answer.
+EM_JS(int, page_online, (), {
+  if (typeof window === 'object' && typeof navigator === 'object' && typeof navigator.onLine === 'boolean')
+    return navigator.onLine ? 1 : 0;
+  if (typeof Module.hoprushOnline === 'boolean') return Module.hoprushOnline ? 1 : 0;
+  return -1;
+});
+}  // namespace
+#endif
+
 bool has_network_route() {
+#ifdef __EMSCRIPTEN__
+  if (int page = page_online(); page >= 0) return page == 1;
+#endif
   std::ifstream in("/proc/net/route");
   std::string line;
   if (!std::getline(in, line)) return false;  // header

@@ -17,6 +17,7 @@ class Network {
 };
 
 // Reads the routing table (/proc/net/route): is there a route through a non-loopback device?
+// On a page the browser's own network state answers instead (navigator.onLine).
 bool has_network_route();
 
 }  // namespace eng
