@@ -1,8 +1,36 @@
 #include "runner/camera_script.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/render/render.h"
 #include "platform/scene/engine.h"
+
+namespace {
+// The finish view's ring around the dancing runner, in degrees from its facing (positive to
+// its left), nearest the favourite three-quarter view first.
+constexpr float kRingYaw[] = {35, -35, 15, -15, 55, -55, 0, 75, -75, 95, -95, 120, -120, 150, -150, 180};
+constexpr float kRingDistance[] = {5.5f, 7.5f, 4.2f};
+constexpr float kChest = 1.1f;        // above the runner's feet
+constexpr float kHead = 1.8f;
+constexpr float kAbove = 1.3f;        // the view's height over the chest
+constexpr float kZombieCone = 38.0f;  // degrees off the view's axis still on a phone's screen
+constexpr float kZombieReach = 45.0f; // farther zombies are lost in the haze
+constexpr float kReconsider = 0.25f;  // seconds of game time between two looks at the course
+constexpr float kBlocked = 1000, kZombieSeen = 300, kGlideBlocked = 40;
+
+bool under(const eng::GameObject& o, const eng::GameObject* root) {
+  for (const eng::GameObject* p = &o; p; p = p->parent())
+    if (p == root) return true;
+  return false;
+}
+
+bool part_of_zombie(const eng::GameObject& o) {
+  for (const eng::GameObject* p = &o; p; p = p->parent())
+    if (p->compare_tag("Zombie")) return true;
+  return false;
+}
+}  // namespace
 
 eng::Vec3 blend(const eng::Vec3& a, const eng::Vec3& b, float t) { return eng::lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
@@ -33,9 +61,81 @@ void CameraScript::on_after_frame() {
     if (target1) cam.set_rotation(blend(cam.rotation(), target1->rotation(), dt));
     return;
   }
-  if (!target) return;
-  cam.set_position(blend(cam.position(), target->position(), dt * completedLerpSpeed));
-  cam.set_rotation(blend(cam.rotation(), target->rotation(), dt * completedLerpSpeed));
+  if (!player) {
+    // No runner to look at: the finish view placed in the level.
+    if (!target) return;
+    cam.set_position(blend(cam.position(), target->position(), dt * completedLerpSpeed));
+    cam.set_rotation(blend(cam.rotation(), target->rotation(), dt * completedLerpSpeed));
+    return;
+  }
+  // The runner may still run on a little and hurdles still move: the view is looked at
+  // again every quarter second, and kept while it stays clear.
+  finishLookTimer += dt;
+  if (finishView.choice < 0 || finishLookTimer >= kReconsider) {
+    // The ring is laid out once, around the way the runner faced as it crossed the finish:
+    // the dance turns it about, the view does not turn with it.
+    if (finishView.choice < 0) finishFacing = player->forward();
+    finishLookTimer = 0;
+    finishView = choose_finish_view(player->position(), finishFacing, cam.position(), finishView.choice);
+  }
+  eng::Vec3 feet = player->position();
+  eng::Vec3 chest = feet + eng::Vec3{0, kChest, 0};
+  eng::Vec3 goal = finishView.position + (feet - (finishView.look - eng::Vec3{0, kChest, 0}));
+  cam.set_position(blend(cam.position(), goal, dt * completedLerpSpeed));
+  // Aimed from wherever the glide has got to, so the runner stays in the shot all the way.
+  eng::Quat aim = eng::Quat::look_rotation(chest - cam.position());
+  cam.set_rotation(blend(cam.rotation(), aim, dt * completedAimSpeed));
+}
+
+CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet, const eng::Vec3& facing,
+                                                          const eng::Vec3& from, int keep) const {
+  const eng::Scene& sc = scene();
+  const eng::GameObject* runner = player ? player.get() : nullptr;
+  const eng::GameObject* cam = &object();
+  auto skip = [&](const eng::GameObject& o) { return under(o, runner) || under(o, cam) || part_of_zombie(o); };
+  const eng::Vec3 chest = feet + eng::Vec3{0, kChest, 0};
+  const eng::Vec3 head = feet + eng::Vec3{0, kHead, 0};
+  const eng::Vec3 shin = feet + eng::Vec3{0, 0.3f, 0};
+  eng::Vec3 ahead{facing.x, 0, facing.z};
+  if (ahead.length_sq() < 1e-6f) ahead = {1, 0, 0};
+  ahead = ahead.normalized();
+  const float base = std::atan2(ahead.x, ahead.z);
+  std::vector<eng::GameObject*> zombies = sc.find_all_with_tag("Zombie");
+
+  auto cost_of = [&](int i) {
+    const int n_yaw = static_cast<int>(std::size(kRingYaw));
+    float yaw = kRingYaw[i % n_yaw], dist = kRingDistance[i / n_yaw];
+    float a = base + yaw * 3.14159265f / 180.0f;
+    eng::Vec3 at = chest + eng::Vec3{std::sin(a) * dist, kAbove, std::cos(a) * dist};
+    float cost = std::fabs(yaw) / 10.0f + static_cast<float>(i / n_yaw) * 1.5f;
+    for (const eng::Vec3& p : {chest, head, shin})
+      if (eng::first_model_between(sc, at, p, skip)) cost += kBlocked;
+    const eng::Vec3 axis = (chest - at).normalized();
+    for (eng::GameObject* z : zombies) {
+      eng::Vec3 d = z->position() + eng::Vec3{0, 0.9f, 0} - at;
+      float len = d.length();
+      if (len < 1e-3f || len > kZombieReach) continue;
+      float off = std::acos(std::clamp(eng::dot(d * (1.0f / len), axis), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+      if (off < kZombieCone) cost += kZombieSeen;
+    }
+    // The glide there: through nothing, and the runner in sight along the way.
+    if (eng::first_model_between(sc, from, at, skip)) cost += kGlideBlocked;
+    for (float f : {0.3f, 0.6f, 0.85f})
+      if (eng::first_model_between(sc, eng::lerp(from, at, f), chest, skip)) cost += kGlideBlocked;
+    return FinishView{i, at, chest, cost};
+  };
+
+  const int count = static_cast<int>(std::size(kRingYaw) * std::size(kRingDistance));
+  if (keep >= 0 && keep < count) {
+    FinishView kept = cost_of(keep);
+    if (kept.cost < kZombieSeen) return kept;
+  }
+  FinishView best;
+  for (int i = 0; i < count; ++i) {
+    FinishView v = cost_of(i);
+    if (best.choice < 0 || v.cost < best.cost) best = v;
+  }
+  return best;
 }
 
 void rotate::on_frame() { object().rotate_self({x * speed, y * speed, z * speed}); }

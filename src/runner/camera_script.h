@@ -1,5 +1,7 @@
 // The follow camera: trails the runner at fixed offsets and height during the run, then
-// glides to the level's finish view. Also `rotate`, which spins decorative objects.
+// glides to a finish view of the dancing runner that it works out from the course: a side
+// with a clear line to the runner's chest and no zombie in the shot. Also `rotate`, which
+// spins decorative objects.
 #pragma once
 #include "core/game_wide.h"
 #include "platform/object/reflection.h"
@@ -22,9 +24,27 @@ class CameraScript : public eng::Component {
   void on_after_frame() override;
   void Completed_Level() { completed = true; }
 
+  // Where the finish view stands for a runner standing at `feet`, and what it looks at: the
+  // best of a ring of places around the runner (a clear line to its chest, head and feet, no
+  // zombie in the shot, a short and clear glide from `from`), keeping `keep` (an index
+  // into the ring, or −1) while it stays good. Tests read the choice through finish_choice().
+  struct FinishView {
+    int choice = -1;
+    eng::Vec3 position;
+    eng::Vec3 look;   // the runner's chest
+    float cost = 0;   // 0 best; 1000 and more: nothing clear to be had
+  };
+  FinishView choose_finish_view(const eng::Vec3& feet, const eng::Vec3& facing, const eng::Vec3& from,
+                                int keep) const;
+  int finish_choice() const { return finishView.choice; }
+
  private:
   float playerFollowLerpSpeed = 3;
   float completedLerpSpeed = 0.5f;
+  float completedAimSpeed = 2;   // the turn toward the runner after completion, per second
+  FinishView finishView;
+  float finishLookTimer = 0;     // game time since the finish view was last chosen
+  eng::Vec3 finishFacing;        // the runner's facing as it crossed the finish
 };
 
 class rotate : public eng::Component {

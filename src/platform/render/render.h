@@ -2,6 +2,7 @@
 // instances), the camera's view, the sun and the sky. Headless runs keep the data and draw
 // nothing.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,18 @@ class DirectionalLight : public Component {
   float shadowDistance = 40;  // half size of the shadow map's area around the camera's focus
 };
 
+class Scene;
 class Registry;
 void register_render_types(Registry& r);
+
+// The first shown model whose mesh box the segment from `a` to `b` passes through (nearest to
+// `a`), leaving out the models for which `skip` says so; nullptr when the way is clear. The
+// mesh box is the model's `size` around its `offset`, in its object's pose and scale: round
+// meshes count as the box around them.
+const MeshRenderer* first_model_between(const Scene& scene, const Vec3& a, const Vec3& b,
+                                        const std::function<bool(const GameObject&)>& skip = {});
+// The fraction along a→b (0..1) at which the segment enters the model's mesh box, or a
+// negative number when it misses the box.
+float segment_enters_model(const MeshRenderer& model, const Vec3& a, const Vec3& b);
 
 }  // namespace eng
