@@ -55,6 +55,8 @@ int main(int argc, char** argv) {
       ->type_name("N");
   play->add_option("--size", win.size, "Window size")->type_name("WxH");
   play->add_flag("--fullscreen", win.fullscreen, "Start in full screen (F11 switches)");
+  play->add_option("--safe-area", win.safe_area, "Lay the UI inside these insets (a notch, pixels)")
+      ->type_name("TOP,RIGHT,BOTTOM,LEFT");
   play->add_option("--script", win.script, "Drive the window with a script (times in real seconds)")
       ->type_name("FILE");
 

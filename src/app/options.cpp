@@ -23,6 +23,21 @@ double until_option(const std::string& text) {
   return *v;
 }
 
+std::array<int, 4> safe_area_option(const std::string& text) {
+  std::array<int, 4> out{};
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t comma = i < 3 ? text.find(',', at) : text.size();
+    auto v = comma == std::string::npos ? std::nullopt : eng::parse_int32(text.substr(at, comma - at));
+    if (!v || *v < 0 || *v > 10000 || (i == 3 && text.find(',', at) != std::string::npos))
+      throw BadInput("--safe-area: \"" + text +
+                     "\" is not four pixel counts TOP,RIGHT,BOTTOM,LEFT (whole numbers from 0 to 10000)");
+    out[static_cast<size_t>(i)] = *v;
+    at = comma + 1;
+  }
+  return out;
+}
+
 int scene_option(const std::string& text) {
   auto v = eng::parse_int32(text);
   if (!v || *v < 0 || *v > 99) throw BadInput("--scene: \"" + text + "\" is not a build index (0 to 99)");

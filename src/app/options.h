@@ -1,5 +1,6 @@
 // The options every command takes, and where the data lives.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -31,6 +32,8 @@ struct BadInput : std::runtime_error {
 uint64_t seed_option(const std::string& text);
 double until_option(const std::string& text);
 int scene_option(const std::string& text);
+// "TOP,RIGHT,BOTTOM,LEFT": the safe-area insets in pixels (whole numbers, 0 to 10000 each).
+std::array<int, 4> safe_area_option(const std::string& text);
 
 // $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.
 std::string default_data_dir();

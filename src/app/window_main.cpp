@@ -35,6 +35,7 @@ int run_window(const CommonOptions&, const WindowOptions&) {
 #ifdef __EMSCRIPTEN__
 // The page's game, for the few calls the page makes into it (see web_main.cpp).
 eng::Engine* page_engine = nullptr;
+eng::DeviceServices::SafeArea page_safe_area;
 #endif
 
 namespace {
@@ -58,6 +59,8 @@ class WindowGame {
     }
   }
 
+  std::array<int, 4> safe_{};  // --safe-area: top, right, bottom, left
+
   double since_start() const {
     return std::chrono::duration<double>(clock::now() - opts_.process_start).count();
   }
@@ -70,6 +73,14 @@ class WindowGame {
       std::string err;
       if (!backend::parse_window_size(opts_.size, cfg.width, cfg.height, err)) {
         std::cerr << "hoprush: " << err << "\n";
+        return fail(2);
+      }
+    }
+    if (!opts_.safe_area.empty()) {
+      try {
+        safe_ = safe_area_option(opts_.safe_area);
+      } catch (const BadInput& e) {
+        std::cerr << "hoprush: " << e.what() << "\n";
         return fail(2);
       }
     }
@@ -103,6 +114,7 @@ class WindowGame {
     }
     engine.device().screen_width = window_->width();
     engine.device().screen_height = window_->height();
+    engine.device().safe_area = {safe_[0], safe_[1], safe_[2], safe_[3]};
     engine.device().open_link = [w = window_.get()](const std::string& url) { w->open_url(url); };
     ui_ = backend::UiRenderer::create(window_->gles(), err, &engine.log());  // null (and logged) when it cannot start
     loop_.script().screenshot = [this](const std::string& path, std::string& why) {
@@ -136,6 +148,7 @@ class WindowGame {
     if (!loop_.load_first_scene()) return fail(loop_.status());
 #ifdef __EMSCRIPTEN__
     page_engine = &engine;
+    if (!(page_safe_area == eng::DeviceServices::SafeArea{})) engine.device().safe_area = page_safe_area;
 #endif
     scene_ready_ = since_start();
     start_ = clock::now();

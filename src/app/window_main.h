@@ -11,6 +11,7 @@ namespace app {
 struct WindowOptions {
   int scene = 0;
   std::string size;  // WxH
+  std::string safe_area;  // TOP,RIGHT,BOTTOM,LEFT in pixels of the drawable
   bool fullscreen = false;
   std::string script;
   // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless
@@ -28,6 +29,8 @@ int run_window(const CommonOptions& common, const WindowOptions& opts);
 #ifdef __EMSCRIPTEN__
 // The game running on the page (null before it starts).
 extern eng::Engine* page_engine;
+// The safe area the page gave before the game ran (hoprush_set_safe_area).
+extern eng::DeviceServices::SafeArea page_safe_area;
 #endif
 
 }  // namespace app
