@@ -37,14 +37,18 @@ class CameraScript : public eng::Component {
   FinishView choose_finish_view(const eng::Vec3& feet, const eng::Vec3& facing, const eng::Vec3& from,
                                 int keep) const;
   int finish_choice() const { return finishView.choice; }
+  float finish_cost() const { return finishView.cost; }
 
  private:
   float playerFollowLerpSpeed = 3;
   float completedLerpSpeed = 0.5f;
-  float completedAimSpeed = 2;   // the turn toward the runner after completion, per second
+  float completedAimSpeed = 4;   // the turn toward the runner after completion, per second
   FinishView finishView;
   float finishLookTimer = 0;     // game time since the finish view was last chosen
   eng::Vec3 finishFacing;        // the runner's facing as it crossed the finish
+  eng::Vec3 finishLast;          // the runner's place in the last frame, until it comes to rest
+  float finishStill = 0;         // seconds it has stood still
+  float finishWait = 0;          // seconds since the finish, until the view is chosen
 };
 
 class rotate : public eng::Component {
@@ -57,5 +61,8 @@ class rotate : public eng::Component {
 // Blends clamped to [0, 1]: positions linearly, rotations by normalised linear blend.
 eng::Vec3 blend(const eng::Vec3& a, const eng::Vec3& b, float t);
 eng::Quat blend(const eng::Quat& a, const eng::Quat& b, float t);
+// Position a eased toward b by t (clamped to [0, 1]) around `centre`: its bearing (the short
+// way round), horizontal distance and height each blended linearly.
+eng::Vec3 orbit_blend(const eng::Vec3& a, const eng::Vec3& b, const eng::Vec3& centre, float t);
 
 void register_camera_script(eng::Registry& r);

@@ -82,9 +82,20 @@ TEST_P(Finish, TheDancingRunnerIsInClearViewWithoutZombies) {
   auto where = [&](double t) {
     eng::Vec3 c = cam->position(), r = runner->position();
     trace << "  +" << t << " s: camera (" << c.x << ", " << c.y << ", " << c.z << ") runner (" << r.x << ", "
-          << r.y << ", " << r.z << ") view " << game.component<CameraScript>()->finish_choice() << "\n";
+          << r.y << ", " << r.z << ") view " << game.component<CameraScript>()->finish_choice() << " cost "
+          << game.component<CameraScript>()->finish_cost() << "\n";
   };
+  eng::Vec3 was = cam->position();
   for (double t : {1.5, 3.0, 4.5, 6.0, 7.5, 9.9}) {
+    // The glide there goes through nothing (looked at every quarter second).
+    for (double u = game.now() - finish + 0.25; u < t; u += 0.25) {
+      game.run_until(finish + u);
+      const eng::MeshRenderer* hit = eng::first_model_between(game.scene(), was, cam->position(),
+                                                              [&](const eng::GameObject& o) { return &o == cam; });
+      EXPECT_EQ(hit, nullptr) << "the camera glides through " << (hit ? hit->object().path() : std::string()) << " "
+                              << u << " s after the finish";
+      was = cam->position();
+    }
     game.run_until(finish + t);
     where(t);
     if (t < 3) continue;
@@ -94,12 +105,17 @@ TEST_P(Finish, TheDancingRunnerIsInClearViewWithoutZombies) {
       EXPECT_LT(std::fabs(s.across), t < 6 ? 16.0f : 5.0f) << t << " s after the finish\n" << trace.str();
       EXPECT_LT(std::fabs(s.high), 26.0f) << t << " s after the finish\n" << trace.str();
     }
+    // The chest, and once the view has settled a body's width either side of it.
     const eng::Vec3 chest = runner->position() + eng::Vec3{0, 1.1f, 0};
-    const eng::MeshRenderer* in_the_way = eng::first_model_between(
-        game.scene(), cam->position(), chest, [&](const eng::GameObject& o) { return under(o, runner) || &o == cam; });
-    EXPECT_EQ(in_the_way, nullptr) << (in_the_way ? in_the_way->object().path() : std::string())
-                                   << " stands between the camera and the runner " << t << " s after the finish\n"
-                                   << trace.str();
+    const eng::Vec3 side = cam->right() * (t < 6 ? 0.0f : 0.3f);
+    for (const eng::Vec3& p : {chest, chest + side, chest - side}) {
+      const eng::MeshRenderer* in_the_way = eng::first_model_between(
+          game.scene(), cam->position(), p, [&](const eng::GameObject& o) { return under(o, runner) || &o == cam; });
+      EXPECT_EQ(in_the_way, nullptr) << (in_the_way ? in_the_way->object().path() : std::string())
+                                     << " stands between the camera and the runner " << t << " s after the finish (sight to "
+                                     << p.x << ", " << p.y << ", " << p.z << ")\n"
+                                     << trace.str();
+    }
     for (eng::GameObject* z : game.scene().find_all_with_tag("Zombie")) {
       Seen s = off_axis(*cam, z->position() + eng::Vec3{0, 0.9f, 0});
       bool in_shot = s.ahead && std::fabs(s.across) < 23.4f && std::fabs(s.high) < 30.0f &&
