@@ -125,8 +125,9 @@ TEST_P(Finish, TheDancingRunnerIsInClearViewWithoutZombies) {
                             << trace.str();
     }
   }
-  // The run's controls are gone while the runner dances.
-  for (const char* hud : {"Hub/Canvas/GameOnScreen/JumpButton", "Hub/Canvas/GameOnScreen/PlayField"}) {
+  // The run's controls are gone while the runner dances (the hold area, which draws nothing,
+  // stays to take the finger's release).
+  for (const char* hud : {"Hub/Canvas/GameOnScreen/JumpButton", "Hub/Canvas/GameOnScreen/TapCue"}) {
     eng::GameObject* o = game.find(hud);
     EXPECT_TRUE(!o || !o->active_in_hierarchy()) << hud << " is shown during the dance";
   }
