@@ -9,6 +9,7 @@
 #include "backend/ad_overlay.h"
 #include "core/keys.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/canvas.h"
 #include "platform/store/preference_store.h"
 #include "screens/ui_manager.h"
 #include "support/temp_dir.h"
@@ -56,6 +57,16 @@ TEST(AdOverlay, TheShownAdTakesThePointerAndItsCloseButtonSkipsTheVideo) {
   EXPECT_FLOAT_EQ(b.banners[0].y0, 0);
   EXPECT_TRUE(backend::ad_overlay_pointer(e, {eng::PointerEvent::Down, 270, b.banners[0].y1 - 2}));
   EXPECT_FALSE(backend::ad_overlay_pointer(e, {eng::PointerEvent::Down, 270, b.banners[0].y1 + 2}));
+  // The HUD is laid out below the strip: the menu and pause buttons and the cash pill stay
+  // in sight and can be pressed.
+  g.frame();
+  for (const char* name : {"MenuButton", "PauseToggle", "CashPill"}) {
+    const eng::UiNode* node = nullptr;
+    for (const eng::UiNode& n : eng::shown_canvases(e).front()->layout())
+      if (n.object && n.object->name() == name) node = &n;
+    ASSERT_TRUE(node) << name;
+    EXPECT_GE(node->rect.y0, b.banners[0].y1 - 0.5f) << name << " under the banner";
+  }
 }
 
 TEST(AdOverlay, TheTestAdNamesItsNetworkPlacementAndCountDown) {
