@@ -154,7 +154,15 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const UiRec
   }
   n.raycast = (n.image && n.image->raycastTarget) || n.button || n.hold;
 
-  UiRect local = parent >= 0 && rt ? layout_rect(rt->fullBleed ? bleed : frame, *rt) : frame;
+  UiRect local = parent >= 0 && rt ? layout_rect(frame, *rt) : frame;
+  if (parent >= 0 && rt && rt->fullBleed) {
+    // Each edge laid on the safe area's edge reaches on to the screen's.
+    const float e = 1e-3f;
+    if (std::fabs(local.x0 - frame.x0) < e) local.x0 = bleed.x0;
+    if (std::fabs(local.y0 - frame.y0) < e) local.y0 = bleed.y0;
+    if (std::fabs(local.x1 - frame.x1) < e) local.x1 = bleed.x1;
+    if (std::fabs(local.y1 - frame.y1) < e) local.y1 = bleed.y1;
+  }
   // The object's own position (x, y) moves it further, in canvas units of its parent's frame,
   // so position tweens move UI objects as they move anything else.
   if (parent >= 0) {

@@ -44,8 +44,8 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{};
   Vec2 sizeDelta{100, 100};
-  // Laid out against the whole screen rather than its safe area (backdrops and dims that
-  // should reach under a notch); only where the parents fill the safe area themselves.
+  // Each edge laid on the safe area's edge reaches on to the screen's (backdrops, dims and
+  // bars that should reach under a notch); only where the parents fill the safe area.
   bool fullBleed = false;
 
   // Setters for game code: the layout is redone at once rather than next frame.
