@@ -47,6 +47,29 @@ TEST(Cues, APressHeldThroughTheCountDownShowsTapToRunUntilTheNextPress) {
   EXPECT_FALSE(shown(g, cue)) << "a new press runs and ends the cue";
 }
 
+TEST(Cues, AfterARestartTapToRunShowsWithoutAPressUntilTheNextOne) {
+  test::TestGame g;
+  g.prefs().set_int(keys::FirstTime, 1);
+  g.load(2);
+  auto* hold = g.find("Hub/Canvas/GameOnScreen/PlayField")->get_component<eng::HoldArea>();
+  const std::string cue = "Hub/Canvas/GameOnScreen/TapCue";
+  g.run_until(5.0);
+  PlayerMover* m = PlayerMover::Instance();
+  ASSERT_TRUE(m);
+  m->Herdle_Collided();  // knocked down: back on the platform 5 s later
+  g.run_until(6.0);
+  EXPECT_FALSE(shown(g, cue)) << "not while the runner is down";
+  g.run_until(12.0);
+  ASSERT_FALSE(m->attcked);
+  EXPECT_TRUE(shown(g, cue)) << "back after the hit: the cue, with no finger down";
+  hold->press();
+  g.frame();
+  EXPECT_FALSE(shown(g, cue)) << "the next press ends it";
+  hold->release();
+  g.frame();
+  EXPECT_FALSE(shown(g, cue)) << "and it stays gone";
+}
+
 TEST(Cues, LosingFocusPausesWithoutTheAdThePauseButtonKeepsIt) {
   for (bool button : {false, true}) {
     test::TestGame g(test::TestGame::online("finish"));
