@@ -136,6 +136,10 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   ahead = ahead.normalized();
   const float base = std::atan2(ahead.x, ahead.z);
   std::vector<eng::GameObject*> zombies = sc.find_all_with_tag("Zombie");
+  // Every sight line and glide below stays within the ring's reach of the runner, or of the
+  // camera's way from where it is: only the models there can stand in the way.
+  const float reach = std::max(eng::distance(from, chest), kRingDistance[1] + kAbove[1]) + 1.0f;
+  const std::vector<const eng::MeshRenderer*> near = eng::models_near(sc, chest, reach, skip);
 
   // The whole runner in sight from `at`: its chest, and its head and shins too when `whole`,
   // across its width either side (a post right beside the runner cuts into it as much as one
@@ -143,10 +147,10 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   auto in_sight = [&](const eng::Vec3& at, bool whole) {
     eng::Vec3 side = eng::cross(eng::Vec3{0, 1, 0}, chest - at);
     side = side.length_sq() > 1e-6f ? side.normalized() * kHalfWidth : eng::Vec3{};
-    if (whole && eng::first_model_between(sc, at, shin, skip)) return false;
+    if (whole && eng::first_model_between(near, at, shin)) return false;
     for (float k : {-1.0f, -0.66f, -0.33f, 0.0f, 0.33f, 0.66f, 1.0f}) {
-      if (eng::first_model_between(sc, at, chest + side * k, skip)) return false;
-      if (whole && eng::first_model_between(sc, at, head + side * k, skip)) return false;
+      if (eng::first_model_between(near, at, chest + side * k)) return false;
+      if (whole && eng::first_model_between(near, at, head + side * k)) return false;
     }
     return true;
   };
@@ -171,7 +175,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
     eng::Vec3 last = from;
     for (float f : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.97f, 1.0f}) {
       eng::Vec3 on = orbit_blend(from, at, chest, f);
-      if (eng::first_model_between(sc, last, on, skip)) cost += kGlideBlocked;
+      if (eng::first_model_between(near, last, on)) cost += kGlideBlocked;
       if (f < 1 && !in_sight(on, false)) cost += kGlideHidden;
       last = on;
     }

@@ -73,6 +73,12 @@ void register_render_types(Registry& r);
 // meshes count as the box around them.
 const MeshRenderer* first_model_between(const Scene& scene, const Vec3& a, const Vec3& b,
                                         const std::function<bool(const GameObject&)>& skip = {});
+// The same among `models` alone (a set gathered once for many sight lines).
+const MeshRenderer* first_model_between(const std::vector<const MeshRenderer*>& models, const Vec3& a, const Vec3& b);
+// The shown models (less those `skip` names) whose mesh boxes reach within `radius` of
+// `centre`: the only ones a sight line that stays inside that ball can meet.
+std::vector<const MeshRenderer*> models_near(const Scene& scene, const Vec3& centre, float radius,
+                                             const std::function<bool(const GameObject&)>& skip = {});
 // The fraction along a→b (0..1) at which the segment enters the model's mesh box, or a
 // negative number when it misses the box.
 float segment_enters_model(const MeshRenderer& model, const Vec3& a, const Vec3& b);
