@@ -177,6 +177,8 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
       eng::Vec3 on = orbit_blend(from, at, chest, f);
       if (eng::first_model_between(near, last, on)) cost += kGlideBlocked;
       if (f < 1 && !in_sight(on, false)) cost += kGlideHidden;
+      // ... and nothing looming over it on the way (an arch passed under fills the shot).
+      else if (f < 1 && eng::first_model_between(near, on, head + eng::Vec3{0, 0.8f, 0})) cost += kGlideBlocked;
       last = on;
     }
     return std::pair{FinishView{i, at, chest, cost}, settled};
