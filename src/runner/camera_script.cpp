@@ -138,7 +138,9 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   std::vector<eng::GameObject*> zombies = sc.find_all_with_tag("Zombie");
   // Every sight line and glide below stays within the ring's reach of the runner, or of the
   // camera's way from where it is: only the models there can stand in the way.
-  const float reach = std::max(eng::distance(from, chest), kRingDistance[1] + kAbove[1]) + 1.0f;
+  const float ring_reach = *std::max_element(std::begin(kRingDistance), std::end(kRingDistance)) +
+                           *std::max_element(std::begin(kAbove), std::end(kAbove));
+  const float reach = std::max(eng::distance(from, chest), ring_reach) + 1.0f;
   const std::vector<const eng::MeshRenderer*> near = eng::models_near(sc, chest, reach, skip);
 
   // The whole runner in sight from `at`: its chest, and its head and shins too when `whole`,
