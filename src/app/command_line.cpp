@@ -39,6 +39,21 @@ eng::DateTime clock_option(const std::string& text) {
   return *t;
 }
 
+std::array<int, 4> safe_area_option(const std::string& text) {
+  std::array<int, 4> out{};
+  size_t at = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t comma = i < 3 ? text.find(',', at) : text.size();
+    auto v = comma == std::string::npos ? std::nullopt : eng::parse_int32(text.substr(at, comma - at));
+    if (!v || *v < 0 || *v > 10000 || (i == 3 && text.find(',', at) != std::string::npos))
+      throw BadInput("--safe-area: \"" + text +
+                     "\" is not four pixel counts TOP,RIGHT,BOTTOM,LEFT (whole numbers from 0 to 10000)");
+    out[static_cast<size_t>(i)] = *v;
+    at = comma + 1;
+  }
+  return out;
+}
+
 std::pair<int, int> size_option(const std::string& text) {
   auto side = [](const std::string& s) -> std::optional<int> {
     if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
@@ -107,6 +122,11 @@ const std::vector<OptionSpec> kTable = {
      }},
     {"--fullscreen", "", "Start in full screen (F11 switches)", kPlay,
      [](const std::string&, CommandLine& o) { o.window.fullscreen = true; }},
+    {"--safe-area", "TOP,RIGHT,BOTTOM,LEFT", "Lay the UI inside these insets (a notch, pixels)", kPlay,
+     [](const std::string& t, CommandLine& o) {
+       safe_area_option(t);
+       o.window.safe_area = t;
+     }},
     {"--fixed-step", "", "Every frame advances exactly 1/60 s (the page's scripted tests)", kPage,
      [](const std::string&, CommandLine& o) { o.window.fixed_step = true; }},
     {"--full-resolution", "", "Draw the 3D scene at the canvas's full pixel count (no dynamic resolution)", kPage,

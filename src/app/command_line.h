@@ -7,6 +7,7 @@
 // it, and the function that checks the text and stores it) and, where it needs one, a field
 // of the options struct it fills.
 #pragma once
+#include <array>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,5 +77,7 @@ eng::DateTime clock_option(const std::string& text);
 // within the display).
 constexpr int kMinWindowSide = 64, kMaxWindowSide = 8192;
 std::pair<int, int> size_option(const std::string& text);
+// "TOP,RIGHT,BOTTOM,LEFT": the safe-area insets in pixels (whole numbers, 0 to 10000 each).
+std::array<int, 4> safe_area_option(const std::string& text);
 
 }  // namespace app

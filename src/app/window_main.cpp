@@ -10,6 +10,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/command_line.h"
 #include "app/game_session.h"
 #include "app/run_loop.h"
 #include "backend/ad_overlay.h"
@@ -40,6 +41,7 @@ eng::Engine* page_engine = nullptr;
 std::string page_storage_problem;
 std::function<double()> page_scene_pixels;
 int64_t page_frame_limit = -1;
+eng::DeviceServices::SafeArea page_safe_area;
 #endif
 
 namespace {
@@ -63,6 +65,8 @@ class WindowGame {
     }
   }
 
+  std::array<int, 4> safe_{};  // --safe-area: top, right, bottom, left
+
   double since_start() const {
     return std::chrono::duration<double>(clock::now() - opts_.process_start).count();
   }
@@ -74,6 +78,14 @@ class WindowGame {
     if (opts_.width > 0 && opts_.height > 0) {  // checked with the command line
       cfg.width = opts_.width;
       cfg.height = opts_.height;
+    }
+    if (!opts_.safe_area.empty()) {
+      try {
+        safe_ = safe_area_option(opts_.safe_area);
+      } catch (const BadInput& e) {
+        std::cerr << "hoprush: " << e.what() << "\n";
+        return fail(2);
+      }
     }
     if (!loop_.prepare()) return fail(loop_.status());
 
@@ -114,6 +126,7 @@ class WindowGame {
     }
     engine.device().screen_width = window_->width();
     engine.device().screen_height = window_->height();
+    engine.device().safe_area = {safe_[0], safe_[1], safe_[2], safe_[3]};
     engine.device().open_link = [w = window_.get()](const std::string& url) { w->open_url(url); };
     ui_ = backend::UiRenderer::create(window_->gles(), err, &engine.log());  // null (and logged) when it cannot start
     loop_.script().screenshot = [this](const std::string& path, std::string& why) {
@@ -148,6 +161,7 @@ class WindowGame {
 #ifdef __EMSCRIPTEN__
     page_engine = &engine;
     engine.device().storage_problem = page_storage_problem;
+    if (!(page_safe_area == eng::DeviceServices::SafeArea{})) engine.device().safe_area = page_safe_area;
 #endif
     scene_ready_ = since_start();
     start_ = clock::now();

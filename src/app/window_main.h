@@ -13,6 +13,7 @@ namespace app {
 struct WindowOptions {
   int scene = 0;
   int width = 0, height = 0;  // pixels (checked by size_option); 0: the portrait default
+  std::string safe_area;  // TOP,RIGHT,BOTTOM,LEFT in pixels of the drawable
   bool fullscreen = false;
   std::string script;
   // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless
@@ -38,6 +39,8 @@ extern std::string page_storage_problem;
 extern std::function<double()> page_scene_pixels;
 // With a fixed step: the page runs frames 0 .. this - 1 and then waits (-1: no limit).
 extern int64_t page_frame_limit;
+// The safe area the page gave before the game ran (hoprush_set_safe_area).
+extern eng::DeviceServices::SafeArea page_safe_area;
 #endif
 
 }  // namespace app

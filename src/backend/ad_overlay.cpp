@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/scene/engine.h"
+#include "platform/scene/active_ui.h"
+#include "platform/ui/canvas.h"
 
 namespace backend {
 
@@ -57,19 +59,25 @@ AdOverlay ad_overlay(eng::Engine& engine) {
   const float w = static_cast<float>(engine.device().screen_width);
   const float h = static_cast<float>(engine.device().screen_height);
   if (w <= 0 || h <= 0) return out;
-  const float u = std::min(w / 1080.0f, h / 1920.0f);  // pixels per unit of the 1080 × 1920 layout
+  // Laid out inside the safe area, at the scale the game's UI has there.
+  const eng::UiRect safe = eng::safe_screen_rect(engine);
+  const float u = std::min(safe.width() / 1080.0f, safe.height() / 1920.0f);  // pixels per layout unit
+  const float sx0 = safe.x0, sw = safe.width();
 
-  // Banners: strips across the top, one under the other.
-  float top = 0;
+  // Banners: strips across the top of the safe area, one under the other (the game's UI is
+  // laid out below them); the strip's colour reaches the screen's edges.
+  float top = safe.y0;
   for (const auto& b : sim.banners()) {
-    const float bh = 150 * u;
+    const float bh = eng::banner_strip_height(engine);
     OverlayPiece strip = box(w / 2, top + bh / 2, w, bh, "panel_plain", kPanel);
+    if (top == safe.y0 && safe.y0 > 0) out.pieces.push_back(box(w / 2, safe.y0 / 2, w, safe.y0, "panel_plain", kPanel));
     out.pieces.push_back(strip);
-    out.pieces.push_back(box(150 * u, top + bh / 2, 220 * u, 90 * u, "button_rounded", kOrange));
-    out.pieces.push_back(label(150 * u, top + bh / 2, 220 * u, 90 * u, "Test ad", 40 * u, kWhite));
-    out.pieces.push_back(label(w / 2 + 110 * u, top + bh / 2 - 24 * u, w - 300 * u, 50 * u,
+    out.pieces.push_back(box(sx0 + 150 * u, top + bh / 2, 220 * u, 90 * u, "button_rounded", kOrange));
+    out.pieces.push_back(label(sx0 + 150 * u, top + bh / 2, 220 * u, 90 * u, "Test ad", 40 * u, kWhite));
+    out.pieces.push_back(label(sx0 + sw / 2 + 110 * u, top + bh / 2 - 24 * u, sw - 300 * u, 50 * u,
                                network_name(b.network) + " banner", 40 * u, kInk));
-    out.pieces.push_back(label(w / 2 + 110 * u, top + bh / 2 + 28 * u, w - 300 * u, 44 * u, b.placement, 32 * u, kMuted));
+    out.pieces.push_back(
+        label(sx0 + sw / 2 + 110 * u, top + bh / 2 + 28 * u, sw - 300 * u, 44 * u, b.placement, 32 * u, kMuted));
     out.banners.push_back(strip);
     top += bh;
   }
@@ -77,9 +85,9 @@ AdOverlay ad_overlay(eng::Engine& engine) {
   const eng::ads::OnScreenAd* ad = sim.on_screen();
   if (!ad) return out;
   out.covers_screen = true;
-  const float cx = w / 2, cy = h / 2;
-  out.pieces.push_back(box(cx, cy, w, h, "panel_plain", kDim, 0.97f));
-  out.card = box(cx, cy, 900 * u, 1080 * u, "panel_rounded", kPanel);
+  const float cx = safe.center_x(), cy = safe.center_y();
+  out.pieces.push_back(box(w / 2, h / 2, w, h, "panel_plain", kDim, 0.97f));
+  out.card = box(cx, cy, 960 * u, 1080 * u, "panel_rounded", kPanel);
   out.pieces.push_back(out.card);
   out.pieces.push_back(label(cx, cy - 410 * u, 800 * u, 130 * u, "Test ad", 104 * u, kInk));
   out.pieces.push_back(label(cx, cy - 290 * u, 800 * u, 80 * u, kind_name(ad->kind), 58 * u, kInk));
@@ -91,10 +99,11 @@ AdOverlay ad_overlay(eng::Engine& engine) {
   out.close = box(cx, cy + 290 * u, 520 * u, 150 * u, "button_rounded", kClose);
   out.pieces.push_back(out.close);
   out.pieces.push_back(label(cx, cy + 290 * u, 520 * u, 150 * u, "Close", 62 * u, kWhite));
-  out.pieces.push_back(label(cx, cy + 420 * u, 820 * u, 60 * u,
-                            ad->kind == "interstitial" ? "It closes by itself when the count-down ends"
-                                                       : "Closing before the end skips the reward",
-                            36 * u, kMuted));
+  // Only a rewarded video pays anything: the others name no reward.
+  out.pieces.push_back(label(cx, cy + 420 * u, 880 * u, 60 * u,
+                            ad->kind == "rewarded video" ? "Closing before the end skips the reward"
+                                                         : "It closes by itself when the count-down ends",
+                            32 * u, kMuted));
   return out;
 }
 
@@ -105,13 +114,15 @@ std::vector<OverlayPiece> saving_notice(eng::Engine& engine) {
   const float w = static_cast<float>(engine.device().screen_width);
   const float h = static_cast<float>(engine.device().screen_height);
   if (problem.empty() || w <= 0 || h <= 0) return out;
-  const float u = std::min(w / 1080.0f, h / 1920.0f);
+  const eng::UiRect safe = eng::safe_screen_rect(engine);
+  const float u = std::min(safe.width() / 1080.0f, safe.height() / 1920.0f);
   const size_t br = problem.find('\n');
   const std::string heading = problem.substr(0, br);
   const std::string detail = br == std::string::npos ? std::string() : problem.substr(br + 1);
-  // Under the controls at the bottom, clear of the corner where the page keeps its button.
-  const float sh = 100 * u, cy = h - 12 * u - sh / 2;
-  const float x0 = 16 * u, x1 = w - 110 * u;
+  // Under the controls at the bottom, centred, clear of the corner where the page keeps its
+  // button.
+  const float sh = 100 * u, cy = safe.y1 - 12 * u - sh / 2;
+  const float x0 = safe.x0 + 110 * u, x1 = safe.x1 - 110 * u;
   out.push_back(box((x0 + x1) / 2, cy, x1 - x0, sh, "panel_rounded", kInk, 0.92f));
   const float badge = 64 * u, bx = x0 + 14 * u + badge / 2;
   out.push_back(box(bx, cy, badge, badge, "button_round", kOrange));

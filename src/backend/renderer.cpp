@@ -32,6 +32,8 @@ namespace {
 constexpr int kShadowSize = 2048;
 // On a software GL the shadow map is filled pixel by pixel on the CPU each frame as well.
 constexpr int kSoftwareShadowSize = 1024;
+// How far below where the camera looks shadows still fall (the course's floors and hurdles).
+constexpr float kShadowDepth = 3.5f;
 // Pixels of the scene a software GL draws at most before stretching it (a 540×960 phone's).
 constexpr double kSoftwarePixelBudget = 540.0 * 960.0;
 
@@ -104,6 +106,7 @@ struct Frame {
   eng::DirectionalLight light; // the sun's settings (defaults when the scene has none)
   Vec3 light_dir = (Quat::euler({50, -30, 0}) * Vec3{0, 0, 1}).normalized();
   Mat4 view, proj, viewproj, light_vp;
+  float shadow_floor = -1e9f;  // receivers below this height take no shadow
   struct Item {
     Mat4 model;
     eng::MeshRenderer* mr;
@@ -254,6 +257,7 @@ struct Renderer::Impl {
                          std::max(f.cam.farClip, f.cam.nearClip + 1));
     f.viewproj = f.proj * f.view;
     f.light_vp = light_matrix();
+    f.shadow_floor = shadow_floor();
     // Nearest first, so that the depth test rejects what is hidden before it is shaded; the
     // planes (the sea, the ground) go last, as their centres say little about their nearness.
     for (auto& it : f.items) {
@@ -333,12 +337,18 @@ struct Renderer::Impl {
 
   // The sun's view: an orthographic box of ±shadowDistance around where the camera looks,
   // moved in whole shadow-map texels so that shadows do not shimmer as the camera glides.
-  Mat4 light_matrix() const {
+  // Where the camera looks: on the ground plane, within the shadow's reach.
+  Vec3 shadow_focus() const {
     float sd = std::max(f.light.shadowDistance, 1.0f);
     Vec3 fwd = f.eye_rot * Vec3{0, 0, 1};
     float t = sd * 0.5f;
     if (fwd.y < -0.05f) t = std::clamp(f.eye.y / -fwd.y, 2.0f, sd);
-    Vec3 focus = f.eye + fwd * t;
+    return f.eye + fwd * t;
+  }
+
+  Mat4 light_matrix() const {
+    float sd = std::max(f.light.shadowDistance, 1.0f);
+    Vec3 focus = shadow_focus();
     Vec3 up = std::fabs(f.light_dir.y) > 0.95f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     Mat4 lv = view_matrix({0, 0, 0}, Quat::look_rotation(f.light_dir, up));
     Vec3 c = lv.point(focus);
@@ -348,6 +358,10 @@ struct Renderer::Impl {
     float reach = sd * 2.5f;
     return orthographic(c.x - sd, c.x + sd, c.y - sd, c.y + sd, -c.z - reach, -c.z + reach) * lv;
   }
+
+  // Shadows fall on the course around where the camera looks, not on the sea and the islands
+  // far below it: cast from several metres up, they were only a dark, blocky slab there.
+  float shadow_floor() const { return shadow_focus().y - kShadowDepth; }
 
   void shadow_pass() {
     glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
@@ -407,6 +421,7 @@ struct Renderer::Impl {
     glUniform1i(u_lit["u_shadow"], 0);
     glUniform1f(u_lit["u_texel"], 1.0f / shadow_size);
     glUniform1i(u_lit["u_receive_shadow"], 1);
+    glUniform1f(u_lit["u_shadow_floor"], f.shadow_floor);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glUniform1f(u_lit["u_alpha"], 1.0f);

@@ -51,6 +51,7 @@ uniform vec2 u_fog;  // start, end
 uniform sampler2DShadow u_shadow;
 uniform float u_texel;
 uniform int u_receive_shadow;
+uniform float u_shadow_floor;  // no shadow below this height (fading over the metre above it)
 uniform float u_alpha;  // below 1 for a model faded to see-through
 layout(location = 0) out vec4 o_color;
 #ifndef SHADOW_TAPS
@@ -93,7 +94,7 @@ void main() {
   if (u_receive_shadow != 0 && lit > 0.0) {
     vec3 p = v_light.xyz / v_light.w * 0.5 + 0.5;
     float bias = 0.0008 + 0.0025 * (1.0 - clamp(ndl, 0.0, 1.0));
-    sh = shadow_at(p, bias);
+    sh = mix(1.0, shadow_at(p, bias), clamp(v_world.y - u_shadow_floor, 0.0, 1.0));
   }
   vec3 hemi = u_ambient * mix(0.8, 1.15, n.y * 0.5 + 0.5);
   vec3 col = base * (hemi + u_light_color * lit * sh);

@@ -55,6 +55,17 @@ void Zombie::on_physics_step() {
   const float dt = static_cast<float>(engine().time().fixed_delta_time());
   eng::GameObject& me = object();
   const eng::Vec3 at = me.position();
+  // The chase ends with the level: a won level's zombies halt where they are, so that they
+  // stay out of the dance at the finish.
+  if (zombieMove) {
+    if (GameHub* ui = game_context().hub.get(); ui && ui->completed_once()) {
+      zombieMove = false;
+      if (animation) animation->stop_all();
+      play(3);
+      asign = true;
+      return;
+    }
+  }
   if (zombieMove && rigidbody) rigidbody->move_position(at + me.forward() * (speed * dt));
   const float d = player ? eng::distance(at, player->position()) : std::numeric_limits<float>::infinity();
   Player* p = d < minDistance ? runner() : nullptr;  // only a runner within reach matters

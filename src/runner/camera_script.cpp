@@ -1,8 +1,43 @@
 #include "runner/camera_script.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "platform/scene/sight.h"
+#include "platform/render/render.h"
 #include "platform/scene/engine.h"
+
+namespace {
+// The finish view's ring around the dancing runner, in degrees from its facing (positive to
+// its left), nearest the favourite three-quarter view first.
+constexpr float kRingYaw[] = {35, -35, 15, -15, 55, -55, 0, 75, -75, 95, -95, 120, -120, 150, -150, 180};
+constexpr float kRingDistance[] = {5.5f, 7.5f, 4.2f};
+constexpr float kChest = 1.1f;        // above the runner's feet
+constexpr float kHead = 1.8f;
+// The view's height over the chest: level with the runner's head, or higher, looking down
+// over what stands around it (a finish arch behind, a flag's posts beside).
+constexpr float kAbove[] = {1.3f, 3.2f};
+constexpr float kHalfWidth = 0.7f;    // half the runner's width as seen, with room to spare
+constexpr float kZombieCone = 38.0f;  // degrees off the view's axis still on a phone's screen
+constexpr float kZombieReach = 45.0f; // farther zombies are lost in the haze
+constexpr float kReconsider = 0.25f;  // seconds of game time between two looks at the course
+constexpr float kStillStep = 0.3f;    // metres a second below which the runner counts as still
+constexpr float kStillFor = 0.3f;     // seconds still before the finish view is chosen
+constexpr float kSettleMax = 2.0f;    // seconds after the finish when it is chosen anyway
+constexpr float kBlocked = 1000, kZombieSeen = 300, kGlideBlocked = 40, kGlideHidden = 150;
+
+bool under(const eng::GameObject& o, const eng::GameObject* root) {
+  for (const eng::GameObject* p = &o; p; p = p->parent())
+    if (p == root) return true;
+  return false;
+}
+
+bool part_of_zombie(const eng::GameObject& o) {
+  for (const eng::GameObject* p = &o; p; p = p->parent())
+    if (p->compare_tag("Zombie")) return true;
+  return false;
+}
+}  // namespace
 
 eng::Vec3 blend(const eng::Vec3& a, const eng::Vec3& b, float t) { return eng::lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
 
@@ -23,7 +58,7 @@ void CameraScript::on_first_frame() {
 void CameraScript::on_after_frame() {
   float dt = static_cast<float>(engine().time().delta_time());
   eng::GameObject& cam = object();
-  if (!completed) {
+  auto follow = [&] {
     // A hidden runner keeps its handle and its last position: the camera trails that.
     if (player) {
       eng::Vec3 r = player->position();
@@ -31,11 +66,140 @@ void CameraScript::on_after_frame() {
       cam.set_position(blend(cam.position(), goal, dt * playerFollowLerpSpeed));
     }
     if (target1) cam.set_rotation(blend(cam.rotation(), target1->rotation(), dt));
+  };
+  if (!completed) {
+    follow();
     return;
   }
-  if (!target) return;
-  cam.set_position(blend(cam.position(), target->position(), dt * completedLerpSpeed));
-  cam.set_rotation(blend(cam.rotation(), target->rotation(), dt * completedLerpSpeed));
+  if (!player) {
+    // No runner to look at: the finish view placed in the level.
+    if (!target) return;
+    cam.set_position(blend(cam.position(), target->position(), dt * completedLerpSpeed));
+    cam.set_rotation(blend(cam.rotation(), target->rotation(), dt * completedLerpSpeed));
+    return;
+  }
+  // The runner runs on a little past the line: the camera trails it as in the run until it
+  // has come to rest (or for kSettleMax at most), then picks its finish view where it stands.
+  // Hurdles still move: the view is looked at again every quarter second, and kept while it
+  // stays clear.
+  if (finishView.choice < 0) {
+    if (finishWait == 0) finishFacing = player->forward();  // as it crossed the line
+    const eng::Vec3 at = player->position();
+    finishStill = eng::distance(at, finishLast) < kStillStep * std::max(dt, 1e-4f) ? finishStill + dt : 0;
+    finishLast = at;
+    finishWait += dt;
+    if (finishStill < kStillFor && finishWait < kSettleMax) {
+      follow();
+      return;
+    }
+  }
+  finishLookTimer += dt;
+  if (finishView.choice < 0 || finishLookTimer >= kReconsider) {
+    // The ring is laid out around the way the runner faced as it crossed the finish: the
+    // dance turns it about, the view does not turn with it.
+    finishLookTimer = 0;
+    finishView = choose_finish_view(player->position(), finishFacing, cam.position(), finishView.choice);
+  }
+  eng::Vec3 feet = player->position();
+  eng::Vec3 chest = feet + eng::Vec3{0, kChest, 0};
+  eng::Vec3 goal = finishView.position + (chest - finishView.look);
+  // The glide closes the same share of the gap each frame as ever, but around the runner
+  // (its bearing, distance and height eased apart), not straight through it: a straight line
+  // from behind the runner to its front passed right by it, and through what stood beside.
+  cam.set_position(orbit_blend(cam.position(), goal, chest, dt * completedLerpSpeed));
+  // Aimed from wherever the glide has got to, so the runner stays in the shot all the way.
+  eng::Quat aim = eng::Quat::look_rotation(chest - cam.position());
+  cam.set_rotation(blend(cam.rotation(), aim, dt * completedAimSpeed));
+}
+
+eng::Vec3 orbit_blend(const eng::Vec3& a, const eng::Vec3& b, const eng::Vec3& centre, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  const eng::Vec3 ra = a - centre, rb = b - centre;
+  const float da = std::hypot(ra.x, ra.z), db = std::hypot(rb.x, rb.z);
+  if (da < 1e-3f || db < 1e-3f) return blend(a, b, t);
+  const float pa = std::atan2(ra.x, ra.z), pb = std::atan2(rb.x, rb.z);
+  float turn = std::remainder(pb - pa, 2.0f * 3.14159265f);  // the short way round
+  const float p = pa + turn * t, d = da + (db - da) * t, h = ra.y + (rb.y - ra.y) * t;
+  return centre + eng::Vec3{std::sin(p) * d, h, std::cos(p) * d};
+}
+
+CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet, const eng::Vec3& facing,
+                                                          const eng::Vec3& from, int keep) const {
+  const eng::Scene& sc = scene();
+  const eng::GameObject* runner = player ? player.get() : nullptr;
+  const eng::GameObject* cam = &object();
+  auto skip = [&](const eng::GameObject& o) { return under(o, runner) || under(o, cam) || part_of_zombie(o); };
+  const eng::Vec3 chest = feet + eng::Vec3{0, kChest, 0};
+  const eng::Vec3 head = feet + eng::Vec3{0, kHead, 0};
+  const eng::Vec3 shin = feet + eng::Vec3{0, 0.3f, 0};
+  eng::Vec3 ahead{facing.x, 0, facing.z};
+  if (ahead.length_sq() < 1e-6f) ahead = {1, 0, 0};
+  ahead = ahead.normalized();
+  const float base = std::atan2(ahead.x, ahead.z);
+  std::vector<eng::GameObject*> zombies = sc.find_all_with_tag("Zombie");
+  // Every sight line and glide below stays within the ring's reach of the runner, or of the
+  // camera's way from where it is: only the models there can stand in the way.
+  const float ring_reach = *std::max_element(std::begin(kRingDistance), std::end(kRingDistance)) +
+                           *std::max_element(std::begin(kAbove), std::end(kAbove));
+  const float reach = std::max(eng::distance(from, chest), ring_reach) + 1.0f;
+  const std::vector<const eng::MeshRenderer*> near = eng::models_near(sc, chest, reach, skip);
+
+  // The whole runner in sight from `at`: its chest, and its head and shins too when `whole`,
+  // across its width either side (a post right beside the runner cuts into it as much as one
+  // in front).
+  auto in_sight = [&](const eng::Vec3& at, bool whole) {
+    eng::Vec3 side = eng::cross(eng::Vec3{0, 1, 0}, chest - at);
+    side = side.length_sq() > 1e-6f ? side.normalized() * kHalfWidth : eng::Vec3{};
+    if (whole && eng::first_model_between(near, at, shin)) return false;
+    for (float k : {-1.0f, -0.66f, -0.33f, 0.0f, 0.33f, 0.66f, 1.0f}) {
+      if (eng::first_model_between(near, at, chest + side * k)) return false;
+      if (whole && eng::first_model_between(near, at, head + side * k)) return false;
+    }
+    return true;
+  };
+  auto cost_of = [&](int i) {
+    const int n_yaw = static_cast<int>(std::size(kRingYaw)), n_dist = static_cast<int>(std::size(kRingDistance));
+    const int level = i / (n_yaw * n_dist), ring = (i / n_yaw) % n_dist;
+    float yaw = kRingYaw[i % n_yaw], dist = kRingDistance[ring];
+    float a = base + yaw * 3.14159265f / 180.0f;
+    eng::Vec3 at = chest + eng::Vec3{std::sin(a) * dist, kAbove[level], std::cos(a) * dist};
+    float cost = std::fabs(yaw) / 10.0f + static_cast<float>(ring) * 1.5f + static_cast<float>(level) * 4.0f;
+    if (!in_sight(at, true)) cost += kBlocked;
+    const eng::Vec3 axis = (chest - at).normalized();
+    for (eng::GameObject* z : zombies) {
+      eng::Vec3 d = z->position() + eng::Vec3{0, 0.9f, 0} - at;
+      float len = d.length();
+      if (len < 1e-3f || len > kZombieReach) continue;
+      float off = std::acos(std::clamp(eng::dot(d * (1.0f / len), axis), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+      if (off < kZombieCone) cost += kZombieSeen;
+    }
+    // The glide there: through nothing, and the runner in sight along the way.
+    const float settled = cost;  // what the view is worth once there
+    eng::Vec3 last = from;
+    for (float f : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.97f, 1.0f}) {
+      eng::Vec3 on = orbit_blend(from, at, chest, f);
+      if (eng::first_model_between(near, last, on)) cost += kGlideBlocked;
+      if (f < 1 && !in_sight(on, false)) cost += kGlideHidden;
+      // ... and nothing looming over it on the way (an arch passed under fills the shot).
+      else if (f < 1 && eng::first_model_between(near, on, head + eng::Vec3{0, 0.8f, 0})) cost += kGlideBlocked;
+      last = on;
+    }
+    return std::pair{FinishView{i, at, chest, cost}, settled};
+  };
+
+  const int count = static_cast<int>(std::size(kRingYaw) * std::size(kRingDistance) * std::size(kAbove));
+  // A view once taken is kept while it stays clear and free of zombies, however its glide
+  // looks from where the camera has got to: turning back and forth is worse than either.
+  if (keep >= 0 && keep < count) {
+    auto [kept, settled] = cost_of(keep);
+    if (settled < kZombieSeen) return kept;
+  }
+  FinishView best;
+  for (int i = 0; i < count; ++i) {
+    FinishView v = cost_of(i).first;
+    if (best.choice < 0 || v.cost < best.cost) best = v;
+  }
+  return best;
 }
 
 void rotate::on_frame() { object().rotate_self({x * speed, y * speed, z * speed}); }

@@ -9,8 +9,10 @@
 #include "platform/anim/tween.h"
 #include "platform/render/render.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/ui_world.h"
+#include "runner/player_mover.h"
 #include "screens/ui_manager.h"
 
 namespace {
@@ -19,6 +21,9 @@ constexpr float kFlashAlpha = 0.45f;
 constexpr float kShakeSeconds = 0.4f;
 constexpr float kShakeUnits = 0.18f;  // the eye's largest swing
 constexpr double kGoSeconds = 0.8;
+constexpr double kHintSeconds = 2.0;
+constexpr float kCuePulse = 0.08f;  // the "Tap to run" cue's swell
+constexpr float kCueRate = 5.0f;    // radians a second
 }  // namespace
 
 void Feedback::on_created() {
@@ -53,6 +58,33 @@ void Feedback::on_frame() {
   }
   was_running = running;
   if (go_left > 0 && (go_left -= dt) <= 0 && goCue) goCue->set_active(false);
+
+  // The run's controls go while the runner dances.
+  UIManager* hub = UIManager::Instance();
+  if (hub && hub->completed_once())
+    for (auto& c : runControls)
+      if (c && c->active_self()) c->set_active(false);
+
+  // "Tap to run": the runner stands on a platform with the finger still down (the hop to it
+  // stopped the run; a press held through the count-down does nothing at GO), or it is back
+  // after a hit. It pulses until the next press.
+  if (tapCue) {
+    auto* hold = holdArea ? holdArea->get_component<eng::HoldArea>() : nullptr;
+    const bool pressed = hold && hold->pressed();
+    PlayerMover* m = PlayerMover::Instance();
+    if (m && was_attacked && !m->attcked) after_restart = true;
+    if (pressed && !was_pressed) after_restart = false;
+    was_attacked = m && m->attcked;
+    was_pressed = pressed;
+    const bool standing = m && running && !m->attcked && !m->movePlayer && m->grounded;
+    const bool show = standing && (pressed || after_restart) && !(hub && hub->completed_once());
+    if (show != tapCue->active_self()) tapCue->set_active(show);
+    if (show) {
+      const float k = 1 + kCuePulse * std::sin(static_cast<float>(e.time().unscaled_time()) * kCueRate);
+      tapCue->set_local_scale({k, k, 1});
+    }
+  }
+  if (hint_left > 0 && (hint_left -= dt) <= 0 && lockedHint) lockedHint->set_active(false);
 
   // A life lost: flash, shake, the heart pops.
   if (auto* ui = UIManager::Instance()) {
@@ -104,8 +136,14 @@ void Feedback::on_frame() {
   diamonds = d;
 }
 
-void Feedback::Shake_Locked(eng::GameObject& button) {
+void Feedback::Shake_Locked(eng::GameObject& button, int level) {
   play(lockedSound);
+  // Says what opens it: the level before.
+  if (lockedHint && level > 1) {
+    if (auto* t = lockedHint->get_component<eng::Text>()) t->text = "Finish level " + std::to_string(level - 1);
+    lockedHint->set_active(true);
+    hint_left = kHintSeconds;
+  }
   // A quick wobble about the button's centre: three swings there and back.
   auto& tw = scene().tweens();
   tw.stop_all(button);
@@ -126,6 +164,10 @@ void register_feedback(eng::Registry& r) {
       .field("heart", &Feedback::heart)
       .field("gameOverMenu", &Feedback::gameOverMenu)
       .field("lifeOffer", &Feedback::lifeOffer)
+      .field("tapCue", &Feedback::tapCue)
+      .field("holdArea", &Feedback::holdArea)
+      .field("runControls", &Feedback::runControls)
+      .field("lockedHint", &Feedback::lockedHint)
       .field("clickSound", &Feedback::clickSound)
       .field("gameOverSound", &Feedback::gameOverSound)
       .field("offerSound", &Feedback::offerSound)

@@ -125,7 +125,8 @@ class UIManager : public eng::Component, public GameHub {
   void Update_Cash_OnVadio(int _Casss);
   void Pause_Btn();
   // The window or page lost (or regained) focus: leaving during a run pauses it as the pause
-  // button does; coming back leaves the pause menu up for the player to resume.
+  // button does, but asks for no ad; coming back leaves the pause menu up for the player to
+  // resume.
   void Focus_Changed(bool has_focus);
   void Resume_Btn();
   void Pause_Btn_Clicked();
@@ -188,6 +189,8 @@ class UIManager : public eng::Component, public GameHub {
   eng::Routine Loading(int lev);
   eng::Routine Load_After_Time(float timeDelay);
   void show_position(size_t i, bool shown);
+  // The pause without its ad (the pause button adds the ad).
+  void pause_level();
   void load_now(int index);
   void load_background(int index);
   void add_to_balance(const char* key, int amount);

@@ -75,7 +75,7 @@ void UIManager::Load_Level(int level) {
     if (level < 1 || static_cast<size_t>(level - 1) >= levelBtns.size() || !levelBtns[level - 1]) return;
     auto* img = levelBtns[level - 1]->get_component<eng::Image>();
     if (!img || img->sprite == lockSpretes) {
-      if (auto* fb = scene().find_component<Feedback>()) fb->Shake_Locked(*levelBtns[level - 1]);
+      if (auto* fb = scene().find_component<Feedback>()) fb->Shake_Locked(*levelBtns[level - 1], level);
       return;
     }
   }

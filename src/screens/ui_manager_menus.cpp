@@ -50,17 +50,22 @@ void UIManager::ExitBtn() {
 
 void UIManager::Update_Cash_OnVadio(int) { show_position(7, false); }
 
-void UIManager::Pause_Btn() {
+void UIManager::pause_level() {
   Pause_BackGround();
   Update_ON();
   engine().time().set_time_scale(0);
   Show_Only_Menu("PauseMenu");
+}
+
+void UIManager::Pause_Btn() {
+  pause_level();
   if (auto* ads = AdsCallerManager::Instance(scene())) ads->PauseAdCall();
 }
 
 void UIManager::Focus_Changed(bool has_focus) {
   if (has_focus || !GameManager::gameStart || engine().time().time_scale() == 0) return;
-  Pause_Btn();
+  // Nobody is looking: the pause menu waits for the player, with no ad counting down meanwhile.
+  pause_level();
 }
 
 void UIManager::Resume_Btn() {

@@ -200,10 +200,10 @@ TEST(AdHold, AFocusChangeUnderTheAdReachesTheGameAfterItOnlyIfItStands) {
     const char* what = regained ? "regained" : "lost";
     EXPECT_EQ(g->engine().time().time_scale(), regained ? 1.0f : 0.0f) << what;
     EXPECT_EQ(g->find("Hub/Canvas/PauseMenu")->active_self(), !regained) << what;
-    // A pause has its own ad: the interstitial loaded meanwhile comes up after the first.
+    // A pause for a lost focus asks for no ad of its own: only the first one came up.
     int shown = 0;
     for (auto& e : g->events_of("ad_screen")) shown += e["value"] == true;
-    EXPECT_EQ(shown, regained ? 1 : 2) << what;
+    EXPECT_EQ(shown, 1) << what;
   }
 }
 

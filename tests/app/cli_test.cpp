@@ -72,6 +72,11 @@ TEST_F(Cli, BadInputExitsTwoNamingWhatIsWrong) {
            {"check " + broken_scene, "07-broken.json: /objects/0/name"},
            {"prefs set Cash lots", "not a 32-bit integer"},
            {"prefs frobnicate", "unknown action"},
+#ifdef HOPRUSH_HAS_WINDOW  // checked by the window module, before it opens a window
+           {"play --safe-area 10,20,30", "--safe-area: \"10,20,30\" is not four pixel counts TOP,RIGHT,BOTTOM,LEFT"},
+           {"play --safe-area 10,20,30,-4", "--safe-area: \"10,20,30,-4\""},
+           {"play --safe-area 1,2,3,4,5", "--safe-area: \"1,2,3,4,5\""},
+#endif
        }) {
     Result r = run(c.args);
     EXPECT_EQ(r.status, 2) << c.args << "\n" << r.err;

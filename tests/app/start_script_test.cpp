@@ -1,5 +1,6 @@
-// The start script's demo without a display plays on a data dir of its own: a player's saves
-// (and the first-play tutorial they have seen) stay as they are.
+// The start script's demo without a display plays the first course to the finish on a data
+// dir of its own (a player's saves and the first-play tutorial they have seen stay as they
+// are) and ends with a plain summary, the log lines kept in the log file.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -30,6 +31,11 @@ TEST(StartScript, TheHeadlessDemoLeavesThePlayersDataAlone) {
   text << std::ifstream(out).rdbuf();
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << text.str();
   EXPECT_NE(text.str().find("No display here"), std::string::npos) << text.str();
+  // It plays the first course to the finish and says so plainly; the log stays in its file.
+  for (const char* line : {"Course:   1", "Time:     finished after", "Lives:    3 left of 3", "Diamonds: 3 paid",
+                           "Cash:     10 paid"})
+    EXPECT_NE(text.str().find(line), std::string::npos) << line << " missing in:\n" << text.str();
+  EXPECT_EQ(text.str().find("levlessee"), std::string::npos) << "log lines on the screen:\n" << text.str();
   EXPECT_FALSE(fs::exists(home / ".local" / "share" / "hoprush")) << "the demo wrote into the player's data dir";
   for (auto& e : fs::directory_iterator(tmp.path()))
     EXPECT_EQ(e.path().filename().string().rfind("hoprush-demo", 0), std::string::npos) << "left behind: " << e.path();

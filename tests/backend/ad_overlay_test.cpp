@@ -8,7 +8,9 @@
 #include "app/game_session.h"
 #include "backend/ad_overlay.h"
 #include "core/keys.h"
+#include "platform/scene/active_ui.h"
 #include "platform/scene/engine.h"
+#include "platform/ui/canvas.h"
 #include "platform/store/preference_store.h"
 #include "screens/ui_manager.h"
 #include "support/temp_dir.h"
@@ -56,6 +58,16 @@ TEST(AdOverlay, TheShownAdTakesThePointerAndItsCloseButtonSkipsTheVideo) {
   EXPECT_FLOAT_EQ(b.banners[0].y0, 0);
   EXPECT_TRUE(backend::ad_overlay_pointer(e, {eng::PointerEvent::Down, 270, b.banners[0].y1 - 2}));
   EXPECT_FALSE(backend::ad_overlay_pointer(e, {eng::PointerEvent::Down, 270, b.banners[0].y1 + 2}));
+  // The HUD is laid out below the strip: the menu and pause buttons and the cash pill stay
+  // in sight and can be pressed.
+  g.frame();
+  for (const char* name : {"MenuButton", "PauseToggle", "CashPill"}) {
+    const eng::UiNode* node = nullptr;
+    for (const eng::UiNode& n : eng::shown_canvases(e).front()->layout())
+      if (n.object && n.object->name() == name) node = &n;
+    ASSERT_TRUE(node) << name;
+    EXPECT_GE(node->rect.y0, b.banners[0].y1 - 0.5f) << name << " under the banner";
+  }
 }
 
 TEST(AdOverlay, TheTestAdNamesItsNetworkPlacementAndCountDown) {
@@ -113,10 +125,82 @@ TEST(SavingNotice, AStoreOfANewerGameIsToldAlongTheBottomOfTheScreen) {
       EXPECT_LE(p.y1, 960);
     }
     EXPECT_TRUE(heading && detail) << "a heading and what it means, on lines of their own";
+    EXPECT_NEAR(pieces[0].x0, 540 - pieces[0].x1, 1.0f) << "the strip is centred";
     EXPECT_FALSE(backend::ad_overlay_pointer(e, {eng::PointerEvent::Down, 270, 940})) << "the game's press";
     EXPECT_EQ(s.store().get_int(keys::FirstTime, 0), 1) << "the newer game's progress is read";
   }
 }
+
+// The test ad and a banner on every phone shape (and under a notch): each
+// label's letters (about 0.55 of the font size a letter) fit inside the piece they are on, no
+// two labels run into each other and everything stays in the safe area;
+// only a rewarded video's text speaks of a reward.
+struct OverlayShape {
+  int w, h, top, bottom;
+};
+
+class AdOverlayShapes : public ::testing::TestWithParam<OverlayShape> {};
+
+TEST_P(AdOverlayShapes, LabelsFitTheirPiecesAndKeepApartInsideTheSafeArea) {
+  const OverlayShape sh = GetParam();
+  test::TestGame g(test::TestGame::online("finish"));
+  g.prefs().set_int(keys::FirstTime, 1);
+  g.load(1);
+  auto& e = g.engine();
+  e.device().screen_width = sh.w;
+  e.device().screen_height = sh.h;
+  e.device().safe_area = {sh.top, 0, sh.bottom, 0};
+  e.ad_simulation().set_outcome(eng::ads::AdOutcome::Player);
+  g.run_until(1.0);
+  auto glyphs = [](const backend::OverlayPiece& p) {
+    const float gw = std::min(p.x1 - p.x0, 0.55f * p.font_px * static_cast<float>(p.text.size()));
+    const float gh = std::min(p.y1 - p.y0, 0.8f * p.font_px);
+    const float cx = mid(p.x0, p.x1), cy = mid(p.y0, p.y1);
+    return backend::OverlayPiece{cx - gw / 2, cy - gh / 2, cx + gw / 2, cy + gh / 2};
+  };
+  auto apart = [](const backend::OverlayPiece& a, const backend::OverlayPiece& b) {
+    return std::min(a.x1, b.x1) - std::max(a.x0, b.x0) <= 0.5f || std::min(a.y1, b.y1) - std::max(a.y0, b.y0) <= 0.5f;
+  };
+  for (const char* kind : {"interstitial", "rewarded video", "banner"}) {
+    if (std::string(kind) == "interstitial") AdsCallerManager::Instance()->LoadAdCall();
+    else if (std::string(kind) == "rewarded video") UIManager::Instance()->Get_Reward_Coins_And_Crystals_OnVideo();
+    else AdsCallerManager::Instance()->RequestBanner();
+    g.run_until(g.now() + 0.7);
+    backend::AdOverlay o = backend::ad_overlay(e);
+    if (std::string(kind) == "banner") EXPECT_EQ(o.banners.size(), 1u);
+    else EXPECT_TRUE(o.covers_screen) << kind << " is shown";
+    std::vector<backend::OverlayPiece> labels;
+    for (const auto& p : o.pieces) {
+      if (p.text.empty()) continue;
+      const backend::OverlayPiece gl = glyphs(p);
+      EXPECT_LE(0.55f * p.font_px * static_cast<float>(p.text.size()), p.x1 - p.x0 + 0.5f)
+          << kind << ": \"" << p.text << "\" is cut at its edges";
+      EXPECT_GE(gl.y0, static_cast<float>(sh.top) - 0.5f) << kind << ": \"" << p.text << "\" under the notch";
+      EXPECT_LE(gl.y1, static_cast<float>(sh.h - sh.bottom) + 0.5f) << kind << ": \"" << p.text << "\"";
+      EXPECT_GE(gl.x0, -0.5f);
+      EXPECT_LE(gl.x1, sh.w + 0.5f);
+      if (o.covers_screen)
+        EXPECT_TRUE(gl.x0 >= o.card.x0 && gl.x1 <= o.card.x1 && gl.y0 >= o.card.y0 && gl.y1 <= o.card.y1)
+            << kind << ": \"" << p.text << "\" runs off the card";
+      for (const auto& q : labels) EXPECT_TRUE(apart(gl, q)) << kind << ": \"" << p.text << "\" runs into \"" << q.text << "\"";
+      labels.push_back(gl);
+      if (p.text.find("reward") != std::string::npos) EXPECT_EQ(std::string(kind), "rewarded video");
+    }
+    if (o.covers_screen) {
+      e.ad_simulation().close_on_screen();
+      g.run_until(g.now() + 0.1);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, AdOverlayShapes,
+                         ::testing::Values(OverlayShape{540, 960, 0, 0}, OverlayShape{540, 1170, 0, 0},
+                                           OverlayShape{1080, 2400, 0, 0}, OverlayShape{768, 1024, 0, 0},
+                                           OverlayShape{1170, 2532, 141, 102}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) +
+                                  (info.param.top ? "_notch" : "");
+                         });
 
 }  // namespace
 #endif

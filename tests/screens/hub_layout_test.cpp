@@ -1,7 +1,9 @@
-// The hubs' screens laid out on the screens the game runs on (phone portrait, a small window,
-// a tablet, a landscape monitor): every control of a screen can be pressed where it is drawn
-// and overlaps no other, labels stay on screen, and a picture that is no control either
-// covers the whole screen (to keep presses from what lies below) or takes no press at all.
+// The hubs' screens laid out on the screens the game runs on (phones from 4:3 to 21:9, one with
+// a notch's safe area, a small window, a tablet, a landscape monitor): every control of a
+// screen can be pressed where it is drawn and overlaps no other, every picture and label keeps
+// a margin inside the safe area (only backdrops and bars run edge to edge), labels run into
+// nothing, and a picture that is no control either covers the whole screen (to keep presses
+// from what lies below) or takes no press at all.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -29,10 +31,12 @@ struct View {
   const char* top;                  // the part on top, whose controls must all be pressable
   std::vector<const char*> needed;  // controls a player needs there
   const char* background = nullptr;  // a control that takes every press no other control takes
+  bool unlock_all = false;           // the shops with everything bought
 };
 
 struct Screen {
   int w, h;
+  int top = 0, right = 0, bottom = 0, left = 0;  // safe-area insets
 };
 
 const View kViews[] = {
@@ -55,14 +59,35 @@ const View kViews[] = {
     {"game_over_restart", 2, "GameOverMenu", {"GameOverMenu/RestartPanel"}, {"GameOverMenu/GetLifePanel"},
      "GameOverMenu", {"RestartRetryButton", "RestartHomeButton"}},
     {"level_loading", 2, "LoadingScreen", {}, {}, "LoadingScreen", {}},
+    {"shop_dances", 13, "PlayerSelectionMenu", {"PlayerSelectionMenu/DancesPanel"}, {"PlayerSelectionMenu/ColoursPanel"},
+     "PlayerSelectionMenu", {"BackButton", "TabDances", "TabColours", "Item0", "Item1", "Item4"}},
+    {"shop_colours", 13, "PlayerSelectionMenu", {"PlayerSelectionMenu/ColoursPanel"}, {"PlayerSelectionMenu/DancesPanel"},
+     "PlayerSelectionMenu", {"BackButton", "TabDances", "TabColours", "Item0", "Item1", "Item4"}},
+    {"shop_dances_all_bought", 13, "PlayerSelectionMenu", {"PlayerSelectionMenu/DancesPanel"},
+     {"PlayerSelectionMenu/ColoursPanel"}, "PlayerSelectionMenu", {"BackButton", "Item0", "Item4"}, nullptr, true},
 };
 
-// Phones from 16:9 to 20:9 (540×1170 is 19.5:9), a 4:3 tablet, a landscape monitor.
-const Screen kScreens[] = {{1080, 1920}, {540, 960}, {540, 1170}, {480, 1040}, {1080, 2400}, {1536, 2048}, {1920, 1080}};
+// Phones from 16:9 to 21:9 (540×1170 is 19.5:9, 1080×2400 20:9), one with a notch and a home
+// bar, a 4:3 tablet, a landscape monitor.
+const Screen kScreens[] = {{1080, 1920}, {540, 960},  {540, 1170}, {480, 1040}, {1080, 2400}, {1080, 2520},
+                           {1170, 2532, 141, 0, 102, 0}, {768, 1024}, {1536, 2048}, {1920, 1080}};
 
-bool inside(const eng::UiRect& r, const Screen& s) {
+eng::UiRect safe_of(const Screen& s) {
+  return {static_cast<float>(s.left), static_cast<float>(s.top), static_cast<float>(s.w - s.right),
+          static_cast<float>(s.h - s.bottom)};
+}
+
+bool inside(const eng::UiRect& r, const Screen& s, float margin = 0) {
   const float e = 0.5f;
-  return r.x0 >= -e && r.y0 >= -e && r.x1 <= s.w + e && r.y1 <= s.h + e && r.width() > 1 && r.height() > 1;
+  const eng::UiRect a = safe_of(s);
+  return r.x0 >= a.x0 + margin - e && r.y0 >= a.y0 + margin - e && r.x1 <= a.x1 - margin + e &&
+         r.y1 <= a.y1 - margin + e && r.width() > 1 && r.height() > 1;
+}
+
+// A bar or backdrop laid edge to edge across the safe area (or the screen).
+bool edge_to_edge(const eng::UiRect& r, const Screen& s) {
+  const eng::UiRect a = safe_of(s);
+  return r.x0 <= a.x0 + 0.5f && r.x1 >= a.x1 - 0.5f;
 }
 
 bool covers(const eng::UiRect& r, const Screen& s) {
@@ -108,10 +133,15 @@ TEST_P(HubLayout, ControlsArePressableLabelsOnScreenAndPicturesLetPressesThrough
   g.prefs().set_int(keys::FirstTime, 1);
   g.engine().device().screen_width = s.w;
   g.engine().device().screen_height = s.h;
+  g.engine().device().safe_area = {s.top, s.right, s.bottom, s.left};
   g.load(v.scene);
   g.frame();
   auto* ui = g.component<UIManager>();
   ASSERT_TRUE(ui);
+  if (v.unlock_all) {
+    ui->Unlock_All_ColorsAndAnimations();
+    g.frame();
+  }
   ui->Show_Only_Menu(v.screen);
   for (const char* p : v.show) g.find(std::string("Hub/Canvas/") + p)->set_active(true);
   for (const char* p : v.hide) g.find(std::string("Hub/Canvas/") + p)->set_active(false);
@@ -133,6 +163,13 @@ TEST_P(HubLayout, ControlsArePressableLabelsOnScreenAndPicturesLetPressesThrough
   for (int i = 0; i < static_cast<int>(nodes.size()); ++i) {
     const eng::UiNode& n = nodes[i];
     const std::string what = n.object->path();
+    // Pictures and labels keep a margin (10 reference units) from the safe area's edges.
+    if ((n.image || (n.text && !n.text->text.empty())) && i > 0 && !edge_to_edge(n.rect, s) && !covers(n.rect, s) &&
+        !(n.image && n.image->alpha == 0))
+      EXPECT_TRUE(inside(n.text ? glyph_box(n, canvases[0]->scale_factor()) : n.bounds(), s,
+                         10 * canvases[0]->scale_factor()))
+          << what << " runs into the edge of the safe area: " << n.rect.x0 << "," << n.rect.y0 << " " << n.rect.x1
+          << "," << n.rect.y1;
     if (n.text) {
       EXPECT_TRUE(inside(n.rect, s)) << what << " runs off the screen";
       // A label sits on its own backdrop (the picture holding its centre) and runs into no

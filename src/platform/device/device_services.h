@@ -25,6 +25,13 @@ struct DeviceServices {
   // `name` under DATA_DIR/screenshots/; false with `why` when it cannot (no screen headless).
   std::function<bool(const std::string& name, int scale, std::string& why)> capture_screen;
   int screen_width = 1080, screen_height = 1920;
+  // The edges of the screen that a notch, rounded corners or a system bar cover, in pixels of
+  // the screen: the UI is laid out inside what they leave (backdrops marked fullBleed still
+  // reach the screen's edges).
+  struct SafeArea {
+    int top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const SafeArea&) const = default;
+  } safe_area;
   // What keeps the device's own storage from keeping the game's files, in the store's
   // saving_problem() form (a heading, a line break, what it means); "" while it keeps them.
   // The page sets it when the browser's IndexedDB refuses or loses the saved progress.

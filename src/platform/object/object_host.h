@@ -19,6 +19,9 @@ class Engine;
 class Registry;
 class Assets;
 class ClipLibrary;
+namespace ads {
+class AdSimulation;
+}
 class Time;
 class Trace;
 class Log;
@@ -42,6 +45,8 @@ struct EngineServices {
   // Does anything draw or write out the objects' poses? (Headless runs without --positions do
   // not: clips then pose only what physics sees.)
   bool poses_shown = true;
+  // The simulated ad networks, whose banners take the top of the screen from the UI.
+  ads::AdSimulation* ads = nullptr;
 };
 
 class ObjectHost {

@@ -1,5 +1,9 @@
 #include "platform/render/render.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "platform/object/game_object.h"
 #include "platform/object/reflection.h"
 
 namespace eng {
@@ -29,6 +33,44 @@ void MeshRenderer::set_color(const Vec3& c) {
 void MeshRenderer::on_created() {
   if (materials_.empty()) materials_.push_back({color, gloss});
 }
+
+float segment_enters_model(const MeshRenderer& model, const Vec3& a, const Vec3& b) {
+  const GameObject& obj = model.object();
+  // In the object's own space the segment stays a segment and the mesh box is axis-aligned.
+  Vec3 p = obj.inverse_transform_point(a) - model.offset;
+  Vec3 q = obj.inverse_transform_point(b) - model.offset;
+  Vec3 d = q - p;
+  float t0 = 0, t1 = 1;
+  const float pa[3] = {p.x, p.y, p.z}, da[3] = {d.x, d.y, d.z};
+  const float half[3] = {std::fabs(model.size.x) * 0.5f, std::fabs(model.size.y) * 0.5f, std::fabs(model.size.z) * 0.5f};
+  for (int i = 0; i < 3; ++i) {
+    if (std::fabs(da[i]) < 1e-9f) {
+      if (pa[i] < -half[i] || pa[i] > half[i]) return -1;
+      continue;
+    }
+    float u = (-half[i] - pa[i]) / da[i], v = (half[i] - pa[i]) / da[i];
+    if (u > v) std::swap(u, v);
+    t0 = std::max(t0, u);
+    t1 = std::min(t1, v);
+    if (t0 > t1) return -1;
+  }
+  return t0;
+}
+
+
+const MeshRenderer* first_model_between(const std::vector<const MeshRenderer*>& models, const Vec3& a, const Vec3& b) {
+  const MeshRenderer* best = nullptr;
+  float best_t = 2;
+  for (const MeshRenderer* mr : models) {
+    float t = segment_enters_model(*mr, a, b);
+    if (t >= 0 && t < best_t) {
+      best_t = t;
+      best = mr;
+    }
+  }
+  return best;
+}
+
 
 void register_render_types(Registry& r) {
   r.add<MeshRenderer>("MeshRenderer")

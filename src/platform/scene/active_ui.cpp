@@ -14,6 +14,14 @@ std::vector<Canvas*> shown_canvases(Engine& engine) {
   return s->ui().shown_canvases();
 }
 
+UiRect safe_screen_rect(Engine& engine) { return safe_screen_rect(engine.device()); }
+
+float banner_strip_height(Engine& engine) { return banner_strip_height(engine.device()); }
+
+UiRect ui_rect_below_banners(Engine& engine) {
+  return ui_rect_below_banners(engine.device(), engine.ad_simulation().banners().size());
+}
+
 UiHit ui_hit_test(Engine& engine, float x, float y) {
   Scene* s = engine.scene();
   return s ? s->ui().hit_test(x, y) : UiHit{};

@@ -16,6 +16,12 @@ class Engine;
 // The active scene's shown root canvases, bottom first (its UI world's list).
 std::vector<Canvas*> shown_canvases(Engine& engine);
 
+// The screen less its safe-area insets, and that less the banner strips shown now (screen
+// pixels, y down): where the engine's own overlays and the canvases are laid out.
+UiRect safe_screen_rect(Engine& engine);
+float banner_strip_height(Engine& engine);
+UiRect ui_rect_below_banners(Engine& engine);
+
 // The top-most shown raycast target at screen point (x, y) in the active scene.
 UiHit ui_hit_test(Engine& engine, float x, float y);
 

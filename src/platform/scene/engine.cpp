@@ -40,6 +40,7 @@ Engine::Engine(EngineConfig cfg, PreferenceStore& store)
       }) {
   if (!time_text_.error().empty()) log_.warning("wall clock: " + time_text_.error());
   device_.platform = cfg_.platform;
+  services_.ads = &ads_;
   ads_.on_screen_changed = [this](bool shown) {
     if (services_.audio) services_.audio->hold_all(shown);
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ads/simulated_networks.h"
 #include "platform/device/device_services.h"
 #include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
@@ -62,10 +63,35 @@ UiRect UiNode::bounds() const {
   return b;
 }
 
+UiRect safe_screen_rect(const DeviceServices& d) {
+  const float w = static_cast<float>(std::max(d.screen_width, 0)), h = static_cast<float>(std::max(d.screen_height, 0));
+  // An inset beyond reason (a bad setting) leaves the middle of the screen still usable.
+  auto inset = [](int v, float size) { return std::clamp(static_cast<float>(v), 0.0f, size * 0.45f); };
+  return {inset(d.safe_area.left, w), inset(d.safe_area.top, h), w - inset(d.safe_area.right, w),
+          h - inset(d.safe_area.bottom, h)};
+}
+
+float banner_strip_height(const DeviceServices& d) {
+  const UiRect s = safe_screen_rect(d);
+  return 150.0f * std::min(s.width() / 1080.0f, s.height() / 1920.0f);
+}
+
+UiRect ui_rect_below_banners(const DeviceServices& d, size_t shown) {
+  UiRect r = safe_screen_rect(d);
+  // However many banners ask, the UI keeps the lower half of the screen.
+  r.y0 = std::min(r.y0 + banner_strip_height(d) * static_cast<float>(shown), (r.y0 + r.y1) * 0.5f);
+  return r;
+}
+
+UiRect Canvas::safe_rect() const {
+  const EngineServices& e = services();
+  return ui_rect_below_banners(e.device, e.ads ? e.ads->banners().size() : 0);
+}
+
 float Canvas::scale_factor() const {
-  const DeviceServices& d = services().device;
-  return canvas_scale_factor(static_cast<float>(d.screen_width), static_cast<float>(d.screen_height),
-                             referenceResolution, matchWidthOrHeight);
+  const UiRect safe = safe_rect();
+  if (expand) return canvas_expand_factor(safe.width(), safe.height(), referenceResolution);
+  return canvas_scale_factor(safe.width(), safe.height(), referenceResolution, matchWidthOrHeight);
 }
 
 const std::vector<UiNode>& Canvas::layout() {
@@ -73,8 +99,11 @@ const std::vector<UiNode>& Canvas::layout() {
   const int w = e.device.screen_width, h = e.device.screen_height;
   const uint64_t frame = e.time.frame();
   const uint64_t changes = object().host().ui().change_count();
-  if (!built_ || built_frame_ != frame || built_changes_ != changes || built_w_ != w || built_h_ != h) {
+  const UiRect safe = safe_rect();
+  if (!built_ || built_frame_ != frame || built_changes_ != changes || built_w_ != w || built_h_ != h ||
+      !(built_safe_ == safe)) {
     rebuild(w, h);
+    built_safe_ = safe;
     built_ = true;
     built_frame_ = frame;
     built_changes_ = changes;
@@ -95,17 +124,24 @@ void Canvas::rebuild(int screen_w, int screen_h) {
   GameObject& root = object();
   if (!root.active_in_hierarchy() || root.destroyed()) return;
   const float sw = static_cast<float>(screen_w), sh = static_cast<float>(screen_h);
-  // The canvas covers the screen; its frame in canvas units is the screen over the scale.
-  const UiRect frame{0, 0, sw / s, sh / s};
+  // The canvas covers the screen; its frame in canvas units is the safe area over the scale,
+  // with its origin at the safe area's bottom-left corner. The whole screen in those units is
+  // what full-bleed objects are laid out against.
+  const UiRect safe = safe_rect();
+  const float left = safe.x0, bottom = sh - safe.y1;
+  const UiRect frame{0, 0, safe.width() / s, safe.height() / s};
+  const UiRect bleed{-left / s, -bottom / s, (sw - left) / s, (sh - bottom) / s};
   Affine m;
   m.a = m.d = s;
-  visit(root, -1, frame, m, types, sh);
+  m.tx = left;
+  m.ty = bottom;
+  visit(root, -1, frame, bleed, m, types, sh);
   // The canvas object itself ignores any RectTransform or scale of its own.
   if (!nodes_.empty()) nodes_[0].rect = {0, 0, sw, sh};
 }
 
-void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const Affine& m, const Types& types,
-                   float screen_h) {
+void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const UiRect& bleed, const Affine& m,
+                   const Types& types, float screen_h) {
   if (!obj.active_in_hierarchy() || obj.destroyed()) return;
   UiNode n;
   n.object = &obj;
@@ -124,6 +160,14 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const Affin
   n.raycast = (n.image && n.image->raycastTarget) || n.button || n.hold;
 
   UiRect local = parent >= 0 && rt ? layout_rect(frame, *rt) : frame;
+  if (parent >= 0 && rt && rt->fullBleed) {
+    // Each edge laid on the safe area's edge reaches on to the screen's.
+    const float e = 1e-3f;
+    if (std::fabs(local.x0 - frame.x0) < e) local.x0 = bleed.x0;
+    if (std::fabs(local.y0 - frame.y0) < e) local.y0 = bleed.y0;
+    if (std::fabs(local.x1 - frame.x1) < e) local.x1 = bleed.x1;
+    if (std::fabs(local.y1 - frame.y1) < e) local.y1 = bleed.y1;
+  }
   // The object's own position (x, y) moves it further, in canvas units of its parent's frame,
   // so position tweens move UI objects as they move anything else.
   if (parent >= 0) {
@@ -185,7 +229,12 @@ void Canvas::visit(GameObject& obj, int parent, const UiRect& frame, const Affin
   n.ref = obj.ref();
   const int self = static_cast<int>(nodes_.size());
   nodes_.push_back(std::move(n));
-  for (GameObject* ch : obj.children()) visit(*ch, self, local, cm, types, screen_h);
+  // The whole screen, for full-bleed children, is known only through parents that fill
+  // their own frame exactly (unmoved, unturned, unscaled): below any other it is their rect.
+  const bool fills = local == frame && cm.a == m.a && cm.b == m.b && cm.c == m.c && cm.d == m.d &&
+                     cm.tx == m.tx && cm.ty == m.ty;
+  const UiRect& child_bleed = fills ? bleed : local;
+  for (GameObject* ch : obj.children()) visit(*ch, self, local, child_bleed, cm, types, screen_h);
 }
 
 void register_canvas(Registry& r) {
@@ -193,6 +242,7 @@ void register_canvas(Registry& r) {
       .field("referenceResolution", &Canvas::referenceResolution)
       .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
       .field("sortingOrder", &Canvas::sortingOrder)
+      .field("expand", &Canvas::expand)
       .check([](Canvas& c, const TypeInfo::Report& report) {
         if (c.referenceResolution.x <= 0 || c.referenceResolution.y <= 0)
           report("referenceResolution", "both sizes must be above 0");

@@ -19,6 +19,8 @@
 
 namespace eng {
 
+class Engine;
+struct DeviceServices;
 class Button;
 class Collider2D;
 class HoldArea;
@@ -60,10 +62,17 @@ class Canvas : public Component {
 
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0;  // 0 scales with the width, 1 with the height
+  // When set the scale is the one at which the whole reference resolution fits the safe
+  // area (matchWidthOrHeight is then not used): every phone shape keeps the reference
+  // layout's margins.
+  bool expand = false;
   int sortingOrder = 0;          // higher draws on top of lower
 
-  // Screen pixels per canvas unit for the engine's current screen.
+  // Screen pixels per canvas unit for the engine's current screen (and its safe area).
   float scale_factor() const;
+  // The part of the screen the UI is laid out in: the screen less the safe-area insets (each
+  // kept to at most 45 % of the screen) and the banner strips shown, in screen pixels, y down.
+  UiRect safe_rect() const;
   // The shown UI objects of this canvas in draw order (the canvas object first).
   const std::vector<UiNode>& layout();
 
@@ -74,13 +83,24 @@ class Canvas : public Component {
   void rebuild(int screen_w, int screen_h);
   struct Types;
   struct Affine;
-  void visit(GameObject& obj, int parent, const UiRect& frame, const Affine& m, const Types& types, float screen_h);
+  void visit(GameObject& obj, int parent, const UiRect& frame, const UiRect& bleed, const Affine& m,
+             const Types& types, float screen_h);
 
   std::vector<UiNode> nodes_;
   bool built_ = false;
   uint64_t built_frame_ = 0, built_changes_ = 0;
   int built_w_ = 0, built_h_ = 0;
+  UiRect built_safe_;
 };
+
+// The screen less its safe-area insets (each kept to at most 45 % of the screen), in screen
+// pixels, y down: where every UI, the engine's own overlays included, is laid out.
+UiRect safe_screen_rect(const DeviceServices& device);
+// The height in screen pixels of one shown banner strip, which the banners stack from the
+// top of the safe area; the canvases are laid out below the strips that show.
+float banner_strip_height(const DeviceServices& device);
+// The safe area less `banners_shown` banner strips.
+UiRect ui_rect_below_banners(const DeviceServices& device, size_t banners_shown);
 
 // Registers Canvas (register_ui_types calls it).
 void register_canvas(Registry& r);

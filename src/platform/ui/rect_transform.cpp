@@ -56,6 +56,11 @@ float canvas_scale_factor(float screen_w, float screen_h, Vec2 reference, float 
   return std::exp2(lw + (lh - lw) * match);
 }
 
+float canvas_expand_factor(float screen_w, float screen_h, Vec2 reference) {
+  if (screen_w <= 0 || screen_h <= 0 || reference.x <= 0 || reference.y <= 0) return 1.0f;
+  return std::min(screen_w / reference.x, screen_h / reference.y);
+}
+
 void register_rect_transform(Registry& r) {
   r.add<RectTransform>("RectTransform")
       .field("anchorMin", &RectTransform::anchorMin)
@@ -63,6 +68,7 @@ void register_rect_transform(Registry& r) {
       .field("pivot", &RectTransform::pivot)
       .field("anchoredPosition", &RectTransform::anchoredPosition)
       .field("sizeDelta", &RectTransform::sizeDelta)
+      .field("fullBleed", &RectTransform::fullBleed)
       .check([](RectTransform& t, const TypeInfo::Report& report) {
         auto fraction = [](float v) { return v >= 0 && v <= 1; };
         if (!fraction(t.anchorMin.x) || !fraction(t.anchorMin.y))

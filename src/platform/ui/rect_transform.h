@@ -44,6 +44,9 @@ class RectTransform : public Component {
   Vec2 pivot{0.5f, 0.5f};
   Vec2 anchoredPosition{};
   Vec2 sizeDelta{100, 100};
+  // Each edge laid on the safe area's edge reaches on to the screen's (backdrops, dims and
+  // bars that should reach under a notch); only where the parents fill the safe area.
+  bool fullBleed = false;
 
   // Setters for game code: the layout is redone at once rather than next frame.
   void set_anchored_position(Vec2 p);
@@ -62,6 +65,10 @@ UiRect layout_rect(const UiRect& parent, const RectTransform& rt);
 // resolution scaled to the width (match 0), to the height (match 1) or between the two
 // (a log-space blend, so a match of 0.5 treats a twice-wider screen and a twice-taller one alike).
 float canvas_scale_factor(float screen_w, float screen_h, Vec2 reference, float match);
+// The scale at which the whole reference resolution fits a `w`×`h` screen: the smaller of
+// the width's and the height's (a tall phone then has more room above and below, a wide one
+// at the sides, and nothing of the reference layout runs off).
+float canvas_expand_factor(float screen_w, float screen_h, Vec2 reference);
 
 // Registers RectTransform (register_ui_types calls it).
 void register_rect_transform(Registry& r);

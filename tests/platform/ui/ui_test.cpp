@@ -72,6 +72,8 @@ struct LayoutCase {
   float panel_scale;
   const char* item;   // RectTransform fields of Item, a child of Panel
   eng::UiRect want;   // Item on screen: pixels, y down
+  int top = 0, bottom = 0;  // safe-area insets
+  bool expand = false;      // the canvas scales so the whole reference fits
 };
 
 const char* kFull = R"("anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0])";
@@ -90,13 +92,15 @@ TEST_P(Layout, PlacesTheRectOnScreen) {
   const LayoutCase& c = GetParam();
   test::FixtureAssets a;
   a.write("scenes/01-ui.json", std::string(R"({"objects":[{"name":"Canvas","components":[
-      {"type":"Canvas","matchWidthOrHeight":)") + std::to_string(c.match) + R"(}],"children":[
+      {"type":"Canvas","expand":)") + (c.expand ? "true" : "false") + R"(,"matchWidthOrHeight":)" +
+                                       std::to_string(c.match) + R"(}],"children":[
       {"name":"Panel","scale":[)" + std::to_string(c.panel_scale) + "," + std::to_string(c.panel_scale) +
                                        R"(,1],"components":[{"type":"RectTransform",)" + c.panel + R"(}],
        "children":[{"name":"Item","components":[{"type":"RectTransform",)" + c.item + R"(}]}]}]}]})");
   test::TestGame g(a.root());
   g.engine().device().screen_width = c.screen_w;
   g.engine().device().screen_height = c.screen_h;
+  g.engine().device().safe_area = {c.top, 0, c.bottom, 0};
   g.load(1);
   g.frame();
   expect_rect(rect_of(g.engine(), g.find("Canvas/Panel/Item")), c.want, c.name);
@@ -133,7 +137,27 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"panel_scaled_about_its_pivot", 1080, 1920, 0, kBox400, 2,
                    R"("anchorMin":[1,1],"anchorMax":[1,1],"pivot":[1,1],"sizeDelta":[100,100])",
                    {740, 560, 940, 760}},
-        LayoutCase{"half_screen_inside_a_panel", 540, 960, 0, kBox400, 1, kInset10, {175, 385, 365, 575}}),
+        LayoutCase{"half_screen_inside_a_panel", 540, 960, 0, kBox400, 1, kInset10, {175, 385, 365, 575}},
+        // A notch of 120 px and a home bar of 80: the UI is laid out in the 1080 × 1920 between.
+        LayoutCase{"safe_area_top_right", 1080, 2120, 1, kFull, 1, kTopRight, {970, 140, 1070, 190}, 120, 80},
+        LayoutCase{"safe_area_bottom_left", 1080, 2120, 1, kFull, 1, kBottomLeft, {10, 1970, 110, 2020}, 120, 80},
+        LayoutCase{"safe_area_centre", 1080, 2120, 1, kFull, 1, kCentre200, {440, 1030, 640, 1130}, 120, 80},
+        // A full-bleed backdrop reaches the screen's edges; a full-bleed bar at the top reaches
+        // up under the notch, its own size below the safe area's edge.
+        LayoutCase{"safe_area_full_bleed_backdrop", 1080, 2120, 1, kFull, 1,
+                   R"("anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0],"fullBleed":true)", {0, 0, 1080, 2120}, 120,
+                   80},
+        LayoutCase{"safe_area_full_bleed_top_bar", 1080, 2120, 1, kFull, 1,
+                   R"("anchorMin":[0,1],"anchorMax":[1,1],"pivot":[0.5,1],"sizeDelta":[0,200],"fullBleed":true)",
+                   {0, 0, 1080, 320}, 120, 80},
+        // Below a panel that does not fill the safe area, full bleed reaches only the panel.
+        LayoutCase{"full_bleed_inside_a_panel", 1080, 2120, 1, kBox400, 1,
+                   R"("anchorMin":[0,0],"anchorMax":[1,1],"sizeDelta":[0,0],"fullBleed":true)",
+                   {340, 880, 740, 1280}, 120, 80},
+        // A 20:9 phone: matched to the height the reference layout runs off the sides; expanded
+        // it keeps its size and gains room above and below.
+        LayoutCase{"tall_phone_matched_to_the_height", 1080, 2400, 1, kFull, 1, kCentre200, {415, 1137.5f, 665, 1262.5f}},
+        LayoutCase{"tall_phone_expanded", 1080, 2400, 1, kFull, 1, kCentre200, {440, 1150, 640, 1250}, 0, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CanvasScale, FollowsTheMatchFactorAndTheScreen) {
