@@ -51,6 +51,9 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   if (opts.ads.empty()) {
     // Headless runs watch every video to the end; in the window the player decides.
     cfg.ad_outcome = headless ? eng::ads::AdOutcome::Finish : eng::ads::AdOutcome::Player;
+  } else if (opts.ads == "player") {
+    // A recorded window play: its ad lines close what the player closed.
+    cfg.ad_outcome = eng::ads::AdOutcome::Player;
   } else {
     auto outcome = eng::ads::parse_ad_outcome(opts.ads);
     if (!outcome) throw std::invalid_argument("--ads: \"" + opts.ads + "\" is not finish, skip, fail or none");

@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
   play->add_flag("--fullscreen", win.fullscreen, "Start in full screen (F11 switches)");
   play->add_option("--script", win.script, "Drive the window with a script (times in real seconds)")
       ->type_name("FILE");
+  play->add_option("--record", win.record,
+                   "Record the play as a script (header, then every input at its frame) for run --headless --script")
+      ->type_name("FILE");
+  play->add_option("--trace", win.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
 
   const std::string script_help =
       "Scripts: one TIME COMMAND [ARGS] per line, TIME in seconds since the start, # starts a comment.\n"
@@ -64,8 +68,19 @@ int main(int argc, char** argv) {
       "  key KEY                              a key press (Space, Escape, ...)\n"
       "  call TYPE.OPERATION [ARG]            run an operation of the scene's TYPE component\n"
       "  focus lost | focus gained            the window loses or regains focus (a run pauses)\n"
+      "  touch down|up|move X Y               the pointer at screen pixel X Y (what a recording holds)\n"
+      "  pad down|up BUTTON                   a game pad button (a, b, x, y, start, back, leftshoulder,\n"
+      "                                       rightshoulder, dpup, dpdown, dpleft, dpright, ...)\n"
+      "  pad axis AXIS VALUE                  a stick or trigger (leftx, lefty, rightx, righty, lefttrigger,\n"
+      "                                       righttrigger), -1 to 1\n"
+      "  pad added | pad removed              a game pad is plugged in or pulled out (a run pauses)\n"
+      "  ad close | ad tap | ad banner        the player closes or taps the ad shown, or taps the banner\n"
+      "  resize WxH                           the window is resized (the pointer's pixels change)\n"
       "  screenshot PATH                      write what the window shows (window only)\n"
       "  quit                                 end the run\n"
+      "Before the first timed line a header may name the run, one NAME VALUE a line, as play --record\n"
+      "writes it: scene N, seed N, clock YYYY-MM-DDTHH:MM:SS, ads finish|skip|fail|none|player,\n"
+      "platform android|ios|other, network up|down, size WxH. What the command line sets wins.\n"
       "A script that cannot be read or parsed is refused before the run starts (status 2, nothing\n"
       "saved changes). A line that fails while the run goes on (a NAME or TYPE.OPERATION that is not\n"
       "there at that moment) ends the run with status 2 and a message naming the line; what the run\n"
@@ -134,6 +149,11 @@ int main(int argc, char** argv) {
     if (!numbers.until.empty()) hl.until = app::until_option(numbers.until);
     for (auto [text, out] : {std::pair{&numbers.play_scene, &win.scene}, std::pair{&numbers.run_scene, &hl.scene}})
       if (!text->empty()) *out = app::scene_option(*text);
+    // A script's header chooses what the command line leaves open.
+    win.scene_set = !numbers.play_scene.empty();
+    hl.scene_set = !numbers.run_scene.empty();
+    for (CLI::App* a : {&cli, play, run})
+      if (a->get_option("--platform")->count() > 0) common.platform_set = true;
   } catch (const app::BadInput& e) {
     std::cerr << "hoprush: " << e.what() << "\n";
     return 2;

@@ -29,6 +29,27 @@ int scene_option(const std::string& text) {
   return *v;
 }
 
+bool parse_window_size(const std::string& text, int& w, int& h, std::string& err) {
+  size_t x = text.find_first_of("xX");
+  auto number = [](const std::string& s, int& out) {
+    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
+    out = std::stoi(s);
+    return true;
+  };
+  int a = 0, b = 0;
+  if (x == std::string::npos || !number(text.substr(0, x), a) || !number(text.substr(x + 1), b)) {
+    err = "\"" + text + "\": expected WIDTHxHEIGHT in pixels, e.g. 540x960";
+    return false;
+  }
+  if (a < 64 || b < 64 || a > 16384 || b > 16384) {
+    err = "\"" + text + "\": each side must be 64 to 16384 pixels";
+    return false;
+  }
+  w = a;
+  h = b;
+  return true;
+}
+
 std::string default_data_dir() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
   if (xdg && *xdg) return std::string(xdg) + "/hoprush";

@@ -17,6 +17,7 @@ struct CommonOptions {
   std::string clock;  // YYYY-MM-DDTHH:MM:SS, empty: the real clock
   std::string ads = "";  // finish, skip, fail, none; empty: the command's default
   std::string platform = "android";  // android, ios, other: the runtime platform the game sees
+  bool platform_set = false;  // given on the command line (a script's header does not override it)
   bool force_online = false;  // tests: the device always reports a network
   bool verbose = false;
 };
@@ -31,6 +32,9 @@ struct BadInput : std::runtime_error {
 uint64_t seed_option(const std::string& text);
 double until_option(const std::string& text);
 int scene_option(const std::string& text);
+
+// "WxH" (e.g. "540x960"), each side 64 to 16384 pixels; false with `err` saying what is wrong.
+bool parse_window_size(const std::string& text, int& w, int& h, std::string& err);
 
 // $XDG_DATA_HOME/hoprush, else ~/.local/share/hoprush.
 std::string default_data_dir();

@@ -1,12 +1,15 @@
 #include "backend/window.h"
 
+#include "app/options.h"
 #include "backend/framebuffer.h"
 #include "backend/gl_info.h"
 
 #include <SDL.h>
 #include "backend/gl.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,24 +24,9 @@ struct ContextTry {
 }  // namespace
 
 bool parse_window_size(const std::string& text, int& w, int& h, std::string& err) {
-  size_t x = text.find_first_of("xX");
-  auto number = [](const std::string& s, int& out) {
-    if (s.empty() || s.size() > 5 || s.find_first_not_of("0123456789") != std::string::npos) return false;
-    out = std::stoi(s);
-    return true;
-  };
-  int a = 0, b = 0;
-  if (x == std::string::npos || !number(text.substr(0, x), a) || !number(text.substr(x + 1), b)) {
-    err = "--size \"" + text + "\": expected WIDTHxHEIGHT in pixels, e.g. 540x960";
-    return false;
-  }
-  if (a < 64 || b < 64 || a > 16384 || b > 16384) {
-    err = "--size \"" + text + "\": each side must be 64 to 16384 pixels";
-    return false;
-  }
-  w = a;
-  h = b;
-  return true;
+  if (app::parse_window_size(text, w, h, err)) return true;
+  err = "--size " + err;
+  return false;
 }
 
 struct Window::Impl {
@@ -49,8 +37,12 @@ struct Window::Impl {
   SDL_Rect windowed{0, 0, 0, 0};  // place and size to return to from full screen
   SDL_FingerID finger = 0;
   bool finger_down = false;
+  bool pads_ready = false;                     // the game-controller subsystem is up
+  std::map<SDL_JoystickID, SDL_GameController*> pads;  // open pads by instance id
 
   ~Impl() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (pads_ready) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (ctx) SDL_GL_DeleteContext(ctx);
     if (win) SDL_DestroyWindow(win);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -148,6 +140,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetSwapInterval(0);
   }
   if (!impl->gles) glEnable(GL_MULTISAMPLE);
+  // Game pads: plugged-in ones arrive as "device added" events at the first poll. A machine
+  // without the subsystem plays on without pads.
+  impl->pads_ready = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   std::unique_ptr<Window> window(new Window(std::move(impl)));
   if (cfg.fullscreen) window->set_fullscreen(true);
   return window;
@@ -213,6 +208,52 @@ std::vector<WindowEvent> Window::poll() {
             pointer(eng::PointerEvent::Up, x, y);
           }
         }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED: {
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);  // a device index here
+        if (!pad) break;
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (impl_->pads.count(id)) {
+          SDL_GameControllerClose(pad);  // already open (reported twice at start)
+          break;
+        }
+        impl_->pads[id] = pad;
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {eng::PadEvent::Added, "", 0};
+        out.push_back(w);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = impl_->pads.find(e.cdevice.which);  // an instance id here
+        if (it == impl_->pads.end()) break;
+        SDL_GameControllerClose(it->second);
+        impl_->pads.erase(it);
+        if (!impl_->pads.empty()) break;  // another pad still plays
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {eng::PadEvent::Removed, "", 0};
+        out.push_back(w);
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+        if (!name || !eng::is_pad_button(name)) break;
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {e.type == SDL_CONTROLLERBUTTONDOWN ? eng::PadEvent::ButtonDown : eng::PadEvent::ButtonUp, name, 0};
+        out.push_back(w);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+        if (!name || !eng::is_pad_axis(name)) break;
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {eng::PadEvent::Axis, name, std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f)};
+        out.push_back(w);
         break;
       }
       case SDL_KEYDOWN: {
