@@ -1,0 +1,69 @@
+// A play in the real window, recorded with play --record, replays headless to the same trace:
+// the same finish with the same lives. Needs a display (the CI runs it under xvfb-run).
+#ifdef HOPRUSH_HAS_WINDOW
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/program.h"
+#include "support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool have_display() {
+  const char* d = std::getenv("DISPLAY");
+  return d && *d;
+}
+
+// The trace's events less the window's own log lines (its GL, its audio device, its start-up).
+std::vector<nlohmann::json> game_events(const std::string& trace) {
+  std::vector<nlohmann::json> out;
+  for (auto& ev : test::json_lines(trace)) {
+    if (ev["ev"] == "log") {
+      const std::string text = ev["text"];
+      if (text.rfind("window ", 0) == 0 || text.rfind("first frame shown", 0) == 0 || text.rfind("audio", 0) == 0)
+        continue;
+    }
+    out.push_back(ev);
+  }
+  return out;
+}
+
+TEST(RecordedWindowPlay, ReplaysHeadlessToTheSameFinishWithTheSameLives) {
+  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  test::TempDir tmp{"record-window"};
+  const fs::path played = tmp.path() / "played", replayed = tmp.path() / "replayed";
+  for (const fs::path& d : {played, replayed})
+    ASSERT_EQ(test::run_hoprush("prefs set FirstTime 1 --data-dir '" + d.string() + "'", tmp.path()).status, 0);
+  // The first course as a player plays it: the play field held (let go a moment before each
+  // new press), the jump key over the sliding bar; the window closes at the end.
+  const fs::path script = tmp.path() / "play.txt", rec = tmp.path() / "rec.txt";
+  std::ofstream(script) << "4.2 down PlayField\n6.1 key Space\n6.95 up\n7.0 down PlayField\n9.75 up\n"
+                           "9.8 down PlayField\n15.45 up\n15.5 down PlayField\n19 quit\n";
+  const fs::path win_trace = tmp.path() / "window.jsonl";
+  test::ProgramRun w = test::run_hoprush("play --scene 1 --size 540x960 --data-dir '" + played.string() + "' --script '" +
+                                             script.string() + "' --record '" + rec.string() + "' --trace '" +
+                                             win_trace.string() + "'",
+                                         tmp.path(), "LIBGL_ALWAYS_SOFTWARE=1 HOPRUSH_NETWORK=up");
+  ASSERT_EQ(w.status, 0) << w.err;
+  // Nothing but the recording tells the replay what to run on: its header does.
+  test::ProgramRun h =
+      test::run_hoprush("run --headless --data-dir '" + replayed.string() + "' --script '" + rec.string() + "' --trace -",
+                        tmp.path());
+  ASSERT_EQ(h.status, 0) << h.err;
+  auto a = game_events(test::read_text(win_trace)), b = game_events(h.out);
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+  ASSERT_FALSE(b.empty());
+  EXPECT_EQ(b.back()["ev"], "end");
+  EXPECT_EQ(b.back()["game"]["gameStart"], false);  // the course was finished
+  EXPECT_EQ(b.back()["game"]["lives"], 3);
+  EXPECT_EQ(test::run_hoprush("prefs get QuillbarDiamond --data-dir '" + replayed.string() + "'", tmp.path()).out, "3\n");
+}
+
+}  // namespace
+#endif
