@@ -18,6 +18,10 @@
   if (params.has('offline')) args.push('--offline');
   if (params.has('fixed')) args.push('--fixed-step');  // 1/60 s of game time per frame
   if (params.has('verbose')) args.push('-v');
+  // ?record: the play is recorded as a script, downloaded when the run ends.
+  var recording = params.has('record') ? '/tmp/hoprush-recording.txt' : '';
+  if (recording) args.push('--record', recording);
+  if (window.matchMedia && matchMedia('(prefers-reduced-motion: reduce)').matches) args.push('--reduced-motion');
   Module.arguments = args;
   Module.canvas = document.getElementById('canvas');
   Module.printErr = function (text) { console.warn(text); };
@@ -44,6 +48,18 @@
 
   Module.hoprushEnded = function () {
     if (Module.hoprushPersist) Module.hoprushPersist();
+    if (recording) {
+      try {
+        var a = document.createElement('a');
+        a.href = URL.createObjectURL(new Blob([FS.readFile(recording)], { type: 'text/plain' }));
+        a.download = 'hoprush-recording.txt';
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+      } catch (e) {
+        console.error('hoprush: the recording could not be downloaded: ' + e);
+      }
+    }
     say('Thanks for playing Hop Rush! Reload the page to play again.', true);
   };
 

@@ -1,6 +1,7 @@
 // The page's program: the game window on the page's canvas, the saved progress in /save (a
 // folder web/pre.js keeps in IndexedDB), the assets in /assets (packed with the page).
-// Arguments come from the page's address (?scene=1&seed=5&clock=...&offline&fixed), see pre.js.
+// Arguments come from the page's address (?scene=1&seed=5&clock=...&offline&fixed&record), and
+// the system's reduced-motion setting, see pre.js.
 #include <emscripten.h>
 
 #include <iostream>
@@ -50,6 +51,8 @@ int main(int argc, char** argv) {
       else if (a == "--script") win.script = value();
       else if (a == "--offline") common.offline = true;
       else if (a == "--fixed-step") win.fixed_step = true;
+      else if (a == "--record") win.record = value();
+      else if (a == "--reduced-motion") win.reduced_motion = true;
       else if (a == "-v") common.verbose = true;
       else std::cerr << "hoprush: unknown page argument \"" << a << "\" ignored\n";
     } catch (const app::BadInput& e) {
