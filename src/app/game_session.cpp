@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "core/game_types.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
 
@@ -67,6 +69,14 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   engine_->focus_dispatch = [store = store_.get()](bool has_focus) {
     if (!has_focus) store->sync_soon();  // the player may not come back: on disk now
     if (auto* ui = UIManager::Instance()) ui->Focus_Changed(has_focus);
+  };
+  // The keys' and pad's focus passes by what looks locked: a button showing the hub's locked
+  // look (a locked level), as a press on it would open nothing.
+  engine_->ui_looks_locked = [](const eng::Button& b) {
+    auto* ui = UIManager::Instance();
+    if (!ui || ui->lockSpretes.empty()) return false;
+    auto* img = b.object().get_component<eng::Image>();
+    return img && img->sprite == ui->lockSpretes;
   };
   engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();

@@ -135,7 +135,7 @@ void Engine::frame(double unscaled_dt) {
   Scene* s = scene_.get();
   if (s) {
     s->run_first_frames();                                 // 1
-    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch, ui_pad_dispatch);  // 2
     ads_.deliver(time_.unscaled_time());                   // 2: the outside events
     for (int n = time_.take_physics_steps(); n > 0; --n) {  // 3
       time_.set_in_physics(true);
@@ -151,7 +151,7 @@ void Engine::frame(double unscaled_dt) {
     s->run_after_frame_hooks();  // 6
     s->flush_destroyed();        // 7
   } else {
-    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch, ui_pad_dispatch);
     ads_.deliver(time_.unscaled_time());
   }
   if (pending_) {
