@@ -215,7 +215,8 @@ void UiPad::handle(const PadEvent& e) {
     case PadEvent::ButtonDown:
       if (e.name == "leftshoulder" || e.name == "rightshoulder") hold(e.name, true);
       else if (e.name == "a") {
-        if (!press_ui_focus(engine_)) press_ui_key(engine_, "Space");
+        // The jump where the screen has one (Space's button), else the focused button.
+        if (!press_ui_key(engine_, "Space")) press_ui_focus(engine_);
       } else if (e.name == "b") press_ui_key(engine_, "Escape");
       else if (e.name == "start") {
         if (engine_.focus_dispatch) engine_.focus_dispatch(false);

@@ -3,8 +3,9 @@
 // one; a press of the pointer hides the focus until the arrows bring it back. A button is
 // passed by where a press at its centre would not reach it (hidden, covered, off screen, not
 // interactable) and where the game says it looks locked. The game pad also holds the screen's
-// hold area (a shoulder or trigger held, or the left stick pushed), B is Escape, Start pauses
-// a run as losing the focus does, and a pad pulled out pauses it too.
+// hold area (a shoulder or trigger held, or the left stick pushed), A is Space (the jump)
+// where a button has that key and presses the focus elsewhere, B is Escape, Start pauses a
+// run as losing the focus does, and a pad pulled out pauses it too.
 #pragma once
 #include <string>
 #include <vector>
