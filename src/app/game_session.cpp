@@ -64,6 +64,7 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   cfg.clock_start = parse_clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
   store_->set_log(&engine_->log());
+  engine_->device().reduced_motion = opts.reduced_motion;
   register_game_types(engine_->registry());
   eng::install_ui(*engine_);
   engine_->focus_dispatch = [store = store_.get()](bool has_focus) {

@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
                    "Record the play as a script (header, then every input at its frame) for run --headless --script")
       ->type_name("FILE");
   play->add_option("--trace", win.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
+  play->add_flag("--reduced-motion", common.reduced_motion,
+                 "Less motion: no view shake, a calm outline instead of the red flash on a hit, less confetti");
 
   const std::string script_help =
       "Scripts: one TIME COMMAND [ARGS] per line, TIME in seconds since the start, # starts a comment.\n"
@@ -99,6 +101,7 @@ int main(int argc, char** argv) {
       ->type_name("SECONDS");
   run->add_option("--trace", hl.trace, "Write the trace (JSON Lines) to FILE, or - for stdout")->type_name("FILE|-");
   run->add_flag("--summary", hl.summary, "Print a readable account of the run");
+  run->add_flag("--reduced-motion", common.reduced_motion, "The calmer cues of play --reduced-motion (the game plays the same)");
   run->add_option("--positions", hl.positions,
                   "Write the exact world pose of every object each frame (to compare platforms bit for bit)")
       ->type_name("FILE");

@@ -19,6 +19,7 @@ struct CommonOptions {
   std::string platform = "android";  // android, ios, other: the runtime platform the game sees
   bool platform_set = false;  // given on the command line (a script's header does not override it)
   bool force_online = false;  // tests: the device always reports a network
+  bool reduced_motion = false;  // calmer cues: no shake, an outline for the hit, less confetti
   bool verbose = false;
 };
 

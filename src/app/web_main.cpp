@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       else if (a == "--offline") common.offline = true;
       else if (a == "--fixed-step") win.fixed_step = true;
       else if (a == "--record") win.record = value();
-      else if (a == "--reduced-motion") win.reduced_motion = true;
+      else if (a == "--reduced-motion") common.reduced_motion = true;
       else if (a == "-v") common.verbose = true;
       else std::cerr << "hoprush: unknown page argument \"" << a << "\" ignored\n";
     } catch (const app::BadInput& e) {

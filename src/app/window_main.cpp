@@ -109,6 +109,7 @@ class WindowGame {
       std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
       return fail(1);
     }
+    renderer_->set_reduced_motion(engine.device().reduced_motion);
     engine.device().screen_width = window_->width();
     engine.device().screen_height = window_->height();
     engine.device().open_link = [w = window_.get()](const std::string& url) { w->open_url(url); };

@@ -37,6 +37,8 @@ class Renderer {
   // `exact` asks for every pixel (screenshots).
   void draw(const eng::Scene* scene, int width, int height, bool exact = false);
   const RenderStats& stats() const { return stats_; }
+  // Reduced motion: a quarter of the confetti is drawn (the rest still falls, unseen).
+  void set_reduced_motion(bool on);
 
  private:
   struct Impl;

@@ -497,7 +497,7 @@ const std::map<std::string, Entry, std::less<>>& catalogue() {
       {"panel_plain", {sliced(0, 0, false)}},
       // The keys' focus around a button, and the calm outline of the screen's edge.
       {"ring_focus", {ring(46, 8)}},
-      {"ring_edge", {ring(0, 14)}},
+      {"ring_edge", {ring(40, 22)}},
       {"button_rounded", {sliced(40, 8, true)}},
       {"button_round", {sliced(-1, 8, true)}},
       {"button_start", {sliced(48, 10, true), nullptr, kGreen}},

@@ -65,6 +65,9 @@ struct DeviceServices {
   // `name` under DATA_DIR/screenshots/; false with `why` when it cannot (no screen headless).
   std::function<bool(const std::string& name, int scale, std::string& why)> capture_screen;
   int screen_width = 1080, screen_height = 1920;
+  // The player asked for less motion (the desktop's --reduced-motion, the page's
+  // prefers-reduced-motion): the cues calm down, the game plays the same.
+  bool reduced_motion = false;
 };
 
 struct EngineConfig {
