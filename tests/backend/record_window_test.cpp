@@ -43,7 +43,7 @@ TEST(RecordedWindowPlay, ReplaysHeadlessToTheSameFinishWithTheSameLives) {
   // new press), the jump key over the sliding bar; the window closes at the end.
   const fs::path script = tmp.path() / "play.txt", rec = tmp.path() / "rec.txt";
   std::ofstream(script) << "4.2 down PlayField\n6.1 key Space\n6.95 up\n7.0 down PlayField\n9.75 up\n"
-                           "9.8 down PlayField\n15.45 up\n15.5 down PlayField\n19 quit\n";
+                           "9.8 down PlayField\n15.45 up\n15.5 down PlayField\n17.5 quit\n";
   const fs::path win_trace = tmp.path() / "window.jsonl";
   test::ProgramRun w = test::run_hoprush("play --scene 1 --size 540x960 --data-dir '" + played.string() + "' --script '" +
                                              script.string() + "' --record '" + rec.string() + "' --trace '" +
@@ -63,6 +63,50 @@ TEST(RecordedWindowPlay, ReplaysHeadlessToTheSameFinishWithTheSameLives) {
   EXPECT_EQ(b.back()["game"]["gameStart"], false);  // the course was finished
   EXPECT_EQ(b.back()["game"]["lives"], 3);
   EXPECT_EQ(test::run_hoprush("prefs get QuillbarDiamond --data-dir '" + replayed.string() + "'", tmp.path()).out, "3\n");
+}
+
+// Real input: the mouse and the keyboard of an X server of its own (so that no other test's
+// window is under the pointer), moved by xdotool at whatever moments the machine's load makes
+// of them; the window ended by SIGTERM. Up to the recording's last line the replay is the
+// window's run, event for event.
+TEST(RecordedWindowPlay, RealMouseAndKeysReplayToTheSameTrace) {
+  if (std::system("command -v xdotool >/dev/null && command -v xvfb-run >/dev/null") != 0)
+    GTEST_SKIP() << "no xdotool or xvfb-run (scripts/install-deps.sh installs them)";
+  test::TempDir tmp{"record-xdotool"};
+  const fs::path played = tmp.path() / "played", replayed = tmp.path() / "replayed";
+  for (const fs::path& d : {played, replayed})
+    ASSERT_EQ(test::run_hoprush("prefs set FirstTime 1 --data-dir '" + d.string() + "'", tmp.path()).status, 0);
+  const fs::path rec = tmp.path() / "rec.txt", win_trace = tmp.path() / "window.jsonl", sh = tmp.path() / "play.sh";
+  std::ofstream(sh) << "LIBGL_ALWAYS_SOFTWARE=1 HOPRUSH_NETWORK=up '" HOPRUSH_BINARY "' play --scene 1 --size 540x960 "
+                       "--record '" << rec.string() << "' --trace '" << win_trace.string() << "' --data-dir '"
+                    << played.string() << "' 2>/dev/null &\n"
+                       "pid=$!\n"
+                       "wid=$(xdotool search --sync --onlyvisible --name 'Hop Rush' | head -1)\n"
+                       "xdotool mousemove --window \"$wid\" 270 700\n"
+                       "sleep 4.6; xdotool mousedown 1\n"
+                       "sleep 1.2; xdotool key space\n"
+                       "sleep 0.9; xdotool mouseup 1\n"
+                       "sleep 0.1; xdotool mousedown 1\n"
+                       "sleep 0.6; xdotool mousemove --window \"$wid\" 280 690\n"
+                       "sleep 0.3; xdotool mouseup 1\n"
+                       "sleep 0.3; kill -TERM $pid; wait $pid\n";
+  const std::string x = "xvfb-run -a -s '-screen 0 720x1280x24' bash '" + sh.string() + "'";
+  ASSERT_EQ(std::system(x.c_str()) >> 8, 128 + 15);
+  const std::string text = test::read_text(rec);
+  for (const char* line : {" touch down 270 700\n", " key Space\n", " touch move 280 690\n", " touch up 280 690\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " is not in\n" << text;
+  test::ProgramRun h =
+      test::run_hoprush("run --headless --data-dir '" + replayed.string() + "' --script '" + rec.string() + "' --trace -",
+                        tmp.path());
+  ASSERT_EQ(h.status, 0) << h.err;
+  auto replay = game_events(h.out);
+  ASSERT_GT(replay.size(), 10u);
+  const int last = replay.back()["f"];  // the frame of the recording's last line
+  replay.pop_back();                    // its end event
+  std::vector<nlohmann::json> window;
+  for (auto& ev : game_events(test::read_text(win_trace)))
+    if (ev["f"] <= last && ev["ev"] != "end") window.push_back(ev);
+  EXPECT_EQ(window, replay);
 }
 
 }  // namespace
