@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <thread>
+#include <unistd.h>
 
 #include "backend/window.h"
 
@@ -18,6 +19,11 @@ bool have_display() {
   const char* d = std::getenv("DISPLAY");
   return d && *d;
 }
+
+// The window opens on an X server of the test's own (the test runs again in a child under
+// xvfb-run): mapped on a shared one it could take the focus from another test's window,
+// which would pause that one's run.
+bool in_own_display() { return std::getenv("HOPRUSH_TEST_OWN_DISPLAY") != nullptr; }
 
 // Polls until `want` events of the pad have come (or `ms` have gone).
 std::vector<eng::PadEvent> pad_events(backend::Window& w, size_t want, int ms = 1000) {
@@ -32,7 +38,15 @@ std::vector<eng::PadEvent> pad_events(backend::Window& w, size_t want, int ms = 
 }
 
 TEST(PadWindow, APadPluggedInMidRunIsReadAndOnePulledOutIsReported) {
-  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  if (!in_own_display()) {
+    if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "no xvfb-run";
+    const std::string cmd =
+        "HOPRUSH_TEST_OWN_DISPLAY=1 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s '-screen 0 720x1280x24' "
+        "/proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=PadWindow.* >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "the test failed on its own display: run " << cmd;
+    return;
+  }
+  ASSERT_TRUE(have_display());
   std::string err;
   bool no_display = false;
   backend::WindowConfig cfg;

@@ -14,11 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool have_display() {
-  const char* d = std::getenv("DISPLAY");
-  return d && *d;
-}
-
 // The trace's events less the window's own log lines (its GL, its audio device, its start-up).
 std::vector<nlohmann::json> game_events(const std::string& trace) {
   std::vector<nlohmann::json> out;
@@ -33,8 +28,14 @@ std::vector<nlohmann::json> game_events(const std::string& trace) {
   return out;
 }
 
+// An X server of this test's own: on a shared one another test's window, mapped under the
+// pointer, takes the focus, and a window that loses it pauses the run.
+const char* const kOwnDisplay = "xvfb-run -a -s '-screen 0 720x1280x24' env LIBGL_ALWAYS_SOFTWARE=1 HOPRUSH_NETWORK=up";
+
+bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null") == 0; }
+
 TEST(RecordedWindowPlay, ReplaysHeadlessToTheSameFinishWithTheSameLives) {
-  if (!have_display()) GTEST_SKIP() << "no DISPLAY (the CI runs this under xvfb-run)";
+  if (!have_xvfb()) GTEST_SKIP() << "no xvfb-run (scripts/install-deps.sh installs it)";
   test::TempDir tmp{"record-window"};
   const fs::path played = tmp.path() / "played", replayed = tmp.path() / "replayed";
   for (const fs::path& d : {played, replayed})
@@ -48,7 +49,7 @@ TEST(RecordedWindowPlay, ReplaysHeadlessToTheSameFinishWithTheSameLives) {
   test::ProgramRun w = test::run_hoprush("play --scene 1 --size 540x960 --data-dir '" + played.string() + "' --script '" +
                                              script.string() + "' --record '" + rec.string() + "' --trace '" +
                                              win_trace.string() + "'",
-                                         tmp.path(), "LIBGL_ALWAYS_SOFTWARE=1 HOPRUSH_NETWORK=up");
+                                         tmp.path(), kOwnDisplay);
   ASSERT_EQ(w.status, 0) << w.err;
   // Nothing but the recording tells the replay what to run on: its header does.
   test::ProgramRun h =
@@ -70,7 +71,7 @@ TEST(RecordedWindowPlay, ReplaysHeadlessToTheSameFinishWithTheSameLives) {
 // of them; the window ended by SIGTERM. Up to the recording's last line the replay is the
 // window's run, event for event.
 TEST(RecordedWindowPlay, RealMouseAndKeysReplayToTheSameTrace) {
-  if (std::system("command -v xdotool >/dev/null && command -v xvfb-run >/dev/null") != 0)
+  if (!have_xvfb() || std::system("command -v xdotool >/dev/null") != 0)
     GTEST_SKIP() << "no xdotool or xvfb-run (scripts/install-deps.sh installs them)";
   test::TempDir tmp{"record-xdotool"};
   const fs::path played = tmp.path() / "played", replayed = tmp.path() / "replayed";
