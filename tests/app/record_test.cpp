@@ -94,20 +94,6 @@ TEST(ScriptHeader, NamesTheRunAndFrameTimesReadBackAsTheirOwnFrame) {
   }
 }
 
-// The events of a trace that the game makes (the window's own log lines left out).
-std::vector<nlohmann::ordered_json> game_events(const std::vector<nlohmann::ordered_json>& trace) {
-  std::vector<nlohmann::ordered_json> out;
-  for (const auto& ev : trace) {
-    if (ev["ev"] == "log") {
-      const std::string text = ev["text"];
-      if (text.rfind("window ", 0) == 0 || text.rfind("first frame shown", 0) == 0 || text.rfind("audio", 0) == 0)
-        continue;
-    }
-    out.push_back(ev);
-  }
-  return out;
-}
-
 // A play driven as the window drives it (its events become live lines at frame starts),
 // recorded, then the recording run headless: the same trace, event for event.
 TEST(RecordedPlay, LiveInputRecordedReplaysHeadlessToTheSameTrace) {
@@ -183,7 +169,7 @@ TEST(RecordedPlay, LiveInputRecordedReplaysHeadlessToTheSameTrace) {
     EXPECT_EQ(loop.reason(), "quit");
   }
   ASSERT_GT(played.size(), 50u);
-  EXPECT_EQ(game_events(played), game_events(replayed));
+  EXPECT_EQ(test::game_events(played), test::game_events(replayed));
   // The play was a real one: the course was finished with every life left.
   bool finished = false;
   for (const auto& ev : played)

@@ -14,19 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The trace's events less the window's own log lines (its GL, its audio device, its start-up).
-std::vector<nlohmann::json> game_events(const std::string& trace) {
-  std::vector<nlohmann::json> out;
-  for (auto& ev : test::json_lines(trace)) {
-    if (ev["ev"] == "log") {
-      const std::string text = ev["text"];
-      if (text.rfind("window ", 0) == 0 || text.rfind("first frame shown", 0) == 0 || text.rfind("audio", 0) == 0)
-        continue;
-    }
-    out.push_back(ev);
-  }
-  return out;
-}
+std::vector<nlohmann::json> game_events(const std::string& trace) { return test::game_events(test::json_lines(trace)); }
 
 // An X server of this test's own: on a shared one another test's window, mapped under the
 // pointer, takes the focus, and a window that loses it pauses the run.

@@ -140,6 +140,13 @@ TEST(MenuFocus, EnterAndPadAPressTheFocusedButtonAndThePointerHidesTheFocus) {
   }
 }
 
+// Level 1 past its count-down: the run is on.
+void start_run(test::TestGame& g) {
+  g.prefs().set_int(keys::FirstTime, 1);
+  g.load(1);
+  g.run_until(4.5);
+}
+
 struct PadCase {
   const char* name;
   std::vector<eng::PadEvent> press, release;  // what holds the play field, and lets it go
@@ -157,9 +164,7 @@ std::vector<std::string> holds(test::TestGame& g) {
 TEST_P(PadHold, HoldsThePlayFieldAndTheRunnerRuns) {
   const PadCase& c = GetParam();
   test::TestGame g;
-  g.prefs().set_int(keys::FirstTime, 1);
-  g.load(1);
-  g.run_until(4.5);
+  start_run(g);
   g.clear_events();
   for (auto& e : c.press) g.engine().input().push_pad(e);
   g.run_until(5.5);
@@ -204,9 +209,7 @@ class PadButtons : public ::testing::TestWithParam<PadButtonCase> {};
 TEST_P(PadButtons, InARun) {
   const PadButtonCase& c = GetParam();
   test::TestGame g;
-  g.prefs().set_int(keys::FirstTime, 1);
-  g.load(1);
-  g.run_until(4.5);
+  start_run(g);
   g.engine().input().push_pad({eng::PadEvent::Added, "", 0});
   g.frame();
   g.clear_events();

@@ -46,4 +46,20 @@ inline std::vector<nlohmann::json> json_lines(const std::string& text) {
   return out;
 }
 
+// A trace's events less the window's own log lines (its GL, its audio device, its start-up),
+// which are no part of the game's run: what a window play and its headless replay share.
+template <class Json>
+std::vector<Json> game_events(const std::vector<Json>& trace) {
+  std::vector<Json> out;
+  for (const auto& ev : trace) {
+    if (ev["ev"] == "log") {
+      const std::string text = ev["text"];
+      if (text.rfind("window ", 0) == 0 || text.rfind("first frame shown", 0) == 0 || text.rfind("audio", 0) == 0)
+        continue;
+    }
+    out.push_back(ev);
+  }
+  return out;
+}
+
 }  // namespace test
