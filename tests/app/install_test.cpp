@@ -84,7 +84,9 @@ TEST(Package, TheDebInstallsAndRunsFromAnyDirectoryWithSavesInTheXdgDataDir) {
   ASSERT_EQ(info.status, 0) << info.text;
   EXPECT_NE(info.text.find("Package: hoprush"), std::string::npos) << info.text;
   EXPECT_NE(info.text.find("Section: games"), std::string::npos) << info.text;
+#ifdef HOPRUSH_HAS_WINDOW
   EXPECT_NE(info.text.find("libsdl2"), std::string::npos) << info.text;  // read off the window module
+#endif
   EXPECT_NE(info.text.find("fonts-dejavu-core"), std::string::npos) << info.text;
 
   Out x = sh("dpkg-deb -x " + deb.string() + " " + root.string(), log);
@@ -92,9 +94,12 @@ TEST(Package, TheDebInstallsAndRunsFromAnyDirectoryWithSavesInTheXdgDataDir) {
   const fs::path usr = root / "usr", assets = usr / "share/hoprush/assets";
   const fs::path desktop = usr / "share/applications/hoprush.desktop",
                  metainfo = usr / "share/metainfo/org.hoprush.HopRush.metainfo.xml";
-  for (fs::path f : {usr / "bin/hoprush", usr / "lib/hoprush/libhoprush_window.so", assets / "scenes/01-level1.json",
-                     desktop, metainfo, usr / "share/icons/hicolor/scalable/apps/hoprush.svg"})
+  for (fs::path f : {usr / "bin/hoprush", assets / "scenes/01-level1.json", desktop, metainfo,
+                     usr / "share/icons/hicolor/scalable/apps/hoprush.svg"})
     EXPECT_TRUE(fs::exists(f)) << f;
+#ifdef HOPRUSH_HAS_WINDOW
+  EXPECT_TRUE(fs::exists(usr / "lib/hoprush/libhoprush_window.so"));
+#endif
 
   Out d = sh("desktop-file-validate " + desktop.string(), log);
   EXPECT_EQ(d.status, 0) << d.text;
