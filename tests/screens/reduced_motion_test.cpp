@@ -11,6 +11,7 @@
 #include "platform/ui/image.h"
 #include "screens/ui_manager.h"
 #include "support/program.h"
+#include "support/skips.h"
 #include "support/temp_dir.h"
 #include "support/test_game.h"
 
@@ -78,6 +79,7 @@ TEST(ReducedMotion, NoShakeNoWobbleAndACalmOutlineInsteadOfTheRedFlash) {
 }
 
 TEST(ReducedMotion, TheGamePlaysTheSameTraceButForTheHitsCue) {
+  HOPRUSH_NEEDS_PROCESSES();
   test::TempDir tmp{"reduced"};
   const std::filesystem::path script = tmp.path() / "run.txt";
   // The first course's way through, with a life lost on the way.
