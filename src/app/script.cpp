@@ -71,13 +71,13 @@ const std::set<std::string>& header_names() {
   return names;
 }
 
-// "X Y" as two finite numbers.
+// "X Y" as two numbers of pixels (within a million of the screen's corner).
 bool read_point(const std::string& text, float& x, float& y) {
   std::istringstream in(text);
   std::string a, b, extra;
   in >> a >> b >> extra;
   auto px = eng::parse_finite(a), py = eng::parse_finite(b);
-  if (!px || !py || !extra.empty()) return false;
+  if (!px || !py || !extra.empty() || std::fabs(*px) > 1e6 || std::fabs(*py) > 1e6) return false;
   x = static_cast<float>(*px);
   y = static_cast<float>(*py);
   return true;

@@ -56,6 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCase{"header_without_value", "seed\n", "line 1: seed needs a value"},
         HeaderCase{"not_a_header", "sceen 1\n", "line 1: the time \"sceen\" is not a number of seconds (nor a header"},
         HeaderCase{"touch_without_point", "1 touch down 10\n", "line 1: touch down needs X Y in pixels"},
+        HeaderCase{"touch_far_off", "1 touch down 1e300 2\n", "line 1: touch down needs X Y in pixels"},
         HeaderCase{"touch_kind", "1 touch drag 1 2\n", "line 1: touch takes down, up or move"},
         HeaderCase{"pad_button", "1 pad down z\n", "line 1: pad down: \"z\" is not a pad button (a, b,"},
         HeaderCase{"pad_axis_range", "1 pad axis lefty 1.5\n", "line 1: pad axis lefty needs a value from -1 to 1"},
