@@ -227,6 +227,19 @@ TEST_P(PadButtons, InARun) {
   if (c.time_scale == 0) EXPECT_TRUE(g.find("Hub/Canvas/PauseMenu")->active_self());
 }
 
+TEST(PadButtons, StartInThePauseResumes) {
+  test::TestGame g;
+  start_run(g);
+  g.engine().input().push_pad({eng::PadEvent::ButtonDown, "start", 0});
+  g.frame();
+  ASSERT_FLOAT_EQ(g.engine().time().time_scale(), 0);
+  for (int i = 0; i < 40; ++i) g.frame();  // the pause menu slides in
+  g.engine().input().push_pad({eng::PadEvent::ButtonDown, "start", 0});
+  g.frame();
+  EXPECT_FLOAT_EQ(g.engine().time().time_scale(), 1);
+  EXPECT_TRUE(g.find("Hub/Canvas/GameOnScreen")->active_self());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, PadButtons,
     ::testing::Values(PadButtonCase{"a_jumps", {eng::PadEvent::ButtonDown, "a", 0}, 1, "JumpButton"},

@@ -219,7 +219,9 @@ void UiPad::handle(const PadEvent& e) {
         if (!press_ui_key(engine_, "Space")) press_ui_focus(engine_);
       } else if (e.name == "b") press_ui_key(engine_, "Escape");
       else if (e.name == "start") {
-        if (engine_.focus_dispatch) engine_.focus_dispatch(false);
+        // Pauses a run as losing the focus does; in the pause, Start resumes as Escape does.
+        if (engine_.time().time_scale() == 0) press_ui_key(engine_, "Escape");
+        else if (engine_.focus_dispatch) engine_.focus_dispatch(false);
       } else if (e.name == "dpup") move_ui_focus(engine_, FocusMove::Up);
       else if (e.name == "dpdown") move_ui_focus(engine_, FocusMove::Down);
       else if (e.name == "dpleft") move_ui_focus(engine_, FocusMove::Left);

@@ -5,7 +5,7 @@
 // interactable) and where the game says it looks locked. The game pad also holds the screen's
 // hold area (a shoulder or trigger held, or the left stick pushed), A is Space (the jump)
 // where a button has that key and presses the focus elsewhere, B is Escape, Start pauses a
-// run as losing the focus does, and a pad pulled out pauses it too.
+// run as losing the focus does (and in the pause resumes, as Escape does), and a pad pulled out pauses it too.
 #pragma once
 #include <string>
 #include <vector>
