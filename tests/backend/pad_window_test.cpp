@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "backend/window.h"
+#include "support/program.h"
 
 namespace {
 
@@ -41,8 +42,8 @@ TEST(PadWindow, APadPluggedInMidRunIsReadAndOnePulledOutIsReported) {
   if (!in_own_display()) {
     if (std::system("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "no xvfb-run";
     const std::string cmd =
-        "HOPRUSH_TEST_OWN_DISPLAY=1 LIBGL_ALWAYS_SOFTWARE=1 xvfb-run -a -s '-screen 0 720x1280x24' "
-        "/proc/" + std::to_string(::getpid()) + "/exe --gtest_filter=PadWindow.* >/dev/null 2>&1";
+        "HOPRUSH_TEST_OWN_DISPLAY=1 LIBGL_ALWAYS_SOFTWARE=1 " + test::own_x_server() + " /proc/" +
+        std::to_string(::getpid()) + "/exe --gtest_filter=PadWindow.* >/dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << "the test failed on its own display: run " << cmd;
     return;
   }

@@ -18,7 +18,7 @@ std::vector<nlohmann::json> game_events(const std::string& trace) { return test:
 
 // An X server of this test's own: on a shared one another test's window, mapped under the
 // pointer, takes the focus, and a window that loses it pauses the run.
-const char* const kOwnDisplay = "xvfb-run -a -s '-screen 0 720x1280x24' env LIBGL_ALWAYS_SOFTWARE=1 HOPRUSH_NETWORK=up";
+const std::string kOwnDisplay = test::own_x_server() + " env LIBGL_ALWAYS_SOFTWARE=1 HOPRUSH_NETWORK=up";
 
 bool have_xvfb() { return std::system("command -v xvfb-run >/dev/null") == 0; }
 
@@ -79,7 +79,7 @@ TEST(RecordedWindowPlay, RealMouseAndKeysReplayToTheSameTrace) {
                        "sleep 0.6; xdotool mousemove --window \"$wid\" 280 690\n"
                        "sleep 0.3; xdotool mouseup 1\n"
                        "sleep 0.3; kill -TERM $pid; wait $pid\n";
-  const std::string x = "xvfb-run -a -s '-screen 0 720x1280x24' bash '" + sh.string() + "'";
+  const std::string x = test::own_x_server() + " bash '" + sh.string() + "'";
   ASSERT_EQ(std::system(x.c_str()) >> 8, 128 + 15);
   const std::string text = test::read_text(rec);
   for (const char* line : {" touch down 270 700\n", " key Space\n", " touch move 280 690\n", " touch up 280 690\n"})

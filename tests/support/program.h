@@ -2,6 +2,7 @@
 // of a file, and JSON Lines (the trace) as a list.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
@@ -44,6 +45,13 @@ inline std::vector<nlohmann::json> json_lines(const std::string& text) {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) out.push_back(nlohmann::json::parse(line));
   return out;
+}
+
+// The start of a command line that runs what follows on an X server of its own (Xvfb, at a
+// 720x1280 screen): xvfb-run's search for a free display starts at a number of this process's
+// own, so that tests starting theirs at once do not race for the same one.
+inline std::string own_x_server() {
+  return "xvfb-run -a -n " + std::to_string(200 + ::getpid() % 4000) + " -s '-screen 0 720x1280x24'";
 }
 
 // A trace's events less the window's own log lines (its GL, its audio device, its start-up),
