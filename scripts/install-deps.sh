@@ -10,6 +10,7 @@ PKGS=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libepoxy-dev fonts-dejavu-core
   xvfb xauth libgl1-mesa-dri libegl-mesa0 locales
   clang-14 libclang-rt-14-dev
+  desktop-file-utils appstream dpkg-dev xdotool
 )
 # Locales the wall clock's tests run under (their dates are written differently).
 LOCALES=(en_US de_DE)

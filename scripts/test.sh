@@ -13,7 +13,7 @@ BUILD_DIR=build scripts/build.sh
   export LIBGL_ALWAYS_SOFTWARE=1
   # The real-window tests run on real time under a software GL that spreads over every core:
   # they go after the rest, a few at a time, so that a loaded machine does not starve them.
-  window_tests='^(GameWindow|UiWindow|WheelWindow)\.|ShopWindow\.'
+  window_tests='^(GameWindow|UiWindow|WheelWindow|RecordedWindowPlay)\.|ShopWindow\.'
   xvfb-run -a -s "-screen 0 720x1280x24" ctest --output-on-failure -j"$jobs" -E "$window_tests"
   LP_NUM_THREADS=4 xvfb-run -a -s "-screen 0 720x1280x24" ctest --output-on-failure -j3 -R "$window_tests"
 )

@@ -26,6 +26,10 @@
   if (params.has('fixed')) args.push('--fixed-step');  // 1/60 s of game time per frame
   if (params.has('fullres')) args.push('--full-resolution');  // no dynamic resolution
   if (params.has('verbose')) args.push('-v');
+  // ?record: the play is recorded as a script, downloaded when the run ends.
+  var recording = params.has('record') ? '/tmp/hoprush-recording.txt' : '';
+  if (recording) args.push('--record', recording);
+  if (window.matchMedia && matchMedia('(prefers-reduced-motion: reduce)').matches) args.push('--reduced-motion');
   Module.arguments = args;
   Module.canvas = document.getElementById('canvas');
   // The game's own lines about what keeps it from starting, for the page to show.
@@ -287,6 +291,18 @@
 
   Module.hoprushEnded = function () {
     if (Module.hoprushPersist) Module.hoprushPersist();
+    if (recording) {
+      try {
+        var a = document.createElement('a');
+        a.href = URL.createObjectURL(new Blob([FS.readFile(recording)], { type: 'text/plain' }));
+        a.download = 'hoprush-recording.txt';
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+      } catch (e) {
+        console.error('hoprush: the recording could not be downloaded: ' + e);
+      }
+    }
     ended = true;
     say('Thanks for playing Hop Rush! Reload the page to play again.', '', true);
   };

@@ -106,12 +106,16 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string& t, CommandLine& o) {
        if (!eng::parse_runtime_platform(t)) throw BadInput("--platform: \"" + t + "\" is not android, ios or other");
        o.common.platform = t;
+       o.common.platform_set = true;  // a recording's header does not override it
      }},
     {"-v,--verbose", "", "Show information lines of the log on stderr", kEveryCommand | kPage,
      [](const std::string&, CommandLine& o) { o.common.verbose = true; }},
     // --- the window and headless runs ---
     {"--scene", "N", "Build index of the first scene (0 menu, 1-12 levels, 13 shop)", kPlay | kRun | kPage,
-     [](const std::string& t, CommandLine& o) { o.window.scene = o.headless.scene = scene_option(t); }},
+     [](const std::string& t, CommandLine& o) {
+       o.window.scene = o.headless.scene = scene_option(t);
+       o.window.scene_set = o.headless.scene_set = true;  // a recording's header does not override it
+     }},
     {"--script", "FILE", "Drive the game with a script (in the window: times in real seconds)", kPlay | kRun | kPage,
      [](const std::string& t, CommandLine& o) { o.window.script = o.headless.script = named("--script", t); }},
     {"--size", "WxH", "Window size in pixels (at most the display's)", kPlay,
@@ -135,8 +139,14 @@ const std::vector<OptionSpec> kTable = {
      [](const std::string&, CommandLine& o) { o.headless_flag = true; }},
     {"--until", "SECONDS", "End the run at this unscaled time, 0 or more (default: the script's end, or 600 s)", kRun,
      [](const std::string& t, CommandLine& o) { o.headless.until = until_option(t); }},
-    {"--trace", "FILE|-", "Write the trace (JSON Lines) to FILE, or - for stdout", kRun,
-     [](const std::string& t, CommandLine& o) { o.headless.trace = named("--trace", t); }},
+    {"--trace", "FILE|-", "Write the trace (JSON Lines) to FILE, or - for stdout", kRun | kPlay,
+     [](const std::string& t, CommandLine& o) { o.headless.trace = o.window.trace = named("--trace", t); }},
+    {"--record", "FILE",
+     "Record the play as a script (header, then every input at its frame) for run --headless --script", kPlay | kPage,
+     [](const std::string& t, CommandLine& o) { o.window.record = named("--record", t); }},
+    {"--reduced-motion", "",
+     "Less motion: no view shake, a calm outline instead of the red flash on a hit, less confetti (the game plays the same)",
+     kPlay | kRun | kPage, [](const std::string&, CommandLine& o) { o.common.reduced_motion = true; }},
     {"--summary", "", "Print a readable account of the run on stdout", kRun,
      [](const std::string&, CommandLine& o) { o.headless.summary = true; }},
     {"--positions", "FILE",

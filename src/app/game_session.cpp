@@ -7,6 +7,8 @@
 
 #include "game/game_types.h"
 #include "platform/scene/active_ui.h"
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
 #include "platform/ui/ui_pointer.h"
 #include "screens/ui_manager.h"
 
@@ -55,6 +57,9 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   if (opts.ads.empty()) {
     // Headless runs watch every video to the end; in the window the player decides.
     cfg.ad_outcome = headless ? eng::ads::AdOutcome::Finish : eng::ads::AdOutcome::Player;
+  } else if (opts.ads == "player") {
+    // A recorded window play: its ad lines close what the player closed.
+    cfg.ad_outcome = eng::ads::AdOutcome::Player;
   } else {
     auto outcome = eng::ads::parse_ad_outcome(opts.ads);
     if (!outcome) throw std::invalid_argument("--ads: \"" + opts.ads + "\" is not finish, skip, fail or none");
@@ -63,12 +68,21 @@ void GameSession::start_engine(const CommonOptions& opts, bool headless) {
   if (!opts.clock.empty()) cfg.clock_start = clock_option(opts.clock);
   engine_ = std::make_unique<eng::Engine>(cfg, *store_);
   store_->set_log(&engine_->log());
+  engine_->device().reduced_motion = opts.reduced_motion;
   register_game_types(engine_->registry());
   describe_game_view(engine_->render_view());
   eng::install_ui(*engine_);
   engine_->focus_dispatch = [store = store_.get()](bool has_focus) {
     if (!has_focus) store->sync_soon();  // the player may not come back: on disk now
     if (auto* ui = UIManager::Instance()) ui->Focus_Changed(has_focus);
+  };
+  // The keys' and pad's focus passes by what looks locked: a button showing the hub's locked
+  // look (a locked level), as a press on it would open nothing.
+  engine_->ui_looks_locked = [](const eng::Button& b) {
+    auto* ui = UIManager::Instance();
+    if (!ui || ui->lockSpretes.empty()) return false;
+    auto* img = b.object().get_component<eng::Image>();
+    return img && img->sprite == ui->lockSpretes;
   };
   engine_->log().info("seed " + std::to_string(seed_));
   eng::Engine* e = engine_.get();

@@ -7,6 +7,7 @@ namespace app {
 int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
   RunOptions ro;
   ro.scene = opts.scene;
+  ro.scene_set = opts.scene_set;
   ro.script = opts.script;
   ro.until = opts.until;
   ro.trace = opts.trace;

@@ -10,6 +10,7 @@ namespace app {
 
 struct HeadlessOptions {
   int scene = 0;
+  bool scene_set = true;  // false: a script's header may choose the scene
   std::string script;
   std::optional<double> until;
   std::string trace;  // file, "-" for stdout, empty for none

@@ -65,8 +65,19 @@ int main(int argc, char** argv) {
       "  key KEY                              a key press (Space, Escape, ...)\n"
       "  call TYPE.OPERATION [ARG]            run an operation of the scene's TYPE component\n"
       "  focus lost | focus gained            the window loses or regains focus (a run pauses)\n"
+      "  touch down|up|move X Y               the pointer at screen pixel X Y (what a recording holds)\n"
+      "  pad down|up BUTTON                   a game pad button (a, b, x, y, start, back, leftshoulder,\n"
+      "                                       rightshoulder, dpup, dpdown, dpleft, dpright, ...)\n"
+      "  pad axis AXIS VALUE                  a stick or trigger (leftx, lefty, rightx, righty, lefttrigger,\n"
+      "                                       righttrigger), -1 to 1\n"
+      "  pad added | pad removed              a game pad is plugged in or pulled out (a run pauses)\n"
+      "  ad close | ad tap | ad banner        the player closes or taps the ad shown, or taps the banner\n"
+      "  resize WxH                           the window is resized (the pointer's pixels change)\n"
       "  screenshot PATH                      write what the window shows (window only)\n"
       "  quit                                 end the run\n"
+      "Before the first timed line a header may name the run, one NAME VALUE a line, as play --record\n"
+      "writes it: scene N, seed N, clock YYYY-MM-DDTHH:MM:SS, ads finish|skip|fail|none|player,\n"
+      "platform android|ios|other, network up|down, size WxH. What the command line sets wins.\n"
       "A script that cannot be read or parsed is refused before the run starts (status 2, nothing\n"
       "saved changes). A line that fails while the run goes on (a NAME or TYPE.OPERATION that is not\n"
       "there at that moment) ends the run with status 2 and a message naming the line; what the run\n"
@@ -112,6 +123,8 @@ int main(int argc, char** argv) {
   try {
     line.command = *run ? app::Command::Run : *prefs ? app::Command::Prefs : *check ? app::Command::Check
                                                                              : app::Command::Play;
+    // A recording's header chooses the scene where the command line does not.
+    line.window.scene_set = line.headless.scene_set = false;
     p.take(line);
     app::check_command_line(line);
   } catch (const app::BadInput& e) {

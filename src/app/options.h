@@ -17,7 +17,9 @@ struct CommonOptions {
   std::string clock;  // YYYY-MM-DDTHH:MM:SS (checked by clock_option), empty: the real clock
   std::string ads = "";  // finish, skip, fail, none; empty: the command's default
   std::string platform = "android";  // android, ios, other: the runtime platform the game sees
+  bool platform_set = false;  // given on the command line (a script's header does not override it)
   bool force_online = false;  // tests: the device always reports a network
+  bool reduced_motion = false;  // calmer cues: no shake, an outline for the hit, less confetti
   bool verbose = false;
 };
 

@@ -1,11 +1,15 @@
 #include "app/run_loop.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstdlib>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 
+#include "app/game_session.h"
 #include "app/run_summary.h"
+#include "platform/device/network.h"
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
 #include "screens/ui_manager.h"
@@ -48,12 +52,13 @@ RunLoop::~RunLoop() {
   script_.reset();
   session_.reset();
   if (positions_) std::fclose(positions_);
+  if (record_) std::fclose(record_);
 }
 
 bool RunLoop::prepare() {
   if (!opts_.script.empty()) {
     ScriptError err;
-    if (!parse_script(opts_.script, lines_, err)) {
+    if (!parse_script(opts_.script, lines_, err, &header_)) {
       std::cerr << "hoprush: " << err.text() << "\n";
       status_ = 2;
       return false;
@@ -69,8 +74,31 @@ bool RunLoop::prepare() {
   return true;
 }
 
+CommonOptions RunLoop::with_header(const CommonOptions& common) const {
+  CommonOptions c = common;
+  const ScriptHeader& h = header_;
+  if (!c.seed && h.seed) c.seed = h.seed;
+  if (c.clock.empty()) c.clock = h.clock;
+  if (c.ads.empty()) c.ads = h.ads;
+  if (!c.platform_set && !h.platform.empty()) c.platform = h.platform;
+  if (h.network && !c.offline && !c.force_online) (*h.network ? c.force_online : c.offline) = true;
+  if (recording()) {
+    // A replay must see what this run saw: the clock starts on a whole second, and the
+    // network stays as it was at the start.
+    if (c.clock.empty()) c.clock = eng::WallClock().now(0).iso();
+    if (!c.offline && !c.force_online) {
+      const char* net = std::getenv("HOPRUSH_NETWORK");
+      const bool up = (net && std::string(net) == "up") || eng::has_network_route();
+      (up ? c.force_online : c.offline) = true;
+    }
+  }
+  return c;
+}
+
 bool RunLoop::open(const CommonOptions& common, bool headless) {
-  return open(std::make_unique<GameSession>(common, headless));
+  recorded_ = with_header(common);
+  if (recorded_.ads.empty()) recorded_.ads = headless ? "finish" : "player";
+  return open(std::make_unique<GameSession>(recorded_, headless));
 }
 
 bool RunLoop::open(std::unique_ptr<GameSession> session) {
@@ -97,6 +125,19 @@ bool RunLoop::open(std::unique_ptr<GameSession> session) {
     }
     engine.trace().open(trace_file_, true);  // the trace closes it
   }
+  if (header_.width > 0) {
+    engine.device().screen_width = header_.width;
+    engine.device().screen_height = header_.height;
+  }
+  if (recording()) {
+    record_ = std::fopen(opts_.record.c_str(), "w");
+    if (!record_) {
+      std::cerr << "hoprush: --record " << opts_.record << ": cannot be written: " << errno_text(errno) << "\n";
+      status_ = 2;
+      return false;
+    }
+    script_->record = [this](const ScriptLine& l, double now) { return record_line(l, now); };
+  }
   if (!opts_.positions.empty()) {
     positions_ = std::fopen(opts_.positions.c_str(), "w");
     if (!positions_) {
@@ -119,12 +160,43 @@ bool RunLoop::open(std::unique_ptr<GameSession> session) {
   signals_installed_ = sigaction(SIGTERM, &sa, &old_term_) == 0 && sigaction(SIGINT, &sa, &old_int_) == 0;
   // Exit_Game ends the run wherever it runs: the window closes, a headless run stops.
   engine.device().quit = [this] { end("quit"); };
-  engine.on_frame_start = [this] { st_ = script_->run_due(session_->engine(), now_); };
+  engine.on_frame_start = [this] {
+    if (record_ && record_lines_ == 0) write_record_header();
+    st_ = script_->run_due(session_->engine(), now_);
+  };
   return true;
 }
 
+void RunLoop::write_record_header() {
+  eng::Engine& e = session_->engine();
+  const CommonOptions& c = recorded_;
+  std::string h =
+      "# Hop Rush: a recorded play. Replay it with\n"
+      "#   hoprush run --headless --script FILE --trace -\n"
+      "# Frames of 1/60 s; every line runs at the frame it was played at.\n";
+  h += "scene " + std::to_string(first_scene()) + "\n";
+  h += "seed " + std::to_string(session_->seed()) + "\n";
+  if (!c.clock.empty()) h += "clock " + c.clock + "\n";
+  if (!c.ads.empty()) h += "ads " + c.ads + "\n";
+  h += "platform " + c.platform + "\n";
+  if (c.offline || c.force_online) h += std::string("network ") + (c.offline ? "down" : "up") + "\n";
+  h += "size " + std::to_string(e.device().screen_width) + "x" + std::to_string(e.device().screen_height) + "\n";
+  for (char ch : h)
+    if (ch == '\n') ++record_lines_;
+  if (std::fputs(h.c_str(), record_) < 0) record_failed_ = true;
+}
+
+int RunLoop::record_line(const ScriptLine& l, double now) {
+  // A screenshot changes nothing of the play (and a headless replay has no window).
+  if (l.command == "screenshot" || !record_) return 0;
+  if (std::fprintf(record_, "%s %s\n", script_time_text(now).c_str(), l.text.c_str()) < 0) record_failed_ = true;
+  return ++record_lines_;
+}
+
+int RunLoop::first_scene() const { return !opts_.scene_set && header_.scene ? *header_.scene : opts_.scene; }
+
 bool RunLoop::load_first_scene() {
-  auto errors = session_->engine().load_scene(opts_.scene);
+  auto errors = session_->engine().load_scene(first_scene());
   if (!errors.empty()) {
     for (auto& e : errors) std::cerr << "hoprush: " << e.text() << "\n";
     status_ = 2;
@@ -170,6 +242,7 @@ bool RunLoop::frame(double now, double dt) {
     return false;
   }
   if (positions_) dump_positions();
+  if (record_) std::fflush(record_);
   ++frames_;
   if (st_ == ScriptDriver::Status::Error) {
     std::cerr << "hoprush: " << script_->error().text() << "\n";
@@ -220,6 +293,14 @@ int RunLoop::finish() {
                                 {"game", game_state(engine)}});
   session_->store().flush();
   if (positions_) std::fflush(positions_);
+  if (record_) {
+    if (std::fclose(record_) != 0) record_failed_ = true;
+    record_ = nullptr;
+    if (record_failed_) {
+      std::cerr << "hoprush: --record " << opts_.record << ": the recording could not be written whole\n";
+      if (status_ == 0) status_ = 1;
+    }
+  }
   if (!engine.trace().close()) trace_failed();
   return status_;
 }

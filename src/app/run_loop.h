@@ -24,7 +24,11 @@ namespace app {
 
 struct RunOptions {
   int scene = 0;
+  bool scene_set = true;  // false: a script's header may choose the scene
   std::string script;
+  // Write what the player does as a script to this file (with a header naming the scene,
+  // seed, clock, ads, platform, network and screen), to be replayed headless.
+  std::string record;
   std::optional<double> until;  // end the run at this unscaled time
   std::string trace;            // file, "-" for stdout, empty for none
   bool summary = false;         // print a readable account of the run on stdout
@@ -72,6 +76,10 @@ class RunLoop {
   int finish();
 
   bool running() const { return reason_.empty(); }
+  // The script's header (after prepare()).
+  const ScriptHeader& header() const { return header_; }
+  // The run is recorded (frames of exactly 1/60 s, then).
+  bool recording() const { return !opts_.record.empty(); }
   const std::string& reason() const { return reason_; }
   int status() const { return status_; }
   eng::Engine& engine() { return session_->engine(); }
@@ -80,6 +88,13 @@ class RunLoop {
 
  private:
   void dump_positions();
+  // The options with the script's header filled in where the command line left them open, and
+  // a recording's choices fixed (the clock and the network it starts with).
+  CommonOptions with_header(const CommonOptions& common) const;
+  // The recording's header, written at the first frame (the screen size is known by then).
+  void write_record_header();
+  int record_line(const ScriptLine& l, double now);
+  int first_scene() const;
   // A trace line could not be written: says so, status 1, the run ends.
   bool trace_failed();
   void end(const std::string& why) {
@@ -87,6 +102,11 @@ class RunLoop {
   }
   RunOptions opts_;
   std::vector<ScriptLine> lines_;
+  ScriptHeader header_;
+  CommonOptions recorded_;  // the options the recorded run started with
+  std::FILE* record_ = nullptr;
+  int record_lines_ = 0;
+  bool record_failed_ = false;
   std::unique_ptr<GameSession> session_;
   std::unique_ptr<ScriptDriver> script_;
   std::FILE* trace_file_ = nullptr;

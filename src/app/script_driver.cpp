@@ -49,13 +49,31 @@ ScriptDriver::Status ScriptDriver::run_due(eng::Engine& engine, double now) {
   release_next_.clear();
   while (next_ < lines_.size() && lines_[next_].time <= now + 1e-9) {
     const ScriptLine& l = lines_[next_++];
-    eng::Trace& t = engine.trace();
-    if (t.on()) t.emit("input", {{"line", l.line}, {"command", l.text}});
-    if (!run_line(engine, l)) return status_;
-    if (status_ == Status::Quit) return status_;
+    if (!run_one(engine, l, now, false)) return status_;
   }
+  std::vector<ScriptLine> live;
+  live.swap(live_);
+  for (const ScriptLine& l : live)
+    if (!run_one(engine, l, now, true)) return status_;
   status_ = finished() && release_next_.empty() ? Status::Done : Status::Running;
   return status_;
+}
+
+bool ScriptDriver::run_one(eng::Engine& engine, const ScriptLine& l, double now, bool live) {
+  int number = live ? 0 : l.line;
+  if (record) number = record(l, now);
+  eng::Trace& t = engine.trace();
+  if (number > 0 && t.on()) t.emit("input", {{"line", number}, {"command", l.text}});
+  if (!run_line(engine, l)) return false;
+  return status_ != Status::Quit;
+}
+
+bool ScriptDriver::push_live(const std::string& command) {
+  std::vector<ScriptLine> parsed;
+  ScriptError err;
+  if (!parse_script_text("live", "0 " + command, parsed, err) || parsed.size() != 1) return false;
+  live_.push_back(std::move(parsed.front()));
+  return true;
 }
 
 bool ScriptDriver::run_line(eng::Engine& engine, const ScriptLine& l) {
@@ -81,6 +99,33 @@ bool ScriptDriver::run_line(eng::Engine& engine, const ScriptLine& l) {
     engine.input().push_pointer({eng::PointerEvent::Down, p->first, p->second});
     down_at_ = p;
     if (l.command == "click") release_next_.push_back(*p);
+    return true;
+  }
+  if (l.command == "touch") {
+    auto kind = l.arg == "down" ? eng::PointerEvent::Down : l.arg == "up" ? eng::PointerEvent::Up : eng::PointerEvent::Move;
+    engine.input().push_pointer({kind, l.x, l.y});
+    if (kind == eng::PointerEvent::Down) down_at_ = std::make_pair(l.x, l.y);
+    return true;
+  }
+  if (l.command == "ad") {
+    auto& ads = engine.ad_simulation();
+    if (l.arg == "close") ads.close_on_screen();
+    else if (l.arg == "tap") ads.tap_on_screen();
+    else ads.tap_banner();
+    return true;
+  }
+  if (l.command == "resize") {
+    engine.device().screen_width = static_cast<int>(l.x);
+    engine.device().screen_height = static_cast<int>(l.y);
+    return true;
+  }
+  if (l.command == "pad") {
+    eng::PadEvent e{eng::PadEvent::Added, l.call_arg, l.x};
+    if (l.arg == "down") e.kind = eng::PadEvent::ButtonDown;
+    else if (l.arg == "up") e.kind = eng::PadEvent::ButtonUp;
+    else if (l.arg == "axis") e.kind = eng::PadEvent::Axis;
+    else if (l.arg == "removed") e.kind = eng::PadEvent::Removed;
+    engine.input().push_pad(std::move(e));
     return true;
   }
   if (l.command == "up") {

@@ -1,6 +1,7 @@
 // The page's program: the game window on the page's canvas, the saved progress in /save (a
 // folder web/pre.js keeps in IndexedDB), the assets in /assets (packed with the page).
-// Arguments come from the page's address (?scene=1&seed=5&clock=...&offline&fixed), see pre.js.
+// Arguments come from the page's address (?scene=1&seed=5&clock=...&offline&fixed&record), and
+// the system's reduced-motion setting, see pre.js.
 #include <emscripten.h>
 
 #include <algorithm>

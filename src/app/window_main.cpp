@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <thread>
 
 #include "app/command_line.h"
@@ -75,10 +76,6 @@ class WindowGame {
   bool start(const CommonOptions& common) {
     backend::WindowConfig cfg;
     cfg.fullscreen = opts_.fullscreen;
-    if (opts_.width > 0 && opts_.height > 0) {  // checked with the command line
-      cfg.width = opts_.width;
-      cfg.height = opts_.height;
-    }
     if (!opts_.safe_area.empty()) {
       try {
         safe_ = safe_area_option(opts_.safe_area);
@@ -88,6 +85,17 @@ class WindowGame {
       }
     }
     if (!loop_.prepare()) return fail(loop_.status());
+    // A recorded play (a script with a header) opens on the screen it was played on, and it
+    // and a recording run in steps of exactly 1/60 s.
+    if (loop_.header().width > 0) {
+      cfg.width = loop_.header().width;
+      cfg.height = loop_.header().height;
+    }
+    paced_ = loop_.recording() || !loop_.header().empty();
+    if (opts_.width > 0 && opts_.height > 0) {  // checked with the command line; it wins over a header
+      cfg.width = opts_.width;
+      cfg.height = opts_.height;
+    }
 
     std::string err;
     bool no_display = false;
@@ -124,6 +132,7 @@ class WindowGame {
       std::cerr << "hoprush play: the renderer cannot start: " << err << "\n";
       return fail(1);
     }
+    renderer_->set_reduced_motion(engine.device().reduced_motion);
     engine.device().screen_width = window_->width();
     engine.device().screen_height = window_->height();
     engine.device().safe_area = {safe_[0], safe_[1], safe_[2], safe_[3]};
@@ -168,49 +177,45 @@ class WindowGame {
     return true;
   }
 
-  // One frame: the window's events, the game's frame, drawing. False once the run is over.
+  // One tick: the window's events, the game's frame (or, in fixed steps, the frames the clock
+  // says are due), drawing. False once the run is over.
   bool tick() {
 #ifdef __EMSCRIPTEN__
     // A test that paces the page runs it up to a frame and no further (the events wait).
     if (opts_.fixed_step && page_frame_limit >= 0 && static_cast<int64_t>(frame_) >= page_frame_limit) return true;
 #endif
     eng::Engine& engine = loop_.engine();
-    for (auto& ev : window_->poll()) {
-      switch (ev.kind) {
-        case backend::WindowEvent::Quit:
-          loop_.quit();
-          break;
-        case backend::WindowEvent::Pointer:
-          // A shown ad (or a banner under the finger) takes the pointer from the game.
-          if (!backend::ad_overlay_pointer(engine, ev.pointer)) engine.input().push_pointer(ev.pointer);
-          break;
-        case backend::WindowEvent::Key:
-          engine.input().push_key(ev.key);  // Space clicks the jump button, as the hub sets it
-          break;
-        case backend::WindowEvent::FocusLost:
-          engine.input().push_focus(false);
-          break;
-        case backend::WindowEvent::FocusGained:
-          engine.input().push_focus(true);
-          break;
-        case backend::WindowEvent::Resized:
-          engine.device().screen_width = ev.width;
-          engine.device().screen_height = ev.height;
-          break;
-      }
-    }
+    take_events();
     if (!loop_.running()) return false;
-    double now = frame_ == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start_).count();
-    if (opts_.dynamic_resolution) adapt_resolution(frame_ == 0 ? 0.0 : now - last_);
-    // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
-    // the course.
-    double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
-    if (opts_.fixed_step) {
-      now = static_cast<double>(frame_) / 60.0;
-      dt = frame_ == 0 ? 0.0 : 1.0 / 60.0;
+    int ran = 0;
+    if (paced_) {
+      // Frames of exactly 1/60 s, as many as are due by the wall clock (a stall of more than
+      // 0.1 s is not caught up: the game runs on from where it stood).
+      const double wall = frame_ == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start_).count();
+      uint64_t due = static_cast<uint64_t>(wall * 60.0) + 1;
+      if (due > frame_ + 6) {
+        start_ += std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>((due - frame_ - 6) / 60.0));
+        due = frame_ + 6;
+      }
+      for (; frame_ + static_cast<uint64_t>(ran) < due; ++ran) {
+        const uint64_t f = frame_ + static_cast<uint64_t>(ran);
+        if (!loop_.frame(static_cast<double>(f) * (1.0 / 60.0), f == 0 ? 0.0 : 1.0 / 60.0)) return false;
+      }
+      if (ran == 0) return true;  // the display is faster than the game's steps: nothing new to draw
+    } else {
+      double now = frame_ == 0 ? 0.0 : std::chrono::duration<double>(clock::now() - start_).count();
+      if (opts_.dynamic_resolution) adapt_resolution(frame_ == 0 ? 0.0 : now - last_);
+      // A stall (a dragged window, a slow disk, a hidden tab) must not fling the runner across
+      // the course.
+      double dt = frame_ == 0 ? 0.0 : std::clamp(now - last_, 0.0, 0.1);
+      if (opts_.fixed_step) {
+        now = static_cast<double>(frame_) / 60.0;
+        dt = frame_ == 0 ? 0.0 : 1.0 / 60.0;
+      }
+      last_ = now;
+      if (!loop_.frame(now, dt)) return false;
+      ran = 1;
     }
-    last_ = now;
-    if (!loop_.frame(now, dt)) return false;
     draw();
     window_->swap();
 #ifdef __EMSCRIPTEN__
@@ -231,7 +236,7 @@ class WindowGame {
       engine.log().info(fmt::format("first frame shown {:.0f} ms after start (window {:.0f} ms, scene loaded {:.0f} ms)",
                                     ms(shown), ms(window_ready_), ms(scene_ready_)));
     }
-    ++frame_;
+    frame_ += static_cast<uint64_t>(ran);
     return true;
   }
 
@@ -303,6 +308,89 @@ class WindowGame {
     }
     if (dynamic_.frame(wall_dt)) renderer_->set_scene_pixels(dynamic_.pixels());
   }
+
+  // The window's events become script commands that run at the next frame's start, as the same
+  // lines of a script would (and, recording, go into the recording as they ran).
+  void take_events() {
+    eng::Engine& engine = loop_.engine();
+    ScriptDriver& live = loop_.script();
+    std::string move;                        // the last pointer move of this poll, while held
+    std::map<std::string, std::string> axes;  // the last value of each pad axis of this poll
+    auto flush = [&] {
+      if (!move.empty()) live.push_live(move);
+      move.clear();
+      // An axis goes in when its value (two decimals are plenty for a stick) has changed.
+      for (auto& [name, line] : axes) {
+        std::string& last = last_axis_[name];
+        if (last.empty()) last = "pad axis " + name + " 0.00";
+        if (line != last) live.push_live(line);
+        last = line;
+      }
+      axes.clear();
+    };
+    auto point = [](const char* kind, float x, float y) { return fmt::format("touch {} {:g} {:g}", kind, x, y); };
+    for (auto& ev : window_->poll()) {
+      switch (ev.kind) {
+        case backend::WindowEvent::Quit:
+          flush();
+          live.push_live("quit");
+          break;
+        case backend::WindowEvent::Pointer: {
+          // A shown ad (or a banner under the finger) takes the pointer from the game.
+          std::string ad = backend::ad_overlay_command(engine, ev.pointer);
+          if (!ad.empty()) {
+            if (ad != "-") {
+              flush();
+              live.push_live(ad);
+            }
+            break;
+          }
+          if (ev.pointer.kind == eng::PointerEvent::Move) {
+            if (held_) move = point("move", ev.pointer.x, ev.pointer.y);
+            break;
+          }
+          flush();
+          held_ = ev.pointer.kind == eng::PointerEvent::Down;
+          live.push_live(point(held_ ? "down" : "up", ev.pointer.x, ev.pointer.y));
+          break;
+        }
+        case backend::WindowEvent::Key: {
+          // Space clicks the jump button, as the hub sets it; keys named with a space (Left
+          // Shift) mean nothing to the game, but the keypad's Enter is Enter.
+          std::string key = ev.key == "Keypad Enter" ? "Return" : ev.key;
+          if (key.find(' ') != std::string::npos) break;
+          flush();
+          live.push_live("key " + key);
+          break;
+        }
+        case backend::WindowEvent::FocusLost:
+        case backend::WindowEvent::FocusGained:
+          flush();
+          live.push_live(ev.kind == backend::WindowEvent::FocusLost ? "focus lost" : "focus gained");
+          break;
+        case backend::WindowEvent::Resized:
+          flush();
+          if (!live.push_live(fmt::format("resize {}x{}", ev.width, ev.height))) {
+            engine.device().screen_width = ev.width;  // smaller than any phone: not recorded
+            engine.device().screen_height = ev.height;
+          }
+          break;
+        case backend::WindowEvent::Pad: {
+          const eng::PadEvent& p = ev.pad;
+          if (p.kind == eng::PadEvent::Axis) {
+            axes[p.name] = fmt::format("pad axis {} {:.2f}", p.name, p.value);
+            break;
+          }
+          flush();
+          if (p.kind == eng::PadEvent::Added) live.push_live("pad added");
+          else if (p.kind == eng::PadEvent::Removed) live.push_live("pad removed");
+          else live.push_live(std::string(p.kind == eng::PadEvent::ButtonDown ? "pad down " : "pad up ") + p.name);
+          break;
+        }
+      }
+    }
+    flush();
+  }
   void draw() {
     renderer_->draw(loop_.engine().scene(), window_->drawable_width(), window_->drawable_height());
     if (ui_) ui_->draw(loop_.engine(), window_->drawable_width(), window_->drawable_height());
@@ -318,6 +406,9 @@ class WindowGame {
   backend::DynamicResolution dynamic_;
   double dynamic_screen_ = 0;
   bool started_ = false;
+  bool paced_ = false;  // frames of exactly 1/60 s, paced by the wall clock
+  bool held_ = false;   // the pointer is down (its moves matter then)
+  std::map<std::string, std::string> last_axis_;  // the last line sent for each pad axis
   int status_ = 0;
   uint64_t frame_ = 0;
   uint64_t persisted_ = 0;
@@ -330,7 +421,10 @@ class WindowGame {
 int run_window(const CommonOptions& common, const WindowOptions& opts) {
   RunOptions ro;
   ro.scene = opts.scene;
+  ro.scene_set = opts.scene_set;
   ro.script = opts.script;
+  ro.record = opts.record;
+  ro.trace = opts.trace;
 #ifdef __EMSCRIPTEN__
   // The browser calls one frame per display refresh; the game lives as long as the page.
   static WindowGame* game = nullptr;

@@ -14,8 +14,13 @@ struct WindowOptions {
   int scene = 0;
   int width = 0, height = 0;  // pixels (checked by size_option); 0: the portrait default
   std::string safe_area;  // TOP,RIGHT,BOTTOM,LEFT in pixels of the drawable
+  bool scene_set = true;  // false: a script's header may choose the scene
   bool fullscreen = false;
   std::string script;
+  // Records the play as a script to this file; the window then runs frames of exactly 1/60 s
+  // (as many as the wall clock says are due), so that a headless replay is the same run.
+  std::string record;
+  std::string trace;  // the trace (JSON Lines) to this file, "-" for stdout
   // Every frame advances exactly 1/60 s of game time whatever the wall clock says, as headless
   // runs do (the page's scripted tests: touches then land on the frames a script names).
   bool fixed_step = false;

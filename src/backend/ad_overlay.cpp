@@ -161,21 +161,27 @@ std::vector<OverlayPiece> start_refused_notice(float w, float h, const std::stri
   return out;
 }
 
-bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e) {
+std::string ad_overlay_command(eng::Engine& engine, const eng::PointerEvent& e) {
   AdOverlay o = ad_overlay(engine);
   if (o.covers_screen) {
     if (e.kind == eng::PointerEvent::Up) {
-      if (inside(o.close, e.x, e.y)) engine.ad_simulation().close_on_screen();
-      else if (inside(o.card, e.x, e.y)) engine.ad_simulation().tap_on_screen();
+      if (inside(o.close, e.x, e.y)) return "ad close";
+      if (inside(o.card, e.x, e.y)) return "ad tap";
     }
-    return true;
+    return "-";
   }
   for (const auto& b : o.banners)
-    if (inside(b, e.x, e.y)) {
-      if (e.kind == eng::PointerEvent::Up) engine.ad_simulation().tap_banner();
-      return true;
-    }
-  return false;
+    if (inside(b, e.x, e.y)) return e.kind == eng::PointerEvent::Up ? "ad banner" : "-";
+  return "";
+}
+
+bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e) {
+  const std::string c = ad_overlay_command(engine, e);
+  auto& ads = engine.ad_simulation();
+  if (c == "ad close") ads.close_on_screen();
+  else if (c == "ad tap") ads.tap_on_screen();
+  else if (c == "ad banner") ads.tap_banner();
+  return !c.empty();
 }
 
 }  // namespace backend

@@ -50,5 +50,9 @@ std::vector<OverlayPiece> start_refused_notice(float w, float h, const std::stri
 // every event, a release on its close button closes it, one on the ad opens it; a banner takes the events on its
 // strip, a release there taps it). False: the game's.
 bool ad_overlay_pointer(eng::Engine& engine, const eng::PointerEvent& e);
+// The same decision without acting on it: "" for the game's event, else the script command
+// that does what the event does to the ads ("ad close", "ad tap", "ad banner"), or "-" for an
+// event the ads take without doing anything.
+std::string ad_overlay_command(eng::Engine& engine, const eng::PointerEvent& e);
 
 }  // namespace backend

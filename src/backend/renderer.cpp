@@ -128,6 +128,7 @@ struct Renderer::Impl {
   // The smaller picture a software GL draws a large screen's scene into.
   Framebuffer scaled;
   GLuint lit = 0, depth = 0, sky = 0, particle = 0;
+  bool reduced_motion = false;
   Uniforms u_lit, u_depth, u_sky, u_particle;
   std::unordered_map<std::string, GpuMesh> meshes;
   GpuMesh cube;
@@ -482,7 +483,9 @@ struct Renderer::Impl {
       for (auto& comp : obj->components()) {
         auto* ps = dynamic_cast<const eng::ParticleSystem*>(comp.get());
         if (!ps) continue;
+        size_t k = 0;
         for (auto& p : ps->particles()) {
+          if (reduced_motion && k++ % 4 != 0) continue;
           // Flakes shrink away over the last fifth of their life instead of popping out.
           float fade = p.life > 0 ? std::clamp((p.life - p.age) / (0.2f * p.life), 0.0f, 1.0f) : 1.0f;
           float s = ps->size * 1.3f * fade;
@@ -519,6 +522,7 @@ std::unique_ptr<Renderer> Renderer::create(bool gles, std::string& err) {
 }
 
 bool Renderer::software_gl() const { return impl_->software_gl; }
+void Renderer::set_reduced_motion(bool on) { impl_->reduced_motion = on; }
 
 void Renderer::draw(const eng::Scene* scene, int width, int height, bool exact) {
   Impl& r = *impl_;

@@ -38,6 +38,8 @@ class Renderer {
   void set_scene_pixels(double pixels) { scene_pixels_ = pixels; }
   // Whether the GL is a software one (the rule above applies).
   bool software_gl() const;
+  // Reduced motion: a quarter of the confetti is drawn (the rest still falls, unseen).
+  void set_reduced_motion(bool on);
 
  private:
   struct Impl;

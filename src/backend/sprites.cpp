@@ -478,6 +478,11 @@ SpriteStyle sliced(float corner, float shadow, bool lip) {
   s.lip = lip;
   return s;
 }
+SpriteStyle ring(float corner, float width) {
+  SpriteStyle s = sliced(corner, 0, false);
+  s.ring = width;
+  return s;
+}
 SpriteStyle picture(bool round = false) {
   SpriteStyle s;
   s.round = round;
@@ -490,6 +495,9 @@ const std::map<std::string, Entry, std::less<>>& catalogue() {
   static const std::map<std::string, Entry, std::less<>> c = {
       {"panel_rounded", {sliced(34, 12, false)}},
       {"panel_plain", {sliced(0, 0, false)}},
+      // The keys' focus around a button, and the calm outline of the screen's edge.
+      {"ring_focus", {ring(46, 8)}},
+      {"ring_edge", {ring(40, 22)}},
       {"button_rounded", {sliced(40, 8, true)}},
       {"button_round", {sliced(-1, 8, true)}},
       {"button_start", {sliced(48, 10, true), nullptr, kGreen}},
@@ -672,6 +680,7 @@ SliceSpec slice_spec(const SpriteStyle& style, float scale, float w, float h) {
   s.blur = style.shadow > 0 ? std::max(1, static_cast<int>(std::lround(style.shadow * scale))) : 0;
   s.drop = style.shadow > 0 ? std::max(1, static_cast<int>(std::lround(s.blur * 0.45f))) : 0;
   s.margin = s.blur > 0 ? s.blur + s.drop + 1 : 0;
+  if (style.ring > 0) s.ring = std::max(1, static_cast<int>(std::lround(style.ring * scale)));
   return s;
 }
 
@@ -679,8 +688,9 @@ SlicedSprite paint_sliced(std::string_view name, const SliceSpec& spec) {
   SlicedSprite out;
   out.spec = spec;
   const int m = spec.margin, r = spec.radius, lip = spec.lip;
-  out.left = out.right = out.top = m + r;
-  out.bottom = m + r + lip;
+  // A ring's borders hold all of its width (the stretched middle stays clear).
+  out.left = out.right = out.top = m + std::max(r, spec.ring);
+  out.bottom = m + std::max(r, spec.ring) + lip;
   const int w = out.left + 2 + out.right, h = out.top + 2 + out.bottom;
   Rgba face = kWhite;
   auto it = catalogue().find(name);
@@ -694,7 +704,11 @@ SlicedSprite paint_sliced(std::string_view name, const SliceSpec& spec) {
   auto whole = [=](V2 q) { return box(q, c, half, fr); };
   if (spec.blur > 0)
     p.fill([&](V2 q) { return whole(q - V2{0, static_cast<float>(spec.drop)}); }, kDrop, static_cast<float>(spec.blur));
-  if (lip > 0) {
+  if (spec.ring > 0) {
+    const float fw = static_cast<float>(spec.ring);
+    const V2 inner{std::max(0.0f, half.x - fw), std::max(0.0f, half.y - fw)};
+    p.fill([=](V2 q) { return std::max(whole(q), -box(q, c, inner, std::max(0.0f, fr - fw))); }, face);
+  } else if (lip > 0) {
     p.fill(whole, shade(face, 0.74f));
     p.fill([=](V2 q) { return box(q, {c.x, c.y - fl * 0.5f}, {half.x, half.y - fl * 0.5f}, fr); }, face);
   } else {

@@ -30,6 +30,7 @@ struct SpriteStyle {
   float corner = 0;   // corner radius in canvas units; < 0: half the shorter side (round ends)
   float shadow = 0;   // softness of the shadow below, canvas units; 0: none
   bool lip = false;   // a darker band along the bottom edge, as on a pressable button
+  float ring = 0;     // > 0: only the rounded outline, this many canvas units wide
   // Picture: painted for the rect's pixel size.
   bool round = false;  // fillAmount sweeps clockwise from the top instead of left to right
 };
@@ -57,7 +58,7 @@ Bitmap paint_picture(std::string_view name, int w, int h, const GlyphSource& gly
 // per canvas unit: its corner radius, bottom lip, shadow blur and drop, and the margin around
 // the rect that the shadow needs.
 struct SliceSpec {
-  int radius = 0, lip = 0, blur = 0, drop = 0, margin = 0;
+  int radius = 0, lip = 0, blur = 0, drop = 0, margin = 0, ring = 0;
   bool operator==(const SliceSpec&) const = default;
 };
 SliceSpec slice_spec(const SpriteStyle& style, float scale, float w, float h);

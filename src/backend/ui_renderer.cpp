@@ -1,4 +1,5 @@
 #include "backend/ui_renderer.h"
+#include "platform/scene/ui_focus.h"
 
 #include "platform/scene/active_ui.h"
 #include "platform/ui/button.h"
@@ -339,7 +340,7 @@ struct UiRenderer::Impl {
     if (style.kind == SpriteStyle::Sliced) {
       spec = slice_spec(style, scale, w, h);
       key = name + "|s" + std::to_string(spec.radius) + "," + std::to_string(spec.lip) + "," +
-            std::to_string(spec.blur) + "," + std::to_string(spec.drop);
+            std::to_string(spec.blur) + "," + std::to_string(spec.drop) + "," + std::to_string(spec.ring);
     } else {
       float k = std::min(1.0f, static_cast<float>(kMaxPicture) / std::max({w, h, 1.0f}));
       pw = std::max(1, static_cast<int>(std::lround(w * k)));
@@ -403,6 +404,27 @@ struct UiRenderer::Impl {
         }
       }
     }
+  }
+
+  // The keys' focus: a rounded white ring just outside the focused button, edged in the
+  // game's dark ink so that it reads on any colour.
+  void gather_focus(eng::Engine& engine, float sx, float sy) {
+    const eng::UiNode* n = eng::shown_ui_focus(engine);
+    if (!n) return;
+    const auto& dev = engine.device();
+    const float unit = std::min(static_cast<float>(dev.screen_width) / 1080.0f, static_cast<float>(dev.screen_height) / 1920.0f);
+    const eng::UiRect b = n->bounds();
+    eng::UiNode none;
+    auto ring = [&](float pad, eng::Vec3 colour) {  // pad: canvas units outside the button
+      const float p = pad * unit;
+      Rect r{(b.x0 - p) * sx, (b.y0 - p) * sy, (b.x1 + p) * sx, (b.y1 + p) * sy};
+      eng::Image img;
+      img.sprite = "ring_focus";
+      img.color = colour;
+      add_image(img, none, r, 1, 1, r.w(), r.h(), sx * unit);
+    };
+    ring(17, {0.17f, 0.19f, 0.27f});
+    ring(12, {1, 1, 1});
   }
 
   // The saving notice and the ads on screen, over the game's UI (backend/ad_overlay.h), in the
@@ -723,6 +745,7 @@ void UiRenderer::draw(eng::Engine& engine, int width, int height) {
   glBindTexture(GL_TEXTURE_2D, r.tex);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   r.gather(engine, sx, sy);
+  r.gather_focus(engine, sx, sy);
   r.gather_overlays(engine, sx, sy);
   for (const Item& it : r.items) r.emit(it);
   r.batch();

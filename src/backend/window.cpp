@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include "backend/gl.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <cstdlib>
 #include <cstring>
 
@@ -28,8 +30,12 @@ struct Window::Impl {
   SDL_Rect windowed{0, 0, 0, 0};  // place and size to return to from full screen
   SDL_FingerID finger = 0;
   bool finger_down = false;
+  bool pads_ready = false;                     // the game-controller subsystem is up
+  std::map<SDL_JoystickID, SDL_GameController*> pads;  // open pads by instance id
 
   ~Impl() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (pads_ready) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     if (ctx) SDL_GL_DeleteContext(ctx);
     if (win) SDL_DestroyWindow(win);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -136,6 +142,9 @@ std::unique_ptr<Window> Window::open(const WindowConfig& cfg, std::string& err, 
     SDL_GL_SetSwapInterval(0);
   }
   if (!impl->gles) glEnable(GL_MULTISAMPLE);
+  // Game pads: plugged-in ones arrive as "device added" events at the first poll. A machine
+  // without the subsystem plays on without pads.
+  impl->pads_ready = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   std::unique_ptr<Window> window(new Window(std::move(impl)));
   if (cfg.fullscreen) window->set_fullscreen(true);
   return window;
@@ -201,6 +210,52 @@ std::vector<WindowEvent> Window::poll() {
             pointer(eng::PointerEvent::Up, x, y);
           }
         }
+        break;
+      }
+      case SDL_CONTROLLERDEVICEADDED: {
+        SDL_GameController* pad = SDL_GameControllerOpen(e.cdevice.which);  // a device index here
+        if (!pad) break;
+        SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (impl_->pads.count(id)) {
+          SDL_GameControllerClose(pad);  // already open (reported twice at start)
+          break;
+        }
+        impl_->pads[id] = pad;
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {eng::PadEvent::Added, "", 0};
+        out.push_back(w);
+        break;
+      }
+      case SDL_CONTROLLERDEVICEREMOVED: {
+        auto it = impl_->pads.find(e.cdevice.which);  // an instance id here
+        if (it == impl_->pads.end()) break;
+        SDL_GameControllerClose(it->second);
+        impl_->pads.erase(it);
+        if (!impl_->pads.empty()) break;  // another pad still plays
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {eng::PadEvent::Removed, "", 0};
+        out.push_back(w);
+        break;
+      }
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        const char* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+        if (!name || !eng::is_pad_button(name)) break;
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {e.type == SDL_CONTROLLERBUTTONDOWN ? eng::PadEvent::ButtonDown : eng::PadEvent::ButtonUp, name, 0};
+        out.push_back(w);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        const char* name = SDL_GameControllerGetStringForAxis(static_cast<SDL_GameControllerAxis>(e.caxis.axis));
+        if (!name || !eng::is_pad_axis(name)) break;
+        WindowEvent w;
+        w.kind = WindowEvent::Pad;
+        w.pad = {eng::PadEvent::Axis, name, std::clamp(static_cast<float>(e.caxis.value) / 32767.0f, -1.0f, 1.0f)};
+        out.push_back(w);
         break;
       }
       case SDL_KEYDOWN: {

@@ -23,10 +23,11 @@ struct WindowConfig {
 
 // What the window reports from one poll, in the order it happened.
 struct WindowEvent {
-  enum Kind { Quit, Pointer, Key, Resized, FocusLost, FocusGained } kind = Quit;
+  enum Kind { Quit, Pointer, Key, Resized, FocusLost, FocusGained, Pad } kind = Quit;
   eng::PointerEvent pointer{eng::PointerEvent::Move, 0, 0};  // Pointer: window pixels, origin top left
   std::string key;                                          // Key: "Space", "Escape", "G", ...
   int width = 0, height = 0;                                // Resized: the new window size
+  eng::PadEvent pad{eng::PadEvent::Added, "", 0};           // Pad: a button, an axis, plugged in or out
 };
 
 
@@ -39,7 +40,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Every event since the last poll. F11 switches full screen here and is not reported.
+  // Every event since the last poll. F11 switches full screen here and is not reported. Game
+  // pads are opened as they are plugged in (those already there count as plugged in at the
+  // first poll) and closed as they are pulled out; every pad's buttons and axes are reported
+  // alike, and "removed" only when the last pad goes.
   std::vector<WindowEvent> poll();
   void swap();
   void set_fullscreen(bool on);

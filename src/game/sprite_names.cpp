@@ -4,6 +4,8 @@ const std::vector<std::string_view>& sprite_names() {
   static const std::vector<std::string_view> names = {
       "panel_rounded",
       "panel_plain",
+      "ring_focus",
+      "ring_edge",
       "button_rounded",
       "button_round",
       "button_start",

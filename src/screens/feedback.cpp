@@ -19,6 +19,11 @@ namespace {
 constexpr float kFlashSeconds = 0.35f;
 constexpr float kFlashAlpha = 0.45f;
 constexpr float kShakeSeconds = 0.4f;
+// Reduced motion: the hit's outline along the screen's edge, in a soft coral.
+constexpr const char* kCalmSprite = "ring_edge";
+const eng::Vec3 kCalmColour{0.95f, 0.47f, 0.40f};
+constexpr float kCalmAlpha = 0.85f;
+constexpr float kCalmSeconds = 1.2f;
 constexpr float kShakeUnits = 0.18f;  // the eye's largest swing
 constexpr double kGoSeconds = 0.8;
 constexpr double kHintSeconds = 2.0;
@@ -50,10 +55,13 @@ void Feedback::on_frame() {
 
   // The run starts (after the count-down, the tutorial or an extra life).
   const bool running = GameManager::gameStart;
+  const bool calm = e.device().reduced_motion;
   if (running && !was_running && goCue) {
     goCue->set_active(true);
-    goCue->set_local_scale({0.6f, 0.6f, 1});
-    e.scene()->tweens().scale(*goCue, eng::Vec3{1, 1, 1}, 0.25);
+    if (!calm) {
+      goCue->set_local_scale({0.6f, 0.6f, 1});
+      e.scene()->tweens().scale(*goCue, eng::Vec3{1, 1, 1}, 0.25);
+    }
     go_left = kGoSeconds;
   }
   was_running = running;
@@ -90,8 +98,8 @@ void Feedback::on_frame() {
   if (auto* ui = UIManager::Instance()) {
     if (lives >= 0 && ui->lives < lives) {
       flash = 1;
-      shake = 1;
-      if (heart) {
+      shake = calm ? 0 : 1;
+      if (heart && !calm) {
         eng::TweenOptions back;
         back.pingPong = true;
         back.passes = 2;
@@ -103,8 +111,20 @@ void Feedback::on_frame() {
   if (hitFlash) {
     if (flash > 0) {
       hitFlash->set_active(true);
-      if (auto* img = hitFlash->get_component<eng::Image>()) img->alpha = kFlashAlpha * flash;
-      flash = std::max(0.0f, flash - dt / kFlashSeconds);
+      if (auto* img = hitFlash->get_component<eng::Image>()) {
+        if (calm) {
+          // Less motion: no red flash over the view but a soft outline along its edge that
+          // fades slowly.
+          if (img->sprite != kCalmSprite) {
+            img->set_sprite(kCalmSprite);
+            img->color = kCalmColour;
+          }
+          img->alpha = kCalmAlpha * std::min(1.0f, 2.0f * flash);
+        } else {
+          img->alpha = kFlashAlpha * flash;
+        }
+      }
+      flash = std::max(0.0f, flash - dt / (calm ? kCalmSeconds : kFlashSeconds));
     } else if (hitFlash->active_self()) {
       hitFlash->set_active(false);
     }
@@ -144,6 +164,7 @@ void Feedback::Shake_Locked(eng::GameObject& button, int level) {
     lockedHint->set_active(true);
     hint_left = kHintSeconds;
   }
+  if (engine().device().reduced_motion) return;  // the sound says it; the button stays still
   // A quick wobble about the button's centre: three swings there and back.
   auto& tw = scene().tweens();
   tw.stop_all(button);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/program.h"
 #include "support/picture.h"
 #include "support/temp_dir.h"
 
@@ -23,7 +24,8 @@ bool have_display() {
 
 // Runs `hoprush ARGS` on the data dir; the exit status.
 int hoprush(const std::string& args, const fs::path& data) {
-  std::string cmd = "'" + std::string(HOPRUSH_BINARY) + "' " + args + " --data-dir '" + data.string() +
+  // On an X server of its own (another test's window would take the focus and pause the run).
+  std::string cmd = test::own_x_server() + " '" + std::string(HOPRUSH_BINARY) + "' " + args + " --data-dir '" + data.string() +
                     "' --assets '" + HOPRUSH_SOURCE_ASSETS + "' --seed 11 >/dev/null 2>&1";
   int rc = std::system(cmd.c_str());
   return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

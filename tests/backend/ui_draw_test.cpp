@@ -28,6 +28,7 @@
 #include "platform/ui/image.h"
 #include "game/sprite_names.h"
 #include "screens/ui_manager.h"
+#include "support/program.h"
 #include "support/test_game.h"
 #include "support/picture.h"
 #include "support/temp_dir.h"
@@ -391,7 +392,9 @@ GameRun play(const fs::path& tmp, const std::string& assets, int scene, const st
   fs::path script = tmp / "script.txt";
   fs::path png = tmp / "shot.png";
   std::ofstream(script) << before << when << " screenshot " << png.string() << "\n" << when + 0.1 << " quit\n";
-  std::string cmd = env + " '" + std::string(HOPRUSH_BINARY) + "' play --scene " + std::to_string(scene) + " --size " +
+  // On an X server of its own (another test's window would take the focus and pause the run).
+  std::string cmd = test::own_x_server() + " env " + env + " '" + std::string(HOPRUSH_BINARY) + "' play --scene " +
+                    std::to_string(scene) + " --size " +
                     size + " --script '" + script.string() + "' " + common + " 2>'" + (tmp / "err.txt").string() +
                     "' >/dev/null";
   int rc = std::system(cmd.c_str());

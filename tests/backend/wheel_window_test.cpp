@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/program.h"
 #include "support/picture.h"
 #include "support/temp_dir.h"
 
@@ -25,7 +26,9 @@ bool have_display() {
 
 int run(const std::string& args, const fs::path& tmp, std::string& err) {
   fs::path err_file = tmp / "stderr.txt";
-  std::string cmd = "'" + std::string(HOPRUSH_BINARY) + "' " + args + " 2>'" + err_file.string() + "' >/dev/null";
+  // On an X server of its own (another test's window would take the focus and pause the run).
+  std::string cmd = test::own_x_server() + " '" + std::string(HOPRUSH_BINARY) + "' " + args + " 2>'" +
+                    err_file.string() + "' >/dev/null";
   int rc = std::system(cmd.c_str());
   std::ifstream in(err_file);
   std::stringstream ss;

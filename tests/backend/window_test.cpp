@@ -23,6 +23,7 @@
 #include "backend/window.h"
 #include "core/game_manager.h"
 #include "runner/player_mover.h"
+#include "support/program.h"
 #include "support/test_game.h"
 #include "support/picture.h"
 #include "support/program.h"
@@ -199,7 +200,10 @@ struct GameRun {
 // Runs the game binary with `args` (and `env` in front), capturing stderr.
 GameRun run_game(const std::string& args, const fs::path& tmp, const std::string& env = "") {
   fs::path err_file = tmp / "stderr.txt";
-  std::string cmd = env + " '" + std::string(HOPRUSH_BINARY) + "' " + args + " 2>'" + err_file.string() + "' >/dev/null";
+  // On an X server of its own: on a shared one another test's window, mapped under the
+  // pointer, takes the focus, and the run that loses it pauses.
+  std::string cmd = test::own_x_server() + " env " + env + " '" + std::string(HOPRUSH_BINARY) + "' " + args + " 2>'" +
+                    err_file.string() + "' >/dev/null";
   int rc = std::system(cmd.c_str());
   GameRun r;
   r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;

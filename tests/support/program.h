@@ -64,4 +64,27 @@ inline std::vector<nlohmann::json> json_lines(const std::string& text) {
   return out;
 }
 
+// The start of a command line that runs what follows on an X server of its own (Xvfb, at a
+// 720x1280 screen): xvfb-run's search for a free display starts at a number of this process's
+// own, so that tests starting theirs at once do not race for the same one.
+inline std::string own_x_server() {
+  return "xvfb-run -a -n " + std::to_string(200 + ::getpid() % 4000) + " -s '-screen 0 720x1280x24'";
+}
+
+// A trace's events less the window's own log lines (its GL, its audio device, its start-up),
+// which are no part of the game's run: what a window play and its headless replay share.
+template <class Json>
+std::vector<Json> game_events(const std::vector<Json>& trace) {
+  std::vector<Json> out;
+  for (const auto& ev : trace) {
+    if (ev["ev"] == "log") {
+      const std::string text = ev["text"];
+      if (text.rfind("window ", 0) == 0 || text.rfind("first frame shown", 0) == 0 || text.rfind("audio", 0) == 0)
+        continue;
+    }
+    out.push_back(ev);
+  }
+  return out;
+}
+
 }  // namespace test

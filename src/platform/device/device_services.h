@@ -32,6 +32,9 @@ struct DeviceServices {
     int top = 0, right = 0, bottom = 0, left = 0;
     bool operator==(const SafeArea&) const = default;
   } safe_area;
+  // The player asked for less motion (the desktop's --reduced-motion, the page's
+  // prefers-reduced-motion): the cues calm down, the game plays the same.
+  bool reduced_motion = false;
   // What keeps the device's own storage from keeping the game's files, in the store's
   // saving_problem() form (a heading, a line break, what it means); "" while it keeps them.
   // The page sets it when the browser's IndexedDB refuses or loses the saved progress.

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/scene/engine.h"
+#include "platform/scene/ui_focus.h"
 #include "platform/ui/button.h"
 #include "platform/ui/ui_world.h"
 
@@ -79,8 +80,13 @@ bool press_ui_key(Engine& engine, const std::string& key) {
 
 void install_ui(Engine& engine) {
   auto pointer = std::make_shared<UiPointer>([&engine](float x, float y) { return ui_hit_test(engine, x, y); });
-  engine.ui_dispatch = [pointer](const PointerEvent& e) { pointer->handle(e); };
-  engine.ui_key_dispatch = [&engine](const std::string& key) { press_ui_key(engine, key); };
+  engine.ui_dispatch = [pointer, &engine](const PointerEvent& e) {
+    if (e.kind == PointerEvent::Down) hide_ui_focus(engine);  // the pointer took over
+    pointer->handle(e);
+  };
+  engine.ui_key_dispatch = [&engine](const std::string& key) { handle_ui_key(engine, key); };
+  auto pad = std::make_shared<UiPad>(engine);
+  engine.ui_pad_dispatch = [pad](const PadEvent& e) { pad->handle(e); };
 }
 
 }  // namespace eng

@@ -136,7 +136,7 @@ void Engine::frame(double unscaled_dt) {
     input_.settle_focus();                 // the input waits; of its focus changes the last one counts
   } else if (s) {
     s->run_first_frames();                                 // 1
-    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);  // 2
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch, ui_pad_dispatch);  // 2
     ads_.deliver(time_.unscaled_time());                   // 2: the outside events
     for (int n = time_.take_physics_steps(); n > 0; --n) {  // 3
       time_.set_in_physics(true);
@@ -152,7 +152,7 @@ void Engine::frame(double unscaled_dt) {
     s->run_after_frame_hooks();  // 6
     s->flush_destroyed();        // 7
   } else {
-    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch);
+    input_.process(ui_dispatch, ui_key_dispatch, focus_dispatch, ui_pad_dispatch);
     ads_.deliver(time_.unscaled_time());
   }
   // A scene waiting to become active waits out the hold too (its start is the game's).

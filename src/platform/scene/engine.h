@@ -65,6 +65,7 @@
 namespace eng {
 
 class AudioOutput;
+class Button;
 
 struct EngineConfig {
   std::string assets_dir;
@@ -121,6 +122,10 @@ class Engine {
   // shortcuts, called there for each key.
   std::function<void(const PointerEvent&)> ui_dispatch;
   std::function<void(const std::string&)> ui_key_dispatch;
+  // The UI's answer to a game pad, at the input step.
+  std::function<void(const PadEvent&)> ui_pad_dispatch;
+  // Does the button look locked (the game knows its locked look)? The keys' focus passes it by.
+  std::function<bool(const Button&)> ui_looks_locked;
   // The game's answer to the window (or page) losing or regaining focus, at the input step.
   std::function<void(bool has_focus)> focus_dispatch;
 

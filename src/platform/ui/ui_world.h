@@ -66,6 +66,11 @@ class UiWorld {
   // click sound, which so follows a sound switch the click turned); unset for none.
   std::function<void(Button&)> on_click;
 
+  // The focus that the arrows and the pad's d-pad move (platform/scene/ui_focus.h): the button
+  // it rests on, and whether it is shown (a ring around the button) or hidden by the pointer.
+  Ref<Button> focus;
+  bool focus_shown = false;
+
   // A canvas of this scene (every Canvas component joins when its scene registers it).
   void add_canvas(Canvas* c);
   // A 2D collider joined the scene: from now on the trigger step places and tests shapes
