@@ -389,12 +389,14 @@
     if (document.hidden) ctx.suspend(); else ctx.resume();
   });
 
-  // --- the safe area: the game lays its UI inside it (canvas pixels) ------------------------------
+  // --- the safe area: the game lays its UI inside it ---------------------------------------------
+  // In the game's screen pixels, which on the page are CSS pixels (the canvas's backing store
+  // has devicePixelRatio times as many; the game's UI is laid out on the CSS size).
   function safeArea() {
     var el = document.getElementById('safe-area');
     if (!el) return;
-    var s = getComputedStyle(el), r = devicePixelRatio || 1;
-    var px = function (v) { return Math.round((parseFloat(v) || 0) * r); };
+    var s = getComputedStyle(el);
+    var px = function (v) { return Math.round(parseFloat(v) || 0); };
     var inset = [px(s.paddingTop), px(s.paddingRight), px(s.paddingBottom), px(s.paddingLeft)];
     Module.hoprushSafeArea = inset;
     call('hoprush_set_safe_area', inset[0], inset[1], inset[2], inset[3]);

@@ -101,8 +101,8 @@ EMSCRIPTEN_KEEPALIVE void hoprush_focus(int has_focus) {
   if (app::page_engine) app::page_engine->input().push_focus(has_focus != 0);
 }
 
-// The page's safe area (CSS env(safe-area-inset-*) times the pixel ratio), in pixels of the
-// canvas's backing store: the UI is laid out inside it from the next frame on. The page calls
+// The page's safe area (CSS env(safe-area-inset-*)), in the game's screen pixels, which on the
+// page are CSS pixels (as hoprush_locate's): the UI is laid out inside it from the next frame on. The page calls
 // it at start and on every resize or turn; before the game runs it is kept for the start.
 EMSCRIPTEN_KEEPALIVE void hoprush_set_safe_area(int top, int right, int bottom, int left) {
   auto clean = [](int v) { return v < 0 ? 0 : v > 10000 ? 10000 : v; };

@@ -13,7 +13,7 @@ namespace app {
 struct WindowOptions {
   int scene = 0;
   int width = 0, height = 0;  // pixels (checked by size_option); 0: the portrait default
-  std::string safe_area;  // TOP,RIGHT,BOTTOM,LEFT in pixels of the drawable
+  std::string safe_area;  // TOP,RIGHT,BOTTOM,LEFT in the window's pixels (the screen the UI is laid out on)
   bool scene_set = true;  // false: a script's header may choose the scene
   bool fullscreen = false;
   std::string script;

@@ -273,8 +273,12 @@ async function phone(url, out) {
     check(await page.eval('Module.hoprushOnline === navigator.onLine && navigator.onLine === true'),
           'the game takes the network state from the browser (online)');
     const inset = await page.eval('Module.hoprushSafeArea');
-    check(JSON.stringify(inset) === JSON.stringify([INSET.top * PR, INSET.right * PR, INSET.bottom * PR, INSET.left * PR]),
-          `the safe area goes to the game in canvas pixels (${inset})`);
+    check(JSON.stringify(inset) === JSON.stringify([INSET.top, INSET.right, INSET.bottom, INSET.left]),
+          `the safe area goes to the game in its screen's (CSS) pixels (${inset})`);
+    // The level's top buttons sit below the notch (a 120-unit button is about 43 px tall here).
+    const menu = await page.waitFor(`Module.ccall('hoprush_locate', 'string', ['string'], ['MenuButton']) !== ''`, 20000)
+      .then(() => locate(page, 'MenuButton'), () => null);
+    check(menu && menu.y >= INSET.top + 20, `the level's menu button sits below the notch (${menu && menu.y.toFixed(1)} px, inset ${INSET.top})`);
     // Installed: the browser finds the manifest and the offline copy.
     await page.waitFor(`navigator.serviceWorker.getRegistration().then((r) => !!(r && r.active && r.active.state === 'activated'))`, 60000);
     const installErrors = await page.send('Page.getInstallabilityErrors');
