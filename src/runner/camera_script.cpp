@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/object/trig.h"
 #include "platform/scene/sight.h"
 #include "platform/render/render.h"
 #include "platform/scene/engine.h"
@@ -115,12 +116,12 @@ void CameraScript::on_after_frame() {
 eng::Vec3 orbit_blend(const eng::Vec3& a, const eng::Vec3& b, const eng::Vec3& centre, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   const eng::Vec3 ra = a - centre, rb = b - centre;
-  const float da = std::hypot(ra.x, ra.z), db = std::hypot(rb.x, rb.z);
+  const float da = std::sqrt(ra.x * ra.x + ra.z * ra.z), db = std::sqrt(rb.x * rb.x + rb.z * rb.z);
   if (da < 1e-3f || db < 1e-3f) return blend(a, b, t);
-  const float pa = std::atan2(ra.x, ra.z), pb = std::atan2(rb.x, rb.z);
+  const float pa = eng::trig::atan2(ra.x, ra.z), pb = eng::trig::atan2(rb.x, rb.z);
   float turn = std::remainder(pb - pa, 2.0f * 3.14159265f);  // the short way round
   const float p = pa + turn * t, d = da + (db - da) * t, h = ra.y + (rb.y - ra.y) * t;
-  return centre + eng::Vec3{std::sin(p) * d, h, std::cos(p) * d};
+  return centre + eng::Vec3{eng::trig::sin(p) * d, h, eng::trig::cos(p) * d};
 }
 
 CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet, const eng::Vec3& facing,
@@ -135,7 +136,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   eng::Vec3 ahead{facing.x, 0, facing.z};
   if (ahead.length_sq() < 1e-6f) ahead = {1, 0, 0};
   ahead = ahead.normalized();
-  const float base = std::atan2(ahead.x, ahead.z);
+  const float base = eng::trig::atan2(ahead.x, ahead.z);
   std::vector<eng::GameObject*> zombies = sc.find_all_with_tag("Zombie");
   // Every sight line and glide below stays within the ring's reach of the runner, or of the
   // camera's way from where it is: only the models there can stand in the way.
@@ -162,7 +163,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
     const int level = i / (n_yaw * n_dist), ring = (i / n_yaw) % n_dist;
     float yaw = kRingYaw[i % n_yaw], dist = kRingDistance[ring];
     float a = base + yaw * 3.14159265f / 180.0f;
-    eng::Vec3 at = chest + eng::Vec3{std::sin(a) * dist, kAbove[level], std::cos(a) * dist};
+    eng::Vec3 at = chest + eng::Vec3{eng::trig::sin(a) * dist, kAbove[level], eng::trig::cos(a) * dist};
     float cost = std::fabs(yaw) / 10.0f + static_cast<float>(ring) * 1.5f + static_cast<float>(level) * 4.0f;
     if (!in_sight(at, true)) cost += kBlocked;
     const eng::Vec3 axis = (chest - at).normalized();
@@ -170,7 +171,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
       eng::Vec3 d = z->position() + eng::Vec3{0, 0.9f, 0} - at;
       float len = d.length();
       if (len < 1e-3f || len > kZombieReach) continue;
-      float off = std::acos(std::clamp(eng::dot(d * (1.0f / len), axis), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
+      float off = eng::trig::acos(std::clamp(eng::dot(d * (1.0f / len), axis), -1.0f, 1.0f)) * 180.0f / 3.14159265f;
       if (off < kZombieCone) cost += kZombieSeen;
     }
     // The glide there: through nothing, and the runner in sight along the way.

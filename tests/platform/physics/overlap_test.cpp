@@ -16,7 +16,9 @@ namespace {
 
 struct Rng {
   std::mt19937 gen{20270103};
-  float uniform(float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(gen); }
+  // The engine's own mapping of the generator's words, not the standard library's
+  // distribution (whose algorithm differs between libraries): the same cases on every platform.
+  float uniform(float lo, float hi) { return lo + (hi - lo) * static_cast<float>(gen() >> 8) * (1.0f / 16777216.0f); }
   btTransform pose(float spread) {
     btQuaternion q(btVector3(uniform(-1, 1), uniform(-1, 1), uniform(-1, 1)).normalized(), uniform(0, SIMD_2_PI));
     return btTransform(q, btVector3(uniform(-spread, spread), uniform(-spread, spread), uniform(-spread, spread)));
