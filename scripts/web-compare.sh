@@ -29,13 +29,14 @@ for scene in 1 2; do
     grep -q '"clip":"level_completed"' "$a/trace.jsonl" || { echo "web-compare: scene $scene seed $seed: the native run did not finish the course" >&2; fail=1; }
     if ! cmp -s "$a/trace.jsonl" "$b/trace.jsonl"; then
       echo "web-compare: scene $scene seed $seed: traces differ (native < > wasm):" >&2
-      diff "$a/trace.jsonl" "$b/trace.jsonl" | head -6 >&2
+      diff "$a/trace.jsonl" "$b/trace.jsonl" | head -6 >&2 || true
       fail=1
     fi
     if ! cmp -s "$a/poses.txt" "$b/poses.txt"; then
-      first=$(diff <(grep '^frame' "$a/poses.txt") <(grep '^frame' "$b/poses.txt") | head -2 | tail -1)
+      # (diff says 1 when the files differ: that is the case here, not a failure of the script)
+      first=$(diff <(grep '^frame' "$a/poses.txt") <(grep '^frame' "$b/poses.txt") | head -2 | tail -1 || true)
       echo "web-compare: scene $scene seed $seed: world poses differ, first at $first; objects:" >&2
-      diff "$a/poses.txt" "$b/poses.txt" | grep -v '^. frame' | head -6 >&2
+      diff "$a/poses.txt" "$b/poses.txt" | grep -v '^. frame' | head -6 >&2 || true
       fail=1
     fi
     [ $fail = 0 ] && echo "scene $scene seed $seed: native and wasm identical ($(wc -l <"$a/trace.jsonl") trace lines, $(grep -c '^frame' "$a/poses.txt") frames of poses)"
