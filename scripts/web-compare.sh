@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The same game everywhere: both courses' scripted solutions over several seeds, run by the
+# The same game everywhere: every course's scripted solution, over several seeds, run by the
 # native program and by hoprush.js under node; their traces and their per-frame world poses
 # (exact float bits) must be identical. Usage: web-compare.sh NATIVE_BUILD WEB_BUILD
 set -euo pipefail
@@ -10,9 +10,13 @@ export NODE_PATH=/usr/share/nodejs
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
-for scene in 1 2; do
+# The first two courses over three seeds, every other course (its own hazards, lifts, chasers and
+# finish view) over one.
+for scene in $(seq 1 12); do
   script=tests/scenarios/level${scene}_solution.txt
-  for seed in 1 5 11; do
+  seeds="3"
+  [ "$scene" -le 2 ] && seeds="1 5 11"
+  for seed in $seeds; do
     for who in native wasm; do
       d=$work/$who-$scene-$seed
       mkdir -p "$d"
