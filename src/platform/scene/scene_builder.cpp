@@ -42,7 +42,7 @@ struct Scope {
 class Builder : public LoadContext {
  public:
   Builder(Scene& scene, std::vector<LoadError>& errors, int depth = 0)
-      : scene_(scene), engine_(scene.engine()), errors_(errors), depth_(depth) {}
+      : scene_(scene), engine_(scene.engine()), errors_(errors), depth_(depth), first_error_(errors.size()) {}
 
   void error(const std::string& path, const std::string& message) override {
     errors_.push_back({file_, path, message});
@@ -221,11 +221,43 @@ class Builder : public LoadContext {
     errors_ = std::move(kept);
   }
 
+  // The object at a file's JSON path, by its names from the root, so every error can say
+  // which object it is in (a copy that failed is named from its data).
+  void place(const std::string& path, const std::string& where) { places_[file_][path] = where; }
+  static std::string where(GameObject* parent, const std::string& name) {
+    return parent ? parent->path() + "/" + name : name;
+  }
+
+  // Names the object of each error from `from` on that has none: the nearest object at or
+  // above the error's path in its file.
+  void name_objects(size_t from) {
+    for (size_t i = from; i < errors_.size(); ++i) {
+      LoadError& e = errors_[i];
+      if (!e.object.empty()) continue;
+      auto f = places_.find(e.file);
+      if (f == places_.end()) continue;
+      std::string p = e.path;
+      for (;;) {
+        auto it = f->second.find(p);
+        if (it != f->second.end()) {
+          e.object = it->second;
+          break;
+        }
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos || p.empty()) break;
+        p.resize(slash);
+      }
+    }
+  }
+
   GameObject* build_object(const json& j, const std::string& path, GameObject* parent) {
     if (!j.is_object()) {
       error(path, "expected an object");
       return nullptr;
     }
+    if (j.contains("name") && j["name"].is_string()) place(path, where(parent, j["name"].get<std::string>()));
+    else if (j.contains("template") && j["template"].is_string())
+      place(path, where(parent, "(a copy of " + j["template"].get<std::string>() + ")"));
     static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
                                             "position", "rotation", "scale", "components", "children",
                                             "template", "params"};
@@ -257,11 +289,19 @@ class Builder : public LoadContext {
       if (template_has_params(t->data) || j.contains("params")) {
         std::vector<ParamError> perrs;
         with_params = apply_template_params(t->data, j.contains("params") ? &j["params"] : nullptr, perrs);
+        bool template_broken = false;
         for (auto& e : perrs) {
-          if (e.in_template) errors_.push_back({t->file, e.path, e.message});
-          else error(path + "/params" + e.path, e.message);
+          if (e.in_template) {
+            errors_.push_back({t->file, e.path, e.message});
+            template_broken = true;
+          } else {
+            error(path + "/params" + e.path, e.message + " on this copy of \"" + tname + "\"");
+          }
         }
-        if (!perrs.empty()) return nullptr;
+        if (template_broken) return nullptr;
+        // A copy's own mistake (a misspelt parameter) is said once: the copy is still built
+        // from the values it gave right and the defaults, so the scene's references to it and
+        // the course's checks find it and say nothing more about it.
         body = &with_params;
       }
       // The template's body, in its own file and id scope.
@@ -295,6 +335,7 @@ class Builder : public LoadContext {
       if (j["name"].is_string()) obj->set_name(j["name"].get<std::string>());
       else error(path + "/name", "expected a text");
     }
+    place(path, obj->path());
     if (j.contains("tag")) {
       if (j["tag"].is_string()) obj->set_tag(j["tag"].get<std::string>());
       else error(path + "/tag", "expected a text");
@@ -399,6 +440,10 @@ class Builder : public LoadContext {
 
   // Resolves references and runs the types' own checks.
   void finish() {
+    struct Named {
+      Builder& b;
+      ~Named() { b.name_objects(b.first_error_); }
+    } named{*this};
     for (size_t i = 0; i < deferred_.size(); ++i) {
       scope_ = deferred_[i].scope;
       file_ = deferred_[i].file;
@@ -434,6 +479,8 @@ class Builder : public LoadContext {
   Engine& engine_;
   std::vector<LoadError>& errors_;
   int depth_;
+  size_t first_error_;  // errors before this builder's are not its to name
+  std::map<std::string, std::map<std::string, std::string>> places_;  // file -> JSON path -> object
   int copy_depth_ = 0;
   int child_depth_ = 0;  // "children" lists open above the object being built
   std::unique_ptr<Scope> root_scope_;
