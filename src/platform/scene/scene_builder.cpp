@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "platform/assets/json_reader.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template_params.h"
@@ -140,9 +141,11 @@ class Builder : public LoadContext {
     root_scope_ = std::make_unique<Scope>();
     scope_ = root_scope_.get();
     if (!root.is_object()) return error("", "a scene file holds one JSON object");
-    static const std::set<std::string> keys{"scene", "include", "objects"};
+    static const std::set<std::string> keys{"scene", "doc", "theme", "include", "objects"};
     for (auto& [k, v] : root.items())
-      if (!keys.count(k)) error("/" + k, "unknown key \"" + k + "\" (expected scene, include, objects)");
+      if (!keys.count(k)) error("/" + k, "unknown key \"" + k + "\" (expected scene, doc, theme, include, objects)");
+    if (root.contains("doc")) check_doc(root["doc"], "/doc");
+    if (root.contains("theme")) read_theme(root["theme"]);
     if (root.contains("include")) {
       const json& inc = root["include"];
       if (!inc.is_array()) error("/include", "expected a list of template names");
@@ -161,6 +164,54 @@ class Builder : public LoadContext {
     const json& objs = root["objects"];
     if (!objs.is_array()) return error("/objects", "expected a list of objects");
     for (size_t i = 0; i < objs.size(); ++i) build_object(objs[i], "/objects/" + std::to_string(i), nullptr);
+  }
+
+  // "doc" is for the people who write the data (what a template is, what its parameters do):
+  // a text, or a list of texts for a longer one, which the game never reads.
+  void check_doc(const json& doc, const std::string& path) {
+    bool ok = doc.is_string();
+    if (doc.is_array()) {
+      ok = true;
+      for (const auto& line : doc) ok = ok && line.is_string();
+    }
+    if (!ok) error(path, "expected a text or a list of texts (a note for the reader; the game ignores it)");
+  }
+
+  // The scene's "theme": per template, values of its parameters that every copy of it in
+  // the scene takes in place of the template's defaults (a copy's own "params" still win).
+  // A level states its colours there once instead of on every piece.
+  void read_theme(const json& theme) {
+    if (!theme.is_object()) return error("/theme", "expected an object of template names and parameter values");
+    theme_ = json::object();
+    for (auto& [tname, values] : theme.items()) {
+      const std::string at = "/theme/" + json_pointer_token(tname);
+      LoadError err;
+      TemplateRef t = engine_.assets().find_template(tname, err);
+      if (!t) {
+        error(at, "no template named \"" + tname + "\"");
+        continue;
+      }
+      if (!values.is_object()) {
+        error(at, "expected an object of the template's parameter names and values");
+        continue;
+      }
+      const json declared = t->data.is_object() && t->data.contains("params") && t->data["params"].is_object()
+                                ? t->data["params"]
+                                : json::object();
+      json kept = json::object();
+      for (auto& [k, v] : values.items()) {
+        if (!declared.contains(k)) {
+          std::string known;
+          for (auto& [name, d] : declared.items()) known += (known.empty() ? "" : ", ") + name;
+          error(at + "/" + json_pointer_token(k),
+                "unknown parameter \"" + k + "\" of \"" + tname + "\"" +
+                    (known.empty() ? std::string(" (it takes none)") : " (expected one of " + known + ")"));
+          continue;
+        }
+        kept[k] = v;
+      }
+      theme_[tname] = std::move(kept);
+    }
   }
 
   GameObject* build_copy_root(const TemplateRef& t, GameObject* parent) {
@@ -260,9 +311,10 @@ class Builder : public LoadContext {
       place(path, where(parent, "(a copy of " + j["template"].get<std::string>() + ")"));
     static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
                                             "position", "rotation", "scale", "components", "children",
-                                            "template", "params"};
+                                            "template", "params", "doc"};
     for (auto& [k, v] : j.items())
       if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
+    if (j.contains("doc")) check_doc(j["doc"], path + "/doc");
 
     GameObject* obj = nullptr;
     Scope* my_scope = scope_;
@@ -286,9 +338,19 @@ class Builder : public LoadContext {
       // The template's body with this copy's parameters worked in.
       const json* body = &t->data;
       json with_params;
+      const json* themed = theme_.is_object() && theme_.contains(tname) ? &theme_[tname] : nullptr;
       if (template_has_params(t->data) || j.contains("params")) {
         std::vector<ParamError> perrs;
-        with_params = apply_template_params(t->data, j.contains("params") ? &j["params"] : nullptr, perrs);
+        const json* args = j.contains("params") ? &j["params"] : nullptr;
+        json merged;
+        if (themed) {
+          // The theme's values under the copy's own.
+          merged = *themed;
+          if (args && args->is_object())
+            for (auto& [k, v] : args->items()) merged[k] = v;
+          if (!args || args->is_object()) args = &merged;
+        }
+        with_params = apply_template_params(t->data, args, perrs);
         bool template_broken = false;
         for (auto& e : perrs) {
           if (e.in_template) {
@@ -483,6 +545,7 @@ class Builder : public LoadContext {
   std::map<std::string, std::map<std::string, std::string>> places_;  // file -> JSON path -> object
   int copy_depth_ = 0;
   int child_depth_ = 0;  // "children" lists open above the object being built
+  json theme_;  // the scene's "theme" (template -> parameter values), checked
   std::unique_ptr<Scope> root_scope_;
   std::vector<std::unique_ptr<Scope>> scopes_;
   std::map<Scope*, std::set<std::string>> explicit_ids_;

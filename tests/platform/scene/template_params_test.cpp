@@ -98,6 +98,28 @@ TEST(TemplateParams, CopiesTakeTheirOwnValuesOrTheDefaults) {
   }
 }
 
+// A scene's theme: the values every copy of a template takes in place of its defaults, under
+// a copy's own; copies inside other copies take it too.
+TEST(TemplateParams, ASceneThemeStandsInForTheDefaultsUnderACopysOwnValues) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("templates/pair.json", R"({"name":"Pair","children":[{"template":"plank","name":"Inner"}]})");
+  a.write("scenes/01-x.json", R"({"theme":{"plank":{"color":[0,1,0]},"knob":{"height":7}},"objects":[
+    {"template":"plank","name":"Themed"},
+    {"template":"plank","name":"Own","params":{"color":[1,0,0]}},
+    {"template":"pair","name":"Pair"}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  auto color = [&](const char* name) { return g.find(name)->get_component<eng::MeshRenderer>()->color; };
+  EXPECT_FLOAT_EQ(color("Themed").y, 1);
+  EXPECT_FLOAT_EQ(color("Themed").x, 0);
+  EXPECT_FLOAT_EQ(color("Own").x, 1) << "a copy's own value wins over the theme";
+  EXPECT_FLOAT_EQ(color("Own").y, 0);
+  EXPECT_FLOAT_EQ(color("Pair/Inner").y, 1) << "a copy inside a copy";
+  // The plank passes "height" to its knob itself: the plank's value, not the theme's.
+  EXPECT_FLOAT_EQ(g.find("Themed")->find_child("Knob")->local_position().y, 5);
+}
+
 struct BadParams {
   const char* name;
   const char* scene;
@@ -154,7 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"objects":[{"template":"plank","params":{"length":[1,2]}}]})", "plank.json: /children/0/position/0",
                   "not a number"},
         BadParams{"undeclared_name_in_template", R"({"objects":[{"template":"broken"}]})",
-                  "broken.json: /position/0", "no parameter named \"depth\""}),
+                  "broken.json: /position/0", "no parameter named \"depth\""},
+        BadParams{"theme_of_no_template", R"({"theme":{"plonk":{"color":[1,0,0]}},"objects":[]})",
+                  "01-x.json: /theme/plonk", "no template named \"plonk\""},
+        BadParams{"theme_with_a_misspelt_parameter", R"({"theme":{"plank":{"colour":[1,0,0]}},"objects":[]})",
+                  "01-x.json: /theme/plank/colour", "unknown parameter \"colour\" of \"plank\" (expected one of"},
+        BadParams{"doc_that_is_no_text", R"({"objects":[{"name":"A","doc":{"what":"a note"}}]})",
+                  "01-x.json: /objects/0/doc", "expected a text or a list of texts"},
+        BadParams{"theme_not_an_object", R"({"theme":{"plank":[1,0,0]},"objects":[]})", "01-x.json: /theme/plank",
+                  "expected an object"}),
     [](const ::testing::TestParamInfo<BadParams>& i) { return std::string(i.param.name); });
 
 }  // namespace
