@@ -66,24 +66,22 @@ void check_course_can_be_run(PlayerMover& m, const eng::TypeInfo::Report& report
            name(m.wayPoints[i]) + " has no target: the course lists " + std::to_string(segments) +
                " targets, and a waypoint's segment ends at its target (the runner would stand there for good)");
 
-  // The markers in the order the runner meets them.
-  struct Marker {
-    const eng::ObjectRef* ref;
-    std::string field;
-  };
-  std::vector<Marker> seq;
+  // The targets in the order the runner runs to them, each with its waypoint at or before it.
+  const eng::GameObject* last = nullptr;
   for (size_t i = 0; i < segments; ++i) {
-    if (i < m.wayPoints.size()) seq.push_back({&m.wayPoints[i], "wayPoints/" + std::to_string(i)});
-    seq.push_back({&m.targets[i], "targets/" + std::to_string(i)});
-  }
-  const Marker* last = nullptr;
-  for (const Marker& k : seq) {
-    if (!*k.ref) continue;  // said by the reference checks
-    if (last && (*k.ref)->position().x < (*last->ref)->position().x)
-      report(k.field, (*k.ref)->name() + " (x " + num((*k.ref)->position().x) + ") lies behind " + (*last->ref)->name() +
-                          " (x " + num((*last->ref)->position().x) +
-                          "): the course runs along +x, waypoint 0, target 0, waypoint 1, target 1, ...");
-    last = &k;
+    const eng::GameObject* t = m.targets[i].get();
+    if (!t) continue;  // said by the reference checks
+    const std::string field = "targets/" + std::to_string(i);
+    const float x = t->position().x;
+    if (last && x < last->position().x) {
+      report(field, t->name() + " (x " + num(x) + ") lies behind " + last->name() + " (x " + num(last->position().x) +
+                        "), the target before it: the course runs along +x, its targets in the order listed");
+    } else if (i < m.wayPoints.size() && m.wayPoints[i] && m.wayPoints[i]->position().x > x) {
+      report("wayPoints/" + std::to_string(i), m.wayPoints[i]->name() + " (x " + num(m.wayPoints[i]->position().x) +
+                                                   ") lies past its target " + t->name() + " (x " + num(x) +
+                                                   "): a segment runs from its waypoint along +x to its target");
+    }
+    last = t;
   }
 
   // Gaps in the floor no jump carries the runner over.

@@ -2,8 +2,8 @@
 // makes of a PlayerMover's course beyond its references. Each refuses only a course that no
 // runner can finish, whatever the timing:
 // - a waypoint without its target (the course lists more waypoints than targets);
-// - markers out of order along +x: waypoint 0, target 0, waypoint 1, target 1, ... (the
-//   runner runs toward each target in turn and the flag's hop carries it forward);
+// - targets out of order along +x (the runner runs toward each in turn and the flag's hop
+//   carries it on), or a waypoint past its own target;
 // - a gap between two floor pieces (objects tagged "Floor" with a solid BoxCollider, each
 //   taken over its x extent) wider than the farthest any of the runner's jumps carries it:
 //   the leap off a platform while running, from the edge, down to the next piece's top,

@@ -1,6 +1,6 @@
 // `hoprush check` on small courses (tests/data/courses), each one change away from a sound
 // one: what it refuses without playing (a gap in the floor no jump carries the runner over,
-// markers out of order along +x, a waypoint without its target), a misspelt parameter said
+// targets out of order along +x or a waypoint past its target, a waypoint without its target), a misspelt parameter said
 // once, and every message naming the object it is in.
 #include <gtest/gtest.h>
 
@@ -58,7 +58,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"/objects/1/components/0/wayPoints:", "a gap of 11 in the floor between WayPoint1 (ends at x 27.5)",
                   "Runway1 (begins at x 38.5)", "farther than 8.86", "(in PlayerRoot)"}},
         DataCase{"order.json",
-                 {"/objects/1/components/0/targets/1:", "Target1 (x 17) lies behind WayPoint1 (x 25)", "(in PlayerRoot)"}},
+                 {"/objects/1/components/0/targets/1:", "Target1 (x 17) lies behind Target0 (x 19.5)", "(in PlayerRoot)"}},
+        DataCase{"behind.json",
+                 {"/objects/1/components/0/wayPoints/1:", "WayPoint1 (x 25) lies past its target Target1 (x 24)",
+                  "(in PlayerRoot)"}},
         DataCase{"orphan.json",
                  {"/objects/1/components/0/wayPoints/1:", "WayPoint1 has no target", "(in PlayerRoot)"}},
         // Before: the unknown name, then "reference to nothing" and "segment 1 has no waypoint".
