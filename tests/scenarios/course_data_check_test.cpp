@@ -1,7 +1,7 @@
 // `hoprush check` on small courses (tests/data/courses), each one change away from a sound
 // one: what it refuses without playing (a gap in the floor no jump carries the runner over,
-// targets out of order along +x or a waypoint past its target, a waypoint without its target), a misspelt parameter said
-// once, and every message naming the object it is in.
+// targets out of order along +x or a waypoint past its target, a waypoint without its
+// target), a misspelt parameter said once, and every message naming the object it is in.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
