@@ -311,13 +311,19 @@ class Builder : public LoadContext {
       place(path, where(parent, "(a copy of " + j["template"].get<std::string>() + ")"));
     static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
                                             "position", "rotation", "scale", "components", "children",
-                                            "template", "params", "doc"};
+                                            "template", "params", "doc", "frame"};
     for (auto& [k, v] : j.items())
       if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
     if (j.contains("doc")) check_doc(j["doc"], path + "/doc");
 
     GameObject* obj = nullptr;
     Scope* my_scope = scope_;
+    json frame_spec;  // a template's "frame", for this copy (null: none)
+    json frame_at;    // where the copy stands, as its data says
+    std::string frame_file;
+    if (j.contains("frame") && !body_root_)
+      error(path + "/frame", "a frame is declared by a template, at the top of its file");
+    body_root_ = false;
     if (j.contains("template")) {
       if (!j["template"].is_string()) {
         error(path + "/template", "expected a template name");
@@ -375,12 +381,21 @@ class Builder : public LoadContext {
       file_ = t->file;
       ++copy_depth_;
       const size_t errors_before = errors_.size();
+      body_root_ = true;
       obj = build_object(*body, "", parent);
+      body_root_ = false;
       --copy_depth_;
       scope_ = saved_scope;
       file_ = saved_file;
       if (j.contains("params")) blame_params(j, path, *t, errors_before);
       if (!obj) return nullptr;
+      if (body->is_object() && body->contains("frame")) {
+        frame_spec = (*body)["frame"];
+        frame_at = j.contains("position") ? j["position"]
+                   : body->contains("position") ? (*body)["position"]
+                                                : json::array({0, 0, 0});
+      }
+      frame_file = t->file;
       scope_->copy_scopes[obj] = inner.get();
       scopes_.push_back(std::move(inner));
     } else {
@@ -451,7 +466,68 @@ class Builder : public LoadContext {
         --child_depth_;
       }
     }
+    if (!frame_spec.is_null()) queue_frame(frame_spec, frame_at, frame_file, parent, path);
+    build_frames_of(obj, path);
     return obj;
+  }
+
+  // A template's "frame": a still object that goes with each copy but does not turn with it
+  // (the beam a hammer swings from, a windmill's post): {"template": T, "offset": [x, y, z],
+  // "group": G}. It is a copy of T at the copy's position plus the offset (in the parent's
+  // axes, not turned by the copy's rotation), put in the group G, an object made beside the
+  // copy's parent right after it; the frames of the parent's copies go there in their order.
+  void queue_frame(const json& spec, const json& p, const std::string& tfile, GameObject* parent,
+                   const std::string& path) {
+    const std::string saved = file_;
+    file_ = tfile;
+    auto bad = [&](const std::string& at, const std::string& m) {
+      error("/frame" + at, m);
+      file_ = saved;
+    };
+    if (!spec.is_object()) return bad("", "expected {\"template\": NAME, \"offset\": [x, y, z], \"group\": NAME}");
+    for (auto& [k, v] : spec.items())
+      if (k != "template" && k != "offset" && k != "group") return bad("/" + k, "unknown key \"" + k + "\" (expected template, offset, group)");
+    if (!spec.contains("template") || !spec["template"].is_string()) return bad("/template", "missing: the frame's template name");
+    if (!spec.contains("group") || !spec["group"].is_string() || spec["group"].get<std::string>().empty())
+      return bad("/group", "missing: the name of the group the frames go in");
+    json offset = json::array({0, 0, 0});
+    if (spec.contains("offset")) {
+      const json& o = spec["offset"];
+      if (!o.is_array() || o.size() != 3 || !o[0].is_number() || !o[1].is_number() || !o[2].is_number())
+        return bad("/offset", "expected [x, y, z]");
+      offset = o;
+    }
+    file_ = saved;
+    // Worked out from the copy's numbers as written (its position was read from them already,
+    // so they are three numbers), plus the offset.
+    if (!p.is_array() || p.size() != 3) return;
+    json at = json::array();
+    for (size_t k = 0; k < 3; ++k) {
+      if (!p[k].is_number()) return;
+      at.push_back(p[k].get<double>() + offset[k].get<double>());
+    }
+    Frame f{spec["group"].get<std::string>(), json{{"template", spec["template"]}, {"position", at}}, path};
+    if (parent) return frames_[parent].push_back(std::move(f));
+    // A copy at the root (a template checked on its own): its frame in a group at the root.
+    build_object(f.object, path + "/frame", scene_.create_object(f.group, nullptr));
+  }
+
+  // After `obj`'s children: the frames its copies brought, in their groups beside it.
+  void build_frames_of(GameObject* obj, const std::string& path) {
+    auto it = frames_.find(obj);
+    if (it == frames_.end()) return;
+    std::vector<Frame> list = std::move(it->second);
+    frames_.erase(it);
+    std::map<std::string, GameObject*> groups;
+    for (const Frame& f : list) {
+      GameObject*& g = groups[f.group];
+      if (!g) {
+        g = scene_.create_object(f.group, obj->parent());
+        register_name(scope_, g);
+        place(path + "/frames", g->path());
+      }
+      build_object(f.object, f.copy_path + "/frame", g);
+    }
   }
 
   void register_name(Scope* s, GameObject* obj) {
@@ -546,6 +622,13 @@ class Builder : public LoadContext {
   int copy_depth_ = 0;
   int child_depth_ = 0;  // "children" lists open above the object being built
   json theme_;  // the scene's "theme" (template -> parameter values), checked
+  struct Frame {
+    std::string group;
+    json object;            // {"template": ..., "position": ...}
+    std::string copy_path;  // the copy that brought it
+  };
+  std::map<GameObject*, std::vector<Frame>> frames_;  // by the copies' parent
+  bool body_root_ = false;  // the object being built is a template's body
   std::unique_ptr<Scope> root_scope_;
   std::vector<std::unique_ptr<Scope>> scopes_;
   std::map<Scope*, std::set<std::string>> explicit_ids_;

@@ -120,6 +120,40 @@ TEST(TemplateParams, ASceneThemeStandsInForTheDefaultsUnderACopysOwnValues) {
   EXPECT_FLOAT_EQ(g.find("Themed")->find_child("Knob")->local_position().y, 5);
 }
 
+// A template's "frame": each copy brings a still object at its position plus the offset, not
+// turned with it, in a group made beside the copies' parent right after it, in the copies' order.
+TEST(TemplateParams, ACopyBringsItsFrameIntoAGroupBesideItsParent) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("templates/swinger.json", R"({"frame":{"template":"knob","offset":[0,-4.3,0],"group":"Frames"},
+    "name":"Swinger","rotation":[-50,0,0]})");
+  a.write("scenes/01-x.json", R"({"objects":[{"name":"Course","children":[
+    {"name":"Hurdles","children":[
+      {"template":"swinger","name":"A","position":[38.5,4.3,0]},
+      {"template":"plank","name":"Still"},
+      {"template":"swinger","name":"B","position":[42.5,4.3,1]}]},
+    {"name":"After"}]}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  eng::GameObject* course = g.find("Course");
+  ASSERT_TRUE(course);
+  ASSERT_EQ(course->children().size(), 3u);
+  EXPECT_EQ(course->children()[1]->name(), "Frames") << "right after the copies' parent";
+  EXPECT_EQ(course->children()[2]->name(), "After");
+  const auto& frames = course->children()[1]->children();
+  ASSERT_EQ(frames.size(), 2u);
+  const eng::Vec3 want[] = {{38.5f, 0, 0}, {42.5f, 0, 1}};
+  for (size_t i = 0; i < 2; ++i) {
+    // Where the swinger stands, offset, worked out from the numbers as written: 4.3 - 4.3 is
+    // 0 exactly, as the frame placed by hand was.
+    const eng::Vec3 p = frames[i]->local_position();
+    EXPECT_EQ(p.x, want[i].x);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, want[i].z);
+    EXPECT_FLOAT_EQ(frames[i]->local_euler().x, 0) << "not turned with the copy";
+  }
+}
+
 struct BadParams {
   const char* name;
   const char* scene;
@@ -133,6 +167,7 @@ TEST_P(BrokenParams, AreRefusedNamingFileAndPath) {
   const BadParams& c = GetParam();
   test::FixtureAssets a;
   write_piece_templates(a);
+  a.write("templates/framed.json", R"({"frame":{"template":"knob"},"name":"Framed"})");
   a.write("templates/broken.json", R"({"params":{"length":4},"name":"B","position":["$length * $depth",0,0]})");
   a.write("scenes/01-x.json", c.scene);
   test::TestGame g(a.root());
@@ -183,6 +218,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "01-x.json: /theme/plank/colour", "unknown parameter \"colour\" of \"plank\" (expected one of"},
         BadParams{"doc_that_is_no_text", R"({"objects":[{"name":"A","doc":{"what":"a note"}}]})",
                   "01-x.json: /objects/0/doc", "expected a text or a list of texts"},
+        BadParams{"frame_outside_a_template", R"({"objects":[{"name":"A","frame":{"template":"knob","group":"F"}}]})",
+                  "01-x.json: /objects/0/frame", "a frame is declared by a template"},
+        BadParams{"frame_without_its_group", R"({"objects":[{"name":"P","children":[{"template":"framed"}]}]})",
+                  "framed.json: /frame/group", "missing: the name of the group"},
         BadParams{"theme_not_an_object", R"({"theme":{"plank":[1,0,0]},"objects":[]})", "01-x.json: /theme/plank",
                   "expected an object"}),
     [](const ::testing::TestParamInfo<BadParams>& i) { return std::string(i.param.name); });
