@@ -582,6 +582,9 @@ class Builder : public LoadContext {
       Builder& b;
       ~Named() { b.name_objects(b.first_error_); }
     } named{*this};
+    // Frames of copies whose parent this builder did not build (a template copied into a
+    // live scene under an object of it): their groups beside that parent now.
+    while (!frames_.empty()) build_frames_of(frames_.begin()->first, frames_.begin()->second.front().copy_path);
     for (size_t i = 0; i < deferred_.size(); ++i) {
       scope_ = deferred_[i].scope;
       file_ = deferred_[i].file;

@@ -152,6 +152,15 @@ TEST(TemplateParams, ACopyBringsItsFrameIntoAGroupBesideItsParent) {
     EXPECT_EQ(p.z, want[i].z);
     EXPECT_FLOAT_EQ(frames[i]->local_euler().x, 0) << "not turned with the copy";
   }
+  // A copy made in the game under an object of the scene brings its frame too.
+  eng::LoadError err;
+  eng::TemplateRef t = g.engine().assets().find_template("swinger", err);
+  ASSERT_TRUE(t) << err.text();
+  ASSERT_TRUE(g.engine().scene()->instantiate(t, g.find("Course/Hurdles")));
+  ASSERT_EQ(course->children().size(), 4u);
+  EXPECT_EQ(course->children()[3]->name(), "Frames");
+  ASSERT_EQ(course->children()[3]->children().size(), 1u);
+  EXPECT_EQ(course->children()[3]->children()[0]->name(), "Knob");
 }
 
 struct BadParams {
