@@ -3,6 +3,7 @@
 #include "core/game_manager.h"
 #include "core/saturating.h"
 #include "platform/scene/engine.h"
+#include "runner/course_check.h"
 #include "runner/course_markers.h"
 
 using eng::Animation;
@@ -57,7 +58,7 @@ void PlayerMover::Reached_To_Distination() {
   ++index;
   invoke(&PlayerMover::Reset_Player_Move, 1);
   movePlayer = false;
-  Jump(6.5f, 4, 0);
+  Jump(kFlagHop.forward, kFlagHop.up, 0);
 }
 
 void PlayerMover::Reset_Player_Move() { reachedToWaypoint = false; }
@@ -74,7 +75,7 @@ void PlayerMover::Button_Down() {
     grounded = false;
     schedule_landing();
     movePlayer = true;
-    Jump(6, 4.5f, 0);
+    Jump(kLeap.forward, kLeap.up, 0);
   }
 }
 
@@ -100,7 +101,7 @@ void PlayerMover::Jump_Btn() {
   play("flip1", Animation::Mode::Layer);
   schedule_landing();
   movePlayer = false;
-  Jump(5, 4, 0);
+  Jump(kHop.forward, kHop.up, 0);
 }
 
 void PlayerMover::Jump(float force_x, float force_y, float force_z) {
@@ -239,6 +240,7 @@ void register_player_mover(eng::Registry& r) {
           else if (!m.targets[i]->get_component<Target>())
             report("targets/" + std::to_string(i), "a target marker needs a Target component");
         }
+        check_course_can_be_run(m, report);
       })
       .op("Reached_To_Distination", &PlayerMover::Reached_To_Distination)
       .op("Reset_Player_Move", &PlayerMover::Reset_Player_Move)

@@ -65,6 +65,17 @@ class PlayerMover : public eng::Component {
   eng::RigidBody* body() const { return rigidbody.get(); }
   float running_speed() const { return speed; }
 
+  // The runner's three jumps, as impulses along the course (+x) and up. The course check
+  // (runner/course_check.h) works out from them how far a jump can carry the runner.
+  struct Launch {
+    float forward, up;
+    bool running;  // the runner keeps running toward its target in the air
+  };
+  static constexpr Launch kLeap{6, 4.5f, true};        // off a platform (the press)
+  static constexpr Launch kFlagHop{6.5f, 4, false};    // at a segment's flag, onto the next platform
+  static constexpr Launch kHop{5, 4, false};           // on a runway (the jump button)
+  static constexpr float kRunSpeed = 3;                // `speed`'s value
+
  private:
   eng::Routine Attackded(std::string name, eng::Animation* anim);
   void take_life();
@@ -74,7 +85,7 @@ class PlayerMover : public eng::Component {
   eng::Ref<eng::RigidBody> rigidbody;
   eng::Ref<eng::Animation> animation_;  // the runner's, found on first use (played every frame)
   float accSpeed = 50, decSpeed = 500;
-  float speed = 3;
+  float speed = kRunSpeed;
 };
 
 void register_player_mover(eng::Registry& r);

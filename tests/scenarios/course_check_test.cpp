@@ -62,7 +62,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CourseCheck,
     ::testing::Values(
         CourseCase{"sound", R"(["W0","W1","W2"])", R"(["Z0","Z1","Z2"])", R"(["T0","T1","T2"])", "", ""},
-        CourseCase{"more_waypoints_than_targets", R"(["W0","W1","W2"])", R"(["Z0","Z1","Z2"])", R"(["T0","T1"])", "", ""},
+        // A waypoint past the last target has no segment: the runner would stand there for good.
+        CourseCase{"more_waypoints_than_targets", R"(["W0","W1","W2"])", R"(["Z0","Z1","Z2"])", R"(["T0","T1"])",
+                   "/objects/9/components/0/wayPoints/2", "W2 has no target"},
         // The second course's old fault: three segments, two zombie groups.
         CourseCase{"a_zombie_group_short", R"(["W0","W1","W2"])", R"(["Z0","Z1"])", R"(["T0","T1","T2"])",
                    "/objects/9/components/0/zomiesPoint", "needs a zombie group for every target (3), has 2"},

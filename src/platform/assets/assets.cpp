@@ -17,7 +17,9 @@ namespace eng {
 std::string LoadError::text() const {
   std::string s = file;
   if (!path.empty()) s += ": " + path;
-  return s + ": " + message;
+  s += ": " + message;
+  if (!object.empty()) s += " (in " + object + ")";
+  return s;
 }
 
 Assets::Assets(std::string root) : root_(std::move(root)) {}

@@ -16,7 +16,8 @@ struct LoadError {
   std::string file;
   std::string path;  // JSON pointer, or "line N" for text files
   std::string message;
-  std::string text() const;  // "FILE: PATH: MESSAGE"
+  std::string object;  // the object the error is in, by its names from the root ("Course/WayPoint1"), if known
+  std::string text() const;  // "FILE: PATH: MESSAGE (in OBJECT)"
 };
 
 class Assets {

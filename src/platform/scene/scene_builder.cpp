@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "platform/assets/json_reader.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene.h"
 #include "platform/scene/template_params.h"
@@ -42,7 +43,7 @@ struct Scope {
 class Builder : public LoadContext {
  public:
   Builder(Scene& scene, std::vector<LoadError>& errors, int depth = 0)
-      : scene_(scene), engine_(scene.engine()), errors_(errors), depth_(depth) {}
+      : scene_(scene), engine_(scene.engine()), errors_(errors), depth_(depth), first_error_(errors.size()) {}
 
   void error(const std::string& path, const std::string& message) override {
     errors_.push_back({file_, path, message});
@@ -140,9 +141,11 @@ class Builder : public LoadContext {
     root_scope_ = std::make_unique<Scope>();
     scope_ = root_scope_.get();
     if (!root.is_object()) return error("", "a scene file holds one JSON object");
-    static const std::set<std::string> keys{"scene", "include", "objects"};
+    static const std::set<std::string> keys{"scene", "doc", "theme", "include", "objects"};
     for (auto& [k, v] : root.items())
-      if (!keys.count(k)) error("/" + k, "unknown key \"" + k + "\" (expected scene, include, objects)");
+      if (!keys.count(k)) error("/" + k, "unknown key \"" + k + "\" (expected scene, doc, theme, include, objects)");
+    if (root.contains("doc")) check_doc(root["doc"], "/doc");
+    if (root.contains("theme")) read_theme(root["theme"]);
     if (root.contains("include")) {
       const json& inc = root["include"];
       if (!inc.is_array()) error("/include", "expected a list of template names");
@@ -161,6 +164,54 @@ class Builder : public LoadContext {
     const json& objs = root["objects"];
     if (!objs.is_array()) return error("/objects", "expected a list of objects");
     for (size_t i = 0; i < objs.size(); ++i) build_object(objs[i], "/objects/" + std::to_string(i), nullptr);
+  }
+
+  // "doc" is for the people who write the data (what a template is, what its parameters do):
+  // a text, or a list of texts for a longer one, which the game never reads.
+  void check_doc(const json& doc, const std::string& path) {
+    bool ok = doc.is_string();
+    if (doc.is_array()) {
+      ok = true;
+      for (const auto& line : doc) ok = ok && line.is_string();
+    }
+    if (!ok) error(path, "expected a text or a list of texts (a note for the reader; the game ignores it)");
+  }
+
+  // The scene's "theme": per template, values of its parameters that every copy of it in
+  // the scene takes in place of the template's defaults (a copy's own "params" still win).
+  // A level states its colours there once instead of on every piece.
+  void read_theme(const json& theme) {
+    if (!theme.is_object()) return error("/theme", "expected an object of template names and parameter values");
+    theme_ = json::object();
+    for (auto& [tname, values] : theme.items()) {
+      const std::string at = "/theme/" + json_pointer_token(tname);
+      LoadError err;
+      TemplateRef t = engine_.assets().find_template(tname, err);
+      if (!t) {
+        error(at, "no template named \"" + tname + "\"");
+        continue;
+      }
+      if (!values.is_object()) {
+        error(at, "expected an object of the template's parameter names and values");
+        continue;
+      }
+      const json declared = t->data.is_object() && t->data.contains("params") && t->data["params"].is_object()
+                                ? t->data["params"]
+                                : json::object();
+      json kept = json::object();
+      for (auto& [k, v] : values.items()) {
+        if (!declared.contains(k)) {
+          std::string known;
+          for (auto& [name, d] : declared.items()) known += (known.empty() ? "" : ", ") + name;
+          error(at + "/" + json_pointer_token(k),
+                "unknown parameter \"" + k + "\" of \"" + tname + "\"" +
+                    (known.empty() ? std::string(" (it takes none)") : " (expected one of " + known + ")"));
+          continue;
+        }
+        kept[k] = v;
+      }
+      theme_[tname] = std::move(kept);
+    }
   }
 
   GameObject* build_copy_root(const TemplateRef& t, GameObject* parent) {
@@ -221,19 +272,58 @@ class Builder : public LoadContext {
     errors_ = std::move(kept);
   }
 
+  // The object at a file's JSON path, by its names from the root, so every error can say
+  // which object it is in (a copy that failed is named from its data).
+  void place(const std::string& path, const std::string& where) { places_[file_][path] = where; }
+  static std::string where(GameObject* parent, const std::string& name) {
+    return parent ? parent->path() + "/" + name : name;
+  }
+
+  // Names the object of each error from `from` on that has none: the nearest object at or
+  // above the error's path in its file.
+  void name_objects(size_t from) {
+    for (size_t i = from; i < errors_.size(); ++i) {
+      LoadError& e = errors_[i];
+      if (!e.object.empty()) continue;
+      auto f = places_.find(e.file);
+      if (f == places_.end()) continue;
+      std::string p = e.path;
+      for (;;) {
+        auto it = f->second.find(p);
+        if (it != f->second.end()) {
+          e.object = it->second;
+          break;
+        }
+        const size_t slash = p.rfind('/');
+        if (slash == std::string::npos || p.empty()) break;
+        p.resize(slash);
+      }
+    }
+  }
+
   GameObject* build_object(const json& j, const std::string& path, GameObject* parent) {
     if (!j.is_object()) {
       error(path, "expected an object");
       return nullptr;
     }
+    if (j.contains("name") && j["name"].is_string()) place(path, where(parent, j["name"].get<std::string>()));
+    else if (j.contains("template") && j["template"].is_string())
+      place(path, where(parent, "(a copy of " + j["template"].get<std::string>() + ")"));
     static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
                                             "position", "rotation", "scale", "components", "children",
-                                            "template", "params"};
+                                            "template", "params", "doc", "frame"};
     for (auto& [k, v] : j.items())
       if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
+    if (j.contains("doc")) check_doc(j["doc"], path + "/doc");
 
     GameObject* obj = nullptr;
     Scope* my_scope = scope_;
+    json frame_spec;  // a template's "frame", for this copy (null: none)
+    json frame_at;    // where the copy stands, as its data says
+    std::string frame_file;
+    if (j.contains("frame") && !body_root_)
+      error(path + "/frame", "a frame is declared by a template, at the top of its file");
+    body_root_ = false;
     if (j.contains("template")) {
       if (!j["template"].is_string()) {
         error(path + "/template", "expected a template name");
@@ -254,14 +344,32 @@ class Builder : public LoadContext {
       // The template's body with this copy's parameters worked in.
       const json* body = &t->data;
       json with_params;
+      const json* themed = theme_.is_object() && theme_.contains(tname) ? &theme_[tname] : nullptr;
       if (template_has_params(t->data) || j.contains("params")) {
         std::vector<ParamError> perrs;
-        with_params = apply_template_params(t->data, j.contains("params") ? &j["params"] : nullptr, perrs);
-        for (auto& e : perrs) {
-          if (e.in_template) errors_.push_back({t->file, e.path, e.message});
-          else error(path + "/params" + e.path, e.message);
+        const json* args = j.contains("params") ? &j["params"] : nullptr;
+        json merged;
+        if (themed) {
+          // The theme's values under the copy's own.
+          merged = *themed;
+          if (args && args->is_object())
+            for (auto& [k, v] : args->items()) merged[k] = v;
+          if (!args || args->is_object()) args = &merged;
         }
-        if (!perrs.empty()) return nullptr;
+        with_params = apply_template_params(t->data, args, perrs);
+        bool template_broken = false;
+        for (auto& e : perrs) {
+          if (e.in_template) {
+            errors_.push_back({t->file, e.path, e.message});
+            template_broken = true;
+          } else {
+            error(path + "/params" + e.path, e.message + " on this copy of \"" + tname + "\"");
+          }
+        }
+        if (template_broken) return nullptr;
+        // A copy's own mistake (a misspelt parameter) is said once: the copy is still built
+        // from the values it gave right and the defaults, so the scene's references to it and
+        // the course's checks find it and say nothing more about it.
         body = &with_params;
       }
       // The template's body, in its own file and id scope.
@@ -273,12 +381,21 @@ class Builder : public LoadContext {
       file_ = t->file;
       ++copy_depth_;
       const size_t errors_before = errors_.size();
+      body_root_ = true;
       obj = build_object(*body, "", parent);
+      body_root_ = false;
       --copy_depth_;
       scope_ = saved_scope;
       file_ = saved_file;
       if (j.contains("params")) blame_params(j, path, *t, errors_before);
       if (!obj) return nullptr;
+      if (body->is_object() && body->contains("frame")) {
+        frame_spec = (*body)["frame"];
+        frame_at = j.contains("position") ? j["position"]
+                   : body->contains("position") ? (*body)["position"]
+                                                : json::array({0, 0, 0});
+      }
+      frame_file = t->file;
       scope_->copy_scopes[obj] = inner.get();
       scopes_.push_back(std::move(inner));
     } else {
@@ -295,6 +412,7 @@ class Builder : public LoadContext {
       if (j["name"].is_string()) obj->set_name(j["name"].get<std::string>());
       else error(path + "/name", "expected a text");
     }
+    place(path, obj->path());
     if (j.contains("tag")) {
       if (j["tag"].is_string()) obj->set_tag(j["tag"].get<std::string>());
       else error(path + "/tag", "expected a text");
@@ -348,7 +466,68 @@ class Builder : public LoadContext {
         --child_depth_;
       }
     }
+    if (!frame_spec.is_null()) queue_frame(frame_spec, frame_at, frame_file, parent, path);
+    build_frames_of(obj, path);
     return obj;
+  }
+
+  // A template's "frame": a still object that goes with each copy but does not turn with it
+  // (the beam a hammer swings from, a windmill's post): {"template": T, "offset": [x, y, z],
+  // "group": G}. It is a copy of T at the copy's position plus the offset (in the parent's
+  // axes, not turned by the copy's rotation), put in the group G, an object made beside the
+  // copy's parent right after it; the frames of the parent's copies go there in their order.
+  void queue_frame(const json& spec, const json& p, const std::string& tfile, GameObject* parent,
+                   const std::string& path) {
+    const std::string saved = file_;
+    file_ = tfile;
+    auto bad = [&](const std::string& at, const std::string& m) {
+      error("/frame" + at, m);
+      file_ = saved;
+    };
+    if (!spec.is_object()) return bad("", "expected {\"template\": NAME, \"offset\": [x, y, z], \"group\": NAME}");
+    for (auto& [k, v] : spec.items())
+      if (k != "template" && k != "offset" && k != "group") return bad("/" + k, "unknown key \"" + k + "\" (expected template, offset, group)");
+    if (!spec.contains("template") || !spec["template"].is_string()) return bad("/template", "missing: the frame's template name");
+    if (!spec.contains("group") || !spec["group"].is_string() || spec["group"].get<std::string>().empty())
+      return bad("/group", "missing: the name of the group the frames go in");
+    json offset = json::array({0, 0, 0});
+    if (spec.contains("offset")) {
+      const json& o = spec["offset"];
+      if (!o.is_array() || o.size() != 3 || !o[0].is_number() || !o[1].is_number() || !o[2].is_number())
+        return bad("/offset", "expected [x, y, z]");
+      offset = o;
+    }
+    file_ = saved;
+    // Worked out from the copy's numbers as written (its position was read from them already,
+    // so they are three numbers), plus the offset.
+    if (!p.is_array() || p.size() != 3) return;
+    json at = json::array();
+    for (size_t k = 0; k < 3; ++k) {
+      if (!p[k].is_number()) return;
+      at.push_back(p[k].get<double>() + offset[k].get<double>());
+    }
+    Frame f{spec["group"].get<std::string>(), json{{"template", spec["template"]}, {"position", at}}, path};
+    if (parent) return frames_[parent].push_back(std::move(f));
+    // A copy at the root (a template checked on its own): its frame in a group at the root.
+    build_object(f.object, path + "/frame", scene_.create_object(f.group, nullptr));
+  }
+
+  // After `obj`'s children: the frames its copies brought, in their groups beside it.
+  void build_frames_of(GameObject* obj, const std::string& path) {
+    auto it = frames_.find(obj);
+    if (it == frames_.end()) return;
+    std::vector<Frame> list = std::move(it->second);
+    frames_.erase(it);
+    std::map<std::string, GameObject*> groups;
+    for (const Frame& f : list) {
+      GameObject*& g = groups[f.group];
+      if (!g) {
+        g = scene_.create_object(f.group, obj->parent());
+        register_name(scope_, g);
+        place(path + "/frames", g->path());
+      }
+      build_object(f.object, f.copy_path + "/frame", g);
+    }
   }
 
   void register_name(Scope* s, GameObject* obj) {
@@ -399,6 +578,13 @@ class Builder : public LoadContext {
 
   // Resolves references and runs the types' own checks.
   void finish() {
+    struct Named {
+      Builder& b;
+      ~Named() { b.name_objects(b.first_error_); }
+    } named{*this};
+    // Frames of copies whose parent this builder did not build (a template copied into a
+    // live scene under an object of it): their groups beside that parent now.
+    while (!frames_.empty()) build_frames_of(frames_.begin()->first, frames_.begin()->second.front().copy_path);
     for (size_t i = 0; i < deferred_.size(); ++i) {
       scope_ = deferred_[i].scope;
       file_ = deferred_[i].file;
@@ -434,8 +620,18 @@ class Builder : public LoadContext {
   Engine& engine_;
   std::vector<LoadError>& errors_;
   int depth_;
+  size_t first_error_;  // errors before this builder's are not its to name
+  std::map<std::string, std::map<std::string, std::string>> places_;  // file -> JSON path -> object
   int copy_depth_ = 0;
   int child_depth_ = 0;  // "children" lists open above the object being built
+  json theme_;  // the scene's "theme" (template -> parameter values), checked
+  struct Frame {
+    std::string group;
+    json object;            // {"template": ..., "position": ...}
+    std::string copy_path;  // the copy that brought it
+  };
+  std::map<GameObject*, std::vector<Frame>> frames_;  // by the copies' parent
+  bool body_root_ = false;  // the object being built is a template's body
   std::unique_ptr<Scope> root_scope_;
   std::vector<std::unique_ptr<Scope>> scopes_;
   std::map<Scope*, std::set<std::string>> explicit_ids_;

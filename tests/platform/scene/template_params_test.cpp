@@ -98,6 +98,71 @@ TEST(TemplateParams, CopiesTakeTheirOwnValuesOrTheDefaults) {
   }
 }
 
+// A scene's theme: the values every copy of a template takes in place of its defaults, under
+// a copy's own; copies inside other copies take it too.
+TEST(TemplateParams, ASceneThemeStandsInForTheDefaultsUnderACopysOwnValues) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("templates/pair.json", R"({"name":"Pair","children":[{"template":"plank","name":"Inner"}]})");
+  a.write("scenes/01-x.json", R"({"theme":{"plank":{"color":[0,1,0]},"knob":{"height":7}},"objects":[
+    {"template":"plank","name":"Themed"},
+    {"template":"plank","name":"Own","params":{"color":[1,0,0]}},
+    {"template":"pair","name":"Pair"}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  auto color = [&](const char* name) { return g.find(name)->get_component<eng::MeshRenderer>()->color; };
+  EXPECT_FLOAT_EQ(color("Themed").y, 1);
+  EXPECT_FLOAT_EQ(color("Themed").x, 0);
+  EXPECT_FLOAT_EQ(color("Own").x, 1) << "a copy's own value wins over the theme";
+  EXPECT_FLOAT_EQ(color("Own").y, 0);
+  EXPECT_FLOAT_EQ(color("Pair/Inner").y, 1) << "a copy inside a copy";
+  // The plank passes "height" to its knob itself: the plank's value, not the theme's.
+  EXPECT_FLOAT_EQ(g.find("Themed")->find_child("Knob")->local_position().y, 5);
+}
+
+// A template's "frame": each copy brings a still object at its position plus the offset, not
+// turned with it, in a group made beside the copies' parent right after it, in the copies' order.
+TEST(TemplateParams, ACopyBringsItsFrameIntoAGroupBesideItsParent) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("templates/swinger.json", R"({"frame":{"template":"knob","offset":[0,-4.3,0],"group":"Frames"},
+    "name":"Swinger","rotation":[-50,0,0]})");
+  a.write("scenes/01-x.json", R"({"objects":[{"name":"Course","children":[
+    {"name":"Hurdles","children":[
+      {"template":"swinger","name":"A","position":[38.5,4.3,0]},
+      {"template":"plank","name":"Still"},
+      {"template":"swinger","name":"B","position":[42.5,4.3,1]}]},
+    {"name":"After"}]}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  eng::GameObject* course = g.find("Course");
+  ASSERT_TRUE(course);
+  ASSERT_EQ(course->children().size(), 3u);
+  EXPECT_EQ(course->children()[1]->name(), "Frames") << "right after the copies' parent";
+  EXPECT_EQ(course->children()[2]->name(), "After");
+  const auto& frames = course->children()[1]->children();
+  ASSERT_EQ(frames.size(), 2u);
+  const eng::Vec3 want[] = {{38.5f, 0, 0}, {42.5f, 0, 1}};
+  for (size_t i = 0; i < 2; ++i) {
+    // Where the swinger stands, offset, worked out from the numbers as written: 4.3 - 4.3 is
+    // 0 exactly, as the frame placed by hand was.
+    const eng::Vec3 p = frames[i]->local_position();
+    EXPECT_EQ(p.x, want[i].x);
+    EXPECT_EQ(p.y, 0.0f);
+    EXPECT_EQ(p.z, want[i].z);
+    EXPECT_FLOAT_EQ(frames[i]->local_euler().x, 0) << "not turned with the copy";
+  }
+  // A copy made in the game under an object of the scene brings its frame too.
+  eng::LoadError err;
+  eng::TemplateRef t = g.engine().assets().find_template("swinger", err);
+  ASSERT_TRUE(t) << err.text();
+  ASSERT_TRUE(g.engine().scene()->instantiate(t, g.find("Course/Hurdles")));
+  ASSERT_EQ(course->children().size(), 4u);
+  EXPECT_EQ(course->children()[3]->name(), "Frames");
+  ASSERT_EQ(course->children()[3]->children().size(), 1u);
+  EXPECT_EQ(course->children()[3]->children()[0]->name(), "Knob");
+}
+
 struct BadParams {
   const char* name;
   const char* scene;
@@ -111,6 +176,7 @@ TEST_P(BrokenParams, AreRefusedNamingFileAndPath) {
   const BadParams& c = GetParam();
   test::FixtureAssets a;
   write_piece_templates(a);
+  a.write("templates/framed.json", R"({"frame":{"template":"knob"},"name":"Framed"})");
   a.write("templates/broken.json", R"({"params":{"length":4},"name":"B","position":["$length * $depth",0,0]})");
   a.write("scenes/01-x.json", c.scene);
   test::TestGame g(a.root());
@@ -154,7 +220,19 @@ INSTANTIATE_TEST_SUITE_P(
                   R"({"objects":[{"template":"plank","params":{"length":[1,2]}}]})", "plank.json: /children/0/position/0",
                   "not a number"},
         BadParams{"undeclared_name_in_template", R"({"objects":[{"template":"broken"}]})",
-                  "broken.json: /position/0", "no parameter named \"depth\""}),
+                  "broken.json: /position/0", "no parameter named \"depth\""},
+        BadParams{"theme_of_no_template", R"({"theme":{"plonk":{"color":[1,0,0]}},"objects":[]})",
+                  "01-x.json: /theme/plonk", "no template named \"plonk\""},
+        BadParams{"theme_with_a_misspelt_parameter", R"({"theme":{"plank":{"colour":[1,0,0]}},"objects":[]})",
+                  "01-x.json: /theme/plank/colour", "unknown parameter \"colour\" of \"plank\" (expected one of"},
+        BadParams{"doc_that_is_no_text", R"({"objects":[{"name":"A","doc":{"what":"a note"}}]})",
+                  "01-x.json: /objects/0/doc", "expected a text or a list of texts"},
+        BadParams{"frame_outside_a_template", R"({"objects":[{"name":"A","frame":{"template":"knob","group":"F"}}]})",
+                  "01-x.json: /objects/0/frame", "a frame is declared by a template"},
+        BadParams{"frame_without_its_group", R"({"objects":[{"name":"P","children":[{"template":"framed"}]}]})",
+                  "framed.json: /frame/group", "missing: the name of the group"},
+        BadParams{"theme_not_an_object", R"({"theme":{"plank":[1,0,0]},"objects":[]})", "01-x.json: /theme/plank",
+                  "expected an object"}),
     [](const ::testing::TestParamInfo<BadParams>& i) { return std::string(i.param.name); });
 
 }  // namespace
