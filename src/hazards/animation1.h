@@ -55,6 +55,7 @@ class Animation1 : public eng::Component, public RestartRewinds {
   // A solid contact or a collider entering the trigger: the runner's hit.
   void on_collision_enter(const eng::Contact& c) override;
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Player" || tag == "PlayerParts"; }
 
   // Back to the starting pose, then the motion starts again (restarts call this).
   void Resume_Kinesa() override;

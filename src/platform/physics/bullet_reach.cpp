@@ -7,6 +7,7 @@
 // pairs with other sleepers, and what they touched stays touched.
 #include <algorithm>
 
+#include "platform/object/reflection.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/overlap.h"
 
@@ -28,6 +29,15 @@ float bound_radius(const btCollisionShape& shape, const btVector3& offset) {
 }
 
 bool groups_meet(int a, int b) { return (collision_mask(a) & b) && (collision_mask(b) & a); }
+
+// Does a component of `o` hear a contact with an object tagged `tag`?
+bool hears(const GameObject& o, const std::string& tag) {
+  for (const auto& c : o.components()) {
+    const TypeInfo* t = c->type();
+    if ((!t || (t->hooks & kHookContact)) && c->hears_contact_with(tag)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -124,6 +134,19 @@ void PhysicsWorld::Impl::make_static_boxes() {
   ++statics_version;
 }
 
+const PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::entry_of(const btCollisionObject& co) const {
+  const int i = co.getUserIndex();
+  return i >= 0 && i < static_cast<int>(slots.size()) ? slots[static_cast<size_t>(i)] : nullptr;
+}
+
+bool PhysicsWorld::Impl::heard(const Entry& a, const Entry& b) {
+  const GameObject* oa = a.obj.get();
+  const GameObject* ob = b.obj.get();
+  // Whatever cannot be looked at is tested as before.
+  if (!oa || !ob) return true;
+  return hears(*oa, ob->tag()) || hears(*ob, oa->tag());
+}
+
 void PhysicsWorld::Impl::test_statics(Entry& p) {
   const btVector3 c = to_bt(p.pos);
   if (p.near_version != statics_version || (c - to_bt(p.near_center)).length2() > kNearSlack * kNearSlack) {
@@ -144,7 +167,9 @@ void PhysicsWorld::Impl::test_statics(Entry& p) {
     touch_bounds(co, lo, hi);
     for (uint32_t i : p.near_statics) {
       const StaticBox& b = static_boxes[i];
-      if (groups_meet(group, b.group) && TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) test_trigger_pair(co, *b.co);
+      if (!groups_meet(group, b.group) || !TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) continue;
+      const Entry* s = entry_of(*b.co);
+      if (!s || heard(p, *s)) test_trigger_pair(co, *b.co);
     }
   });
 }
@@ -172,6 +197,7 @@ void PhysicsWorld::Impl::test_parked() {
       const float reach = p.reach_radius + q.reach_radius + 0.01f;
       const Vec3 v = p.pos - q.pos;
       if (v.x * v.x + v.y * v.y + v.z * v.z > reach * reach) continue;
+      if (!heard(p, q)) continue;
       each_object(p, [&](btCollisionObject& ca, int ga) {
         each_object(q, [&](btCollisionObject& cb, int gb) {
           if (groups_meet(ga, gb)) test_trigger_pair(ca, cb);

@@ -205,6 +205,10 @@ struct PhysicsWorld::Impl {
   // The overlap tests of parked entries, which Bullet does not see.
   void test_parked();
   void test_statics(Entry& p);
+  // Whether a contact between the two entries' objects would reach any hook (see
+  // Component::hears_contact_with); a pair no one hears is not tested.
+  static bool heard(const Entry& a, const Entry& b);
+  const Entry* entry_of(const btCollisionObject& co) const;
   void make_static_boxes();
   template <class Fn>
   void each_object(Entry& e, Fn&& fn);
