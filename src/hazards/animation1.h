@@ -88,6 +88,8 @@ class Animation1 : public eng::Component, public RestartRewinds {
 
   bool pose_saved_ = false;
   eng::Vec3 spin_angles_;  // the Euler triple the spin last wrote, kept continuous
+  eng::Quat spin_rotation_;  // its rotation, as written (valid after the spin's first write)
+  bool spin_written_ = false;
 };
 
 void register_animation1(eng::Registry& r);

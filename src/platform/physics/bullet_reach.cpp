@@ -72,6 +72,7 @@ void PhysicsWorld::Impl::park(Entry& e) {
 }
 
 void PhysicsWorld::Impl::unpark(Entry& e) {
+  sync_pose(e);
   e.parked = false;
   e.moved_step = step_no;
   if (e.main && e.main_in_world) {
@@ -164,12 +165,18 @@ void PhysicsWorld::Impl::test_statics(Entry& p) {
   if (p.near_statics.empty()) return;
   each_object(p, [&](btCollisionObject& co, int group) {
     btVector3 lo, hi;
-    touch_bounds(co, lo, hi);
+    bool bounds = false;
     for (uint32_t i : p.near_statics) {
       const StaticBox& b = static_boxes[i];
-      if (!groups_meet(group, b.group) || !TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) continue;
+      if (!groups_meet(group, b.group)) continue;
       const Entry* s = entry_of(*b.co);
-      if (!s || heard(p, *s)) test_trigger_pair(co, *b.co);
+      if (s && !heard(p, *s)) continue;
+      if (!bounds) {
+        sync_pose(p);
+        touch_bounds(co, lo, hi);
+        bounds = true;
+      }
+      if (TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) test_trigger_pair(co, *b.co);
     }
   });
 }
@@ -198,6 +205,8 @@ void PhysicsWorld::Impl::test_parked() {
       const Vec3 v = p.pos - q.pos;
       if (v.x * v.x + v.y * v.y + v.z * v.z > reach * reach) continue;
       if (!heard(p, q)) continue;
+      sync_pose(p);
+      sync_pose(q);
       each_object(p, [&](btCollisionObject& ca, int ga) {
         each_object(q, [&](btCollisionObject& cb, int gb) {
           if (groups_meet(ga, gb)) test_trigger_pair(ca, cb);

@@ -469,6 +469,7 @@ void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
     ang = b->getAngularVelocity();
   }
   release(e);
+  e.pose_stale = false;  // built at the object's pose
   // Components are never taken off a live object, so the build finds them all again.
   if (!build(e, o)) return;
   if (was_dynamic && e.mode == Mode::Dynamic) {
@@ -481,8 +482,15 @@ void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
 // --- stepping --------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::place(Entry& e) {
-  const btTransform pose = to_bt(e.pos, e.rot);
   e.moved_step = step_no;
+  // Out of Bullet, nothing reads a parked body's objects but the world's own tests: the pose
+  // is written when one of them needs it.
+  if (e.parked) {
+    e.pose_stale = true;
+    return;
+  }
+  e.pose_stale = false;
+  const btTransform pose = to_bt(e.pos, e.rot);
   const bool still = e.mode == Mode::Static;  // Bullet keeps a static box until told
   if (still) {
     static_moved_step = step_no;
@@ -497,6 +505,14 @@ void PhysicsWorld::Impl::place(Entry& e) {
     t.co->setWorldTransform(shifted(pose, t.offset));
     if (still) world->updateSingleAabb(t.co.get());
   }
+}
+
+void PhysicsWorld::Impl::sync_pose(Entry& e) {
+  if (!e.pose_stale) return;
+  e.pose_stale = false;
+  const btTransform pose = to_bt(e.pos, e.rot);
+  if (e.main) e.main->setWorldTransform(pose);
+  for (auto& t : e.triggers) t.co->setWorldTransform(shifted(pose, t.offset));
 }
 
 void PhysicsWorld::Impl::follow_body(Entry& e) {

@@ -88,6 +88,8 @@ struct PhysicsWorld::Impl {
     // shape of the entry whatever its turn.
     bool parked = false;
     bool awake = true;
+    // Parked: its Bullet objects do not have `pos`/`rot` yet (written when a test needs them).
+    bool pose_stale = false;
     uint64_t moved_step = 0;  // the last step in which its pose changed (or it was let in or out)
     float reach_radius = 0;
     // Parked: the static objects near its bound sphere, found again once it has gone some way.
@@ -200,6 +202,8 @@ struct PhysicsWorld::Impl {
   void park(Entry& e);
   void unpark(Entry& e);
   void set_awake(Entry& e, bool awake);
+  // Writes `pos`/`rot` into the Bullet objects of an entry whose writing was put off.
+  void sync_pose(Entry& e);
   // Whether the entry's pairs are looked at again in this step (else they stay as they were).
   bool live(const Entry& e) const;
   // The overlap tests of parked entries, which Bullet does not see.
