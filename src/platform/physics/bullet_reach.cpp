@@ -150,17 +150,23 @@ bool PhysicsWorld::Impl::heard(const Entry& a, const Entry& b) {
 
 void PhysicsWorld::Impl::test_statics(Entry& p) {
   const btVector3 c = to_bt(p.pos);
-  if (p.near_version != statics_version || (c - to_bt(p.near_center)).length2() > kNearSlack * kNearSlack) {
+  const uint64_t listeners = GameObject::contact_listeners_revision();
+  if (p.near_version != statics_version || p.near_listeners != listeners ||
+      (c - to_bt(p.near_center)).length2() > kNearSlack * kNearSlack) {
+    // Near enough, and with someone on either side to hear a contact.
     p.near_statics.clear();
     const btScalar r = p.reach_radius + kNearSlack;
     for (size_t i = 0; i < static_boxes.size(); ++i) {
       const StaticBox& b = static_boxes[i];
       const btVector3 nearest(btClamped(c.x(), b.lo.x(), b.hi.x()), btClamped(c.y(), b.lo.y(), b.hi.y()),
                               btClamped(c.z(), b.lo.z(), b.hi.z()));
-      if ((nearest - c).length2() <= r * r) p.near_statics.push_back(static_cast<uint32_t>(i));
+      if ((nearest - c).length2() > r * r) continue;
+      const Entry* s = entry_of(*b.co);
+      if (!s || heard(p, *s)) p.near_statics.push_back(static_cast<uint32_t>(i));
     }
     p.near_center = p.pos;
     p.near_version = statics_version;
+    p.near_listeners = listeners;
   }
   if (p.near_statics.empty()) return;
   each_object(p, [&](btCollisionObject& co, int group) {
@@ -169,8 +175,6 @@ void PhysicsWorld::Impl::test_statics(Entry& p) {
     for (uint32_t i : p.near_statics) {
       const StaticBox& b = static_boxes[i];
       if (!groups_meet(group, b.group)) continue;
-      const Entry* s = entry_of(*b.co);
-      if (s && !heard(p, *s)) continue;
       if (!bounds) {
         sync_pose(p);
         touch_bounds(co, lo, hi);

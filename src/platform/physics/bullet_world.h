@@ -96,6 +96,7 @@ struct PhysicsWorld::Impl {
     std::vector<uint32_t> near_statics;
     Vec3 near_center;
     uint64_t near_version = 0;
+    uint64_t near_listeners = 0;  // GameObject::contact_listeners_revision() when it was made
   };
 
   struct Touch {
