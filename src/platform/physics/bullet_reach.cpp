@@ -135,17 +135,36 @@ void PhysicsWorld::Impl::make_static_boxes() {
   ++statics_version;
 }
 
-const PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::entry_of(const btCollisionObject& co) const {
+PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::entry_of(const btCollisionObject& co) const {
   const int i = co.getUserIndex();
   return i >= 0 && i < static_cast<int>(slots.size()) ? slots[static_cast<size_t>(i)] : nullptr;
 }
 
-bool PhysicsWorld::Impl::heard(const Entry& a, const Entry& b) {
-  const GameObject* oa = a.obj.get();
-  const GameObject* ob = b.obj.get();
+void PhysicsWorld::Impl::look_at_ears(Entry& e) {
+  const uint64_t revision = GameObject::contact_listeners_revision();
+  if (e.ears_revision == revision) return;
+  e.ears_revision = revision;
+  e.ears.clear();
+  const GameObject* o = e.obj.get();
+  e.ears_known = o != nullptr;
+  e.tag = o ? o->tag() : std::string();
+}
+
+bool PhysicsWorld::Impl::hears_tag(Entry& e, const std::string& tag) {
+  for (const auto& [t, answer] : e.ears)
+    if (t == tag) return answer;
+  const GameObject* o = e.obj.get();
+  const bool answer = !o || hears(*o, tag);
+  if (e.ears.size() < 8) e.ears.emplace_back(tag, answer);
+  return answer;
+}
+
+bool PhysicsWorld::Impl::heard(Entry& a, Entry& b) {
+  look_at_ears(a);
+  look_at_ears(b);
   // Whatever cannot be looked at is tested as before.
-  if (!oa || !ob) return true;
-  return hears(*oa, ob->tag()) || hears(*ob, oa->tag());
+  if (!a.ears_known || !b.ears_known) return true;
+  return hears_tag(a, b.tag) || hears_tag(b, a.tag);
 }
 
 void PhysicsWorld::Impl::test_statics(Entry& p) {
@@ -161,7 +180,7 @@ void PhysicsWorld::Impl::test_statics(Entry& p) {
       const btVector3 nearest(btClamped(c.x(), b.lo.x(), b.hi.x()), btClamped(c.y(), b.lo.y(), b.hi.y()),
                               btClamped(c.z(), b.lo.z(), b.hi.z()));
       if ((nearest - c).length2() > r * r) continue;
-      const Entry* s = entry_of(*b.co);
+      Entry* s = entry_of(*b.co);
       if (!s || heard(p, *s)) p.near_statics.push_back(static_cast<uint32_t>(i));
     }
     p.near_center = p.pos;
@@ -189,11 +208,22 @@ void PhysicsWorld::Impl::test_parked() {
   if (parked_objects == 0) return;
   if (statics_dirty) make_static_boxes();
   // The kinematic entries' bound spheres along x, for the pairs among them.
-  spans.clear();
-  for (Entry* e : kinematic) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.lo < b.lo || (a.lo == b.lo && a.e->serial < b.e->serial);
-  });
+  auto before = [](const Span& a, const Span& b) { return a.lo < b.lo || (a.lo == b.lo && a.e->serial < b.e->serial); };
+  if (spans_version != lists_version) {
+    spans.clear();
+    for (Entry* e : kinematic) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
+    std::sort(spans.begin(), spans.end(), before);
+    spans_version = lists_version;
+  } else {
+    // The same entries as last step, most where they were: an insertion sort moves the few
+    // that overtook another (the order is total, so it is the order a full sort gives).
+    for (Span& sp : spans) {
+      sp.lo = sp.e->pos.x - sp.e->reach_radius;
+      sp.hi = sp.e->pos.x + sp.e->reach_radius;
+    }
+    for (size_t i = 1; i < spans.size(); ++i)
+      for (size_t j = i; j > 0 && before(spans[j], spans[j - 1]); --j) std::swap(spans[j], spans[j - 1]);
+  }
   for (size_t i = 0; i < spans.size(); ++i) {
     Entry& p = *spans[i].e;
     const bool p_live = live(p);

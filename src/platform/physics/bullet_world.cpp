@@ -665,6 +665,7 @@ void PhysicsWorld::Impl::make_lists() {
     if (e->mode == Mode::Kinematic) kinematic.push_back(e.get());
   }
   dynamic_dirty = false;
+  ++lists_version;
 }
 
 // --- contacts --------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "platform/object/handle.h"
@@ -97,6 +98,11 @@ struct PhysicsWorld::Impl {
     Vec3 near_center;
     uint64_t near_version = 0;
     uint64_t near_listeners = 0;  // GameObject::contact_listeners_revision() when it was made
+    // The object's tag and what it was found to hear, as of that revision.
+    uint64_t ears_revision = ~uint64_t(0);
+    bool ears_known = false;  // its object could be looked at
+    std::string tag;
+    std::vector<std::pair<std::string, bool>> ears;
   };
 
   struct Touch {
@@ -161,7 +167,9 @@ struct PhysicsWorld::Impl {
     float lo, hi;
     Entry* e;
   };
-  std::vector<Span> spans;
+  std::vector<Span> spans;  // kept in order from step to step: the next sort has little to do
+  uint64_t lists_version = 0;  // bumped when `dynamic`/`kinematic` are made again
+  uint64_t spans_version = ~uint64_t(0);
   std::vector<Entry*> todo;                     // what the coming step looks at
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
@@ -212,8 +220,10 @@ struct PhysicsWorld::Impl {
   void test_statics(Entry& p);
   // Whether a contact between the two entries' objects would reach any hook (see
   // Component::hears_contact_with); a pair no one hears is not tested.
-  static bool heard(const Entry& a, const Entry& b);
-  const Entry* entry_of(const btCollisionObject& co) const;
+  static bool heard(Entry& a, Entry& b);
+  static void look_at_ears(Entry& e);
+  static bool hears_tag(Entry& e, const std::string& tag);
+  Entry* entry_of(const btCollisionObject& co) const;
   void make_static_boxes();
   template <class Fn>
   void each_object(Entry& e, Fn&& fn);
