@@ -242,7 +242,7 @@ void PhysicsWorld::Impl::note_moved(GameObject& o) {
   // Dynamic bodies are looked at every step anyway.
   if (!e || e->serial != o.serial() || e->mode == Mode::Dynamic || e->queued) return;
   e->queued = true;
-  moved.push_back(e->serial);
+  moved.push_back({e->serial, e->slot});
 }
 
 void PhysicsWorld::Impl::refresh(uint64_t serial) {
@@ -618,10 +618,12 @@ void PhysicsWorld::Impl::step(float dt) {
   std::sort(moved.begin(), moved.end());
   for (size_t i = 0, j = 0; i < dynamic.size() || j < moved.size();) {
     Entry* e = nullptr;
-    if (j == moved.size() || (i < dynamic.size() && dynamic[i]->serial < moved[j])) {
+    if (j == moved.size() || (i < dynamic.size() && dynamic[i]->serial < moved[j].serial)) {
       e = dynamic[i++];
     } else {
-      e = find(moved[j++]);
+      const Moved m = moved[j++];
+      Entry* at = m.slot >= 0 && static_cast<size_t>(m.slot) < slots.size() ? slots[static_cast<size_t>(m.slot)] : nullptr;
+      e = at && at->serial == m.serial && !at->dead ? at : find(m.serial);
       if (!e) continue;
     }
     todo.push_back(e);

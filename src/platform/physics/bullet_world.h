@@ -149,7 +149,12 @@ struct PhysicsWorld::Impl {
   std::vector<Entry*> dynamic;                  // the dynamic entries: looked at every step
   std::vector<Entry*> kinematic;                // the kinematic entries, for the reach test
   bool dynamic_dirty = false;                   // the two lists above need making again
-  std::vector<uint64_t> moved;                  // other entries moved since the last step
+  struct Moved {
+    uint64_t serial;
+    int slot;  // where it was when queued: found there unless it left meanwhile
+    bool operator<(const Moved& o) const { return serial < o.serial; }
+  };
+  std::vector<Moved> moved;                     // other entries moved since the last step
   uint64_t step_no = 0;                         // steps taken
   uint64_t static_moved_step = 0;               // the last step in which a static entry moved
   size_t parked_objects = 0;                    // Bullet objects of parked entries
