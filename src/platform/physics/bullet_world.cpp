@@ -706,9 +706,15 @@ void PhysicsWorld::Impl::collect() {
     }
   }
   // Trigger pairs whose two sides neither moved nor woke were not looked at: as they were.
+  uint64_t last_sa = 0;
+  const Entry* last_ea = nullptr;
   for (const Touch& t : touching) {
     if (!t.trigger) continue;
-    const Entry* ea = find(t.sa);
+    if (t.sa != last_sa || !last_ea) {  // sorted: the pairs of one entry come together
+      last_sa = t.sa;
+      last_ea = find(t.sa);
+    }
+    const Entry* ea = last_ea;
     const Entry* eb = find(t.sb);
     if (ea && eb && !live(*ea) && !live(*eb)) now.push_back(t);
   }
