@@ -122,6 +122,7 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (auto& e : entries) remove(e->serial);
   entries.clear();
+  found.fill(nullptr);
   for (auto& r : strays)
     if (GameObject* o = r.get()) o->host().physics().attach(*o);
 }
@@ -136,9 +137,13 @@ std::vector<std::unique_ptr<PhysicsWorld::Impl::Entry>>::iterator PhysicsWorld::
 }
 
 PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::find(uint64_t serial) const {
+  Entry*& seen = found[serial % found.size()];
+  if (seen && seen->serial == serial) return seen->dead ? nullptr : seen;
   auto it = std::lower_bound(entries.begin(), entries.end(), serial,
                              [](const std::unique_ptr<Entry>& e, uint64_t s) { return e->serial < s; });
-  return it != entries.end() && (*it)->serial == serial && !(*it)->dead ? it->get() : nullptr;
+  if (it == entries.end() || (*it)->serial != serial) return nullptr;
+  seen = it->get();
+  return seen->dead ? nullptr : seen;
 }
 
 btRigidBody* PhysicsWorld::Impl::body(uint64_t serial) const {
@@ -606,6 +611,7 @@ void PhysicsWorld::Impl::step(float dt) {
   leaving.clear();
   migrating.clear();
   if (dead_count > 0) {
+    found.fill(nullptr);
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->dead; }),
                   entries.end());
     dead_count = 0;

@@ -3,6 +3,7 @@
 // Internal to platform/physics.
 #pragma once
 #include <btBulletDynamicsCommon.h>
+#include <array>
 
 #include <cstdint>
 #include <memory>
@@ -145,6 +146,8 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   std::vector<std::unique_ptr<Entry>> entries;  // sorted by serial: a fixed order every run
+  // The entries `find` met last, by serial (emptied whenever entries are dropped).
+  mutable std::array<Entry*, 64> found{};
   size_t dead_count = 0;
   std::vector<Entry*> dynamic;                  // the dynamic entries: looked at every step
   std::vector<Entry*> kinematic;                // the kinematic entries, for the reach test
