@@ -126,28 +126,20 @@ class FastReader {
       default: return number(out);
     }
   }
-  bool object(json& out, int depth) {
-    if (depth > kMaxJsonDepth) return false;
-    ++p_;
-    out = json::object();
-    auto& members = *out.get_ptr<json::object_t*>();
+  // The members or items of a list up to `close`, each read by `each`, comma-separated.
+  template <class Each>
+  bool items(char close, Each&& each) {
     skip_space();
-    if (p_ < end_ && *p_ == '}') {
+    if (p_ < end_ && *p_ == close) {
       ++p_;
       return true;
     }
-    std::string key;
     for (;;) {
       skip_space();
-      if (p_ == end_ || *p_ != '"' || !string(key)) return false;
-      skip_space();
-      if (p_ == end_ || *p_ != ':') return false;
-      ++p_;
-      skip_space();
-      if (!value(members[key], depth)) return false;  // a repeated key: the last one stands
+      if (!each()) return false;
       skip_space();
       if (p_ == end_) return false;
-      if (*p_ == '}') {
+      if (*p_ == close) {
         ++p_;
         return true;
       }
@@ -155,29 +147,30 @@ class FastReader {
       ++p_;
     }
   }
+  bool object(json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    out = json::object();
+    auto& members = *out.get_ptr<json::object_t*>();
+    std::string key;
+    return items('}', [&] {
+      if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+      skip_space();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skip_space();
+      return value(members[key], depth);  // a repeated key: the last one stands
+    });
+  }
   bool array(json& out, int depth) {
     if (depth > kMaxJsonDepth) return false;
     ++p_;
     out = json::array();
-    auto& items = *out.get_ptr<json::array_t*>();
-    skip_space();
-    if (p_ < end_ && *p_ == ']') {
-      ++p_;
-      return true;
-    }
-    for (;;) {
-      skip_space();
-      items.emplace_back();
-      if (!value(items.back(), depth)) return false;
-      skip_space();
-      if (p_ == end_) return false;
-      if (*p_ == ']') {
-        ++p_;
-        return true;
-      }
-      if (*p_ != ',') return false;
-      ++p_;
-    }
+    auto& list = *out.get_ptr<json::array_t*>();
+    return items(']', [&] {
+      list.emplace_back();
+      return value(list.back(), depth);
+    });
   }
   bool string(std::string& out) {
     ++p_;  // the opening quote
