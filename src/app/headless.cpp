@@ -4,7 +4,7 @@
 
 namespace app {
 
-int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
+int run_headless(const CommonOptions& common, const HeadlessOptions& opts, bool process_ends) {
   RunOptions ro;
   ro.scene = opts.scene;
   ro.scene_set = opts.scene_set;
@@ -22,7 +22,9 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts) {
   const double frame_dt = 1.0 / 60.0;
   for (uint64_t f = 0;; ++f)
     if (!loop.frame(static_cast<double>(f) * frame_dt, f == 0 ? 0.0 : frame_dt)) break;
-  return loop.finish();
+  const int status = loop.finish();
+  if (process_ends) loop.engine().assets().leave_to_exit();
+  return status;
 }
 
 }  // namespace app

@@ -18,7 +18,9 @@ struct HeadlessOptions {
   std::string positions;  // file for the exact world poses of every frame, empty for none
 };
 
-// Runs; returns the exit status (0 ok, 1 internal failure, 2 bad input).
-int run_headless(const CommonOptions& common, const HeadlessOptions& opts);
+// Runs; returns the exit status (0 ok, 1 internal failure, 2 bad input). With `process_ends`
+// (the program's own run, which exits right after) the parsed scene files are left for the
+// exit to free.
+int run_headless(const CommonOptions& common, const HeadlessOptions& opts, bool process_ends = false);
 
 }  // namespace app

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
   }
   try {
     switch (line.command) {
-      case app::Command::Run: return app::run_headless(common, line.headless);
+      case app::Command::Run: return app::run_headless(common, line.headless, true);
       case app::Command::Prefs: return app::run_prefs(common, line.prefs_args);
       case app::Command::Check: return app::run_check(common, line.check_files);
       case app::Command::Play: break;

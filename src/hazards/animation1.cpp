@@ -27,6 +27,7 @@ void Animation1::save_start_pose() {
   inatialPos = object().position();
   inatialRot = object().euler();
   spin_angles_ = inatialRot;
+  spin_written_ = false;
   pose_saved_ = true;
 }
 
@@ -44,6 +45,7 @@ void Animation1::Resume_Kinesa() {
   object().set_position(inatialPos);
   object().set_euler(inatialRot);
   spin_angles_ = inatialRot;
+  spin_written_ = false;
   // A start still pending from an earlier rewind is left to run.
   switch (hurdleType) {
     case HURDLE_TYPE::h1: invoke(&Animation1::Aniamte, movCallAfter); break;
@@ -107,10 +109,15 @@ void Animation1::on_frame() {
   switch (hurdleType) {
     case HURDLE_TYPE::h3:
     case HURDLE_TYPE::h5: {
-      eng::Vec3 e = eng::euler_near(o.rotation(), spin_angles_);
+      // Left alone since the last step, the hurdle still has the rotation written then: the
+      // triple goes on from there without a conversion.
+      const eng::Quat now = o.rotation();
+      eng::Vec3 e = spin_written_ && eng::same_rotation(now, spin_rotation_) ? spin_angles_ : eng::euler_near(now, spin_angles_);
       if (hurdleType == HURDLE_TYPE::h3) e.y -= step;
       else e.z -= step;
-      o.set_euler(e);
+      spin_rotation_ = eng::Quat::euler(e);
+      spin_written_ = true;
+      o.set_rotation(spin_rotation_);
       spin_angles_ = e;
       break;
     }

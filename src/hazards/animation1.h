@@ -55,6 +55,7 @@ class Animation1 : public eng::Component, public RestartRewinds {
   // A solid contact or a collider entering the trigger: the runner's hit.
   void on_collision_enter(const eng::Contact& c) override;
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Player" || tag == "PlayerParts"; }
 
   // Back to the starting pose, then the motion starts again (restarts call this).
   void Resume_Kinesa() override;
@@ -87,6 +88,8 @@ class Animation1 : public eng::Component, public RestartRewinds {
 
   bool pose_saved_ = false;
   eng::Vec3 spin_angles_;  // the Euler triple the spin last wrote, kept continuous
+  eng::Quat spin_rotation_;  // its rotation, as written (valid after the spin's first write)
+  bool spin_written_ = false;
 };
 
 void register_animation1(eng::Registry& r);

@@ -64,6 +64,7 @@ class Zombie : public eng::Component {
   void on_physics_step() override;
   // A target marker stops it with its target clip.
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Target"; }
 
   // The drawn running speed and the after-stop state (tests, tools).
   float running_speed() const { return speed; }

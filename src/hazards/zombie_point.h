@@ -11,6 +11,7 @@ class ZombiePoint : public eng::Component, public RestartResets {
 
   // The runner entering the group's volume shows every zombie and sets the runner running.
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Player"; }
   // Puts the group's zombies back at their start places, hidden.
   void Reset() override;
 };

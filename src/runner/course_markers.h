@@ -7,6 +7,7 @@
 class WayPoint : public eng::Component {
  public:
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Player"; }
   void on_trigger_exit(const eng::Contact& c) override;
   void on_collision_enter(const eng::Contact& c) override;
 };
@@ -16,6 +17,7 @@ class Target : public eng::Component {
  public:
   int targetNo = 0;
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Player"; }
   bool spent() const { return once; }
 
  private:
@@ -27,6 +29,7 @@ class Force : public eng::Component {
  public:
   bool forceLeft = false;
   void on_trigger_enter(const eng::Contact& c) override;
+  bool hears_contact_with(std::string_view tag) const override { return tag == "Player"; }
 };
 
 void register_course_markers(eng::Registry& r);

@@ -27,15 +27,14 @@ float cost(const Vec3& a, const Vec3& b) {
   return std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
 }
 
-// Same rotation up to float noise (q and -q are the same turn).
+}  // namespace
+
 bool same_rotation(const Quat& a, const Quat& b) {
   constexpr float kTol = 2e-5f;
   float s = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0 ? -1.0f : 1.0f;
   return std::fabs(a.x - s * b.x) < kTol && std::fabs(a.y - s * b.y) < kTol && std::fabs(a.z - s * b.z) < kTol &&
          std::fabs(a.w - s * b.w) < kTol;
 }
-
-}  // namespace
 
 float ease_value(Ease e, float p) {
   p = std::clamp(p, 0.0f, 1.0f);

@@ -106,5 +106,9 @@ class Tweens {
 // itself when `q` is the rotation the hint describes, else the nearer of the two equivalent
 // triples, each angle shifted by whole turns toward the hint. Keeps stepped angles continuous.
 Vec3 euler_near(const Quat& q, const Vec3& hint);
+// The same rotation up to float noise (q and -q are the same turn). euler_near(q, hint) is
+// `hint` itself exactly when same_rotation(q, Quat::euler(hint)): a caller that kept the
+// rotation it wrote for `hint` can ask this instead and skip the conversion.
+bool same_rotation(const Quat& a, const Quat& b);
 
 }  // namespace eng

@@ -42,6 +42,10 @@ class Assets {
   // Templates already built once without error in this run.
   bool template_checked(const std::string& name) const { return checked_.count(name) > 0; }
   void mark_template_checked(const std::string& name) { checked_.insert(name); }
+  // For a process about to end: the parsed files and templates are handed to the exit,
+  // which frees the memory at once, instead of being freed piece by piece. Only memory is
+  // left behind (no file stays open). Freed as always in a sanitizer build.
+  void leave_to_exit();
 
  private:
   // Scene files by build index, from one listing of the scenes folder.

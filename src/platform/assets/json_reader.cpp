@@ -1,6 +1,8 @@
 #include "platform/assets/json_reader.h"
 
 #include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sys/stat.h>
@@ -82,6 +84,179 @@ class PathSax {
   std::vector<Frame> frames_;
 };
 
+// The plain JSON of the game's own files, read straight into the document: ASCII strings
+// with the simple escapes, numbers converted by the same C library calls as the JSON
+// library's reader (so every value comes out bit for bit the same), no nesting beyond the
+// limit. Anything else (a \u escape, a byte above 127, an error, a number out of range) makes
+// it give up, and the library's reader reads the file again and names what is wrong.
+class FastReader {
+ public:
+  explicit FastReader(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool read(json& out) {
+    skip_space();
+    if (!value(out, 0)) return false;
+    skip_space();
+    return p_ == end_;
+  }
+
+ private:
+  void skip_space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool literal(const char* word, size_t n) {
+    if (static_cast<size_t>(end_ - p_) < n || std::memcmp(p_, word, n) != 0) return false;
+    p_ += n;
+    return true;
+  }
+  bool value(json& out, int depth) {
+    if (p_ == end_) return false;
+    switch (*p_) {
+      case '{': return object(out, depth + 1);
+      case '[': return array(out, depth + 1);
+      case '"': {
+        std::string s;
+        if (!string(s)) return false;
+        out = std::move(s);
+        return true;
+      }
+      case 't': out = true; return literal("true", 4);
+      case 'f': out = false; return literal("false", 5);
+      case 'n': out = nullptr; return literal("null", 4);
+      default: return number(out);
+    }
+  }
+  // The members or items of a list up to `close`, each read by `each`, comma-separated.
+  template <class Each>
+  bool items(char close, Each&& each) {
+    skip_space();
+    if (p_ < end_ && *p_ == close) {
+      ++p_;
+      return true;
+    }
+    for (;;) {
+      skip_space();
+      if (!each()) return false;
+      skip_space();
+      if (p_ == end_) return false;
+      if (*p_ == close) {
+        ++p_;
+        return true;
+      }
+      if (*p_ != ',') return false;
+      ++p_;
+    }
+  }
+  bool object(json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    out = json::object();
+    auto& members = *out.get_ptr<json::object_t*>();
+    std::string key;
+    return items('}', [&] {
+      if (p_ == end_ || *p_ != '"' || !string(key)) return false;
+      skip_space();
+      if (p_ == end_ || *p_ != ':') return false;
+      ++p_;
+      skip_space();
+      return value(members[key], depth);  // a repeated key: the last one stands
+    });
+  }
+  bool array(json& out, int depth) {
+    if (depth > kMaxJsonDepth) return false;
+    ++p_;
+    out = json::array();
+    auto& list = *out.get_ptr<json::array_t*>();
+    return items(']', [&] {
+      list.emplace_back();
+      return value(list.back(), depth);
+    });
+  }
+  bool string(std::string& out) {
+    ++p_;  // the opening quote
+    out.clear();
+    const char* run = p_;
+    while (p_ < end_) {
+      const unsigned char c = static_cast<unsigned char>(*p_);
+      if (c == '"') {
+        out.append(run, p_);
+        ++p_;
+        return true;
+      }
+      if (c < 0x20 || c >= 0x80) return false;
+      if (c != '\\') {
+        ++p_;
+        continue;
+      }
+      out.append(run, p_);
+      if (++p_ == end_) return false;
+      switch (*p_) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;
+      }
+      run = ++p_;
+    }
+    return false;
+  }
+  static bool digit(char c) { return c >= '0' && c <= '9'; }
+  bool number(json& out) {
+    const char* start = p_;
+    const bool negative = *p_ == '-';
+    if (negative) ++p_;
+    if (p_ == end_ || !digit(*p_)) return false;
+    if (*p_ == '0') ++p_;
+    else
+      while (p_ < end_ && digit(*p_)) ++p_;
+    bool integer = true;
+    if (p_ < end_ && *p_ == '.') {
+      integer = false;
+      ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ < end_ && digit(*p_)) ++p_;
+    }
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      integer = false;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ == end_ || !digit(*p_)) return false;
+      while (p_ < end_ && digit(*p_)) ++p_;
+    }
+    char token[64];
+    const size_t n = static_cast<size_t>(p_ - start);
+    if (n >= sizeof token) return false;
+    std::memcpy(token, start, n);
+    token[n] = '\0';
+    char* stop = nullptr;
+    errno = 0;
+    if (integer && negative) {
+      const long long v = std::strtoll(token, &stop, 10);
+      if (errno != 0 || stop != token + n) return false;
+      out = static_cast<json::number_integer_t>(v);
+      return true;
+    }
+    if (integer) {
+      const unsigned long long v = std::strtoull(token, &stop, 10);
+      if (errno != 0 || stop != token + n) return false;
+      out = static_cast<json::number_unsigned_t>(v);
+      return true;
+    }
+    const double v = std::strtod(token, &stop);
+    if (stop != token + n || !std::isfinite(v)) return false;
+    out = static_cast<json::number_float_t>(v);
+    return true;
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
 std::string line_column(const std::string& text, size_t byte) {
   size_t line = 1, col = 1;
   for (size_t i = 0; i < byte && i < text.size(); ++i) {
@@ -108,6 +283,8 @@ std::string json_pointer_token(const std::string& key) {
 }
 
 bool parse_json_text(const std::string& file, const std::string& text, json& out, LoadError& err) {
+  if (FastReader(text).read(out)) return true;
+  out = json();
   PathSax sax(out);
   bool ok = false;
   try {

@@ -60,6 +60,12 @@ class Component {
   virtual void on_trigger_enter(const Contact&) {}
   virtual void on_trigger_exit(const Contact&) {}
   virtual void on_collision_enter(const Contact&) {}
+  // Whether the three hooks above can do anything for a contact with an object tagged `tag`
+  // (enter and exit alike). A component that answers false for a tag lets the physics world
+  // leave out pairs that no one on either side would hear (it still reports them whenever it
+  // finds them). Every tag by default. The answer for a tag must not change while the
+  // component lives.
+  virtual bool hears_contact_with(std::string_view /*tag*/) const { return true; }
   // 2D colliders of UI objects (platform/ui/ui_world.h), after the 3D reports of the step.
   virtual void on_trigger_enter_2d(const Contact&) {}
   virtual void on_trigger_exit_2d(const Contact&) {}

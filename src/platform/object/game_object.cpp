@@ -129,6 +129,7 @@ Component* GameObject::add_component(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
   components_.push_back(std::move(c));
+  ++contact_listeners_revision_;
   host_->register_component(raw);
   return raw;
 }

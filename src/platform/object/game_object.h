@@ -24,7 +24,13 @@ class GameObject {
   const std::string& name() const { return name_; }
   void set_name(std::string n) { name_ = std::move(n); }
   const std::string& tag() const { return tag_; }
-  void set_tag(std::string t) { tag_ = std::move(t); }
+  void set_tag(std::string t) {
+    tag_ = std::move(t);
+    ++contact_listeners_revision_;
+  }
+  // Bumped whenever any object's tag or components change, which may change who hears a
+  // contact (Component::hears_contact_with): what was worked out from them is worked out again.
+  static uint64_t contact_listeners_revision() { return contact_listeners_revision_; }
   bool compare_tag(const std::string& t) const { return tag_ == t; }
   // Creation serial within the run; orders hooks and contact reports.
   uint64_t serial() const { return serial_; }
@@ -165,6 +171,7 @@ class GameObject {
   std::vector<std::unique_ptr<Component>> components_;
   std::string name_;
   std::string tag_ = "Untagged";
+  static inline uint64_t contact_listeners_revision_ = 0;
   std::shared_ptr<Life> life_;
 };
 

@@ -184,7 +184,8 @@ enum HookBits : unsigned {
   kHookPhysicsStep = 1u << 0,
   kHookFrame = 1u << 1,
   kHookAfterFrame = 1u << 2,
-  kAllHooks = kHookPhysicsStep | kHookFrame | kHookAfterFrame,
+  kHookContact = 1u << 3,  // any of the 3D contact hooks (trigger enter/exit, collision enter)
+  kAllHooks = kHookPhysicsStep | kHookFrame | kHookAfterFrame | kHookContact,
 };
 
 // Which repeating hooks C overrides: a hook C inherits untouched still names Component's.
@@ -194,6 +195,10 @@ constexpr unsigned hooks_of() {
   if (!std::is_same_v<decltype(&C::on_physics_step), void (Component::*)()>) h |= kHookPhysicsStep;
   if (!std::is_same_v<decltype(&C::on_frame), void (Component::*)()>) h |= kHookFrame;
   if (!std::is_same_v<decltype(&C::on_after_frame), void (Component::*)()>) h |= kHookAfterFrame;
+  using ContactHook = void (Component::*)(const Contact&);
+  if (!std::is_same_v<decltype(&C::on_trigger_enter), ContactHook> || !std::is_same_v<decltype(&C::on_trigger_exit), ContactHook> ||
+      !std::is_same_v<decltype(&C::on_collision_enter), ContactHook>)
+    h |= kHookContact;
   return h;
 }
 

@@ -7,6 +7,7 @@
 // pairs with other sleepers, and what they touched stays touched.
 #include <algorithm>
 
+#include "platform/object/reflection.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/overlap.h"
 
@@ -28,6 +29,15 @@ float bound_radius(const btCollisionShape& shape, const btVector3& offset) {
 }
 
 bool groups_meet(int a, int b) { return (collision_mask(a) & b) && (collision_mask(b) & a); }
+
+// Does a component of `o` hear a contact with an object tagged `tag`?
+bool hears(const GameObject& o, const std::string& tag) {
+  for (const auto& c : o.components()) {
+    const TypeInfo* t = c->type();
+    if ((!t || (t->hooks & kHookContact)) && c->hears_contact_with(tag)) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -62,6 +72,7 @@ void PhysicsWorld::Impl::park(Entry& e) {
 }
 
 void PhysicsWorld::Impl::unpark(Entry& e) {
+  sync_pose(e);
   e.parked = false;
   e.moved_step = step_no;
   if (e.main && e.main_in_world) {
@@ -124,27 +135,71 @@ void PhysicsWorld::Impl::make_static_boxes() {
   ++statics_version;
 }
 
+PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::entry_of(const btCollisionObject& co) const {
+  const int i = co.getUserIndex();
+  return i >= 0 && i < static_cast<int>(slots.size()) ? slots[static_cast<size_t>(i)] : nullptr;
+}
+
+void PhysicsWorld::Impl::look_at_ears(Entry& e) {
+  const uint64_t revision = GameObject::contact_listeners_revision();
+  if (e.ears_revision == revision) return;
+  e.ears_revision = revision;
+  e.ears.clear();
+  const GameObject* o = e.obj.get();
+  e.ears_known = o != nullptr;
+  e.tag = o ? o->tag() : std::string();
+}
+
+bool PhysicsWorld::Impl::hears_tag(Entry& e, const std::string& tag) {
+  for (const auto& [t, answer] : e.ears)
+    if (t == tag) return answer;
+  const GameObject* o = e.obj.get();
+  const bool answer = !o || hears(*o, tag);
+  if (e.ears.size() < 8) e.ears.emplace_back(tag, answer);
+  return answer;
+}
+
+bool PhysicsWorld::Impl::heard(Entry& a, Entry& b) {
+  look_at_ears(a);
+  look_at_ears(b);
+  // Whatever cannot be looked at is tested as before.
+  if (!a.ears_known || !b.ears_known) return true;
+  return hears_tag(a, b.tag) || hears_tag(b, a.tag);
+}
+
 void PhysicsWorld::Impl::test_statics(Entry& p) {
   const btVector3 c = to_bt(p.pos);
-  if (p.near_version != statics_version || (c - to_bt(p.near_center)).length2() > kNearSlack * kNearSlack) {
+  const uint64_t listeners = GameObject::contact_listeners_revision();
+  if (p.near_version != statics_version || p.near_listeners != listeners ||
+      (c - to_bt(p.near_center)).length2() > kNearSlack * kNearSlack) {
+    // Near enough, and with someone on either side to hear a contact.
     p.near_statics.clear();
     const btScalar r = p.reach_radius + kNearSlack;
     for (size_t i = 0; i < static_boxes.size(); ++i) {
       const StaticBox& b = static_boxes[i];
       const btVector3 nearest(btClamped(c.x(), b.lo.x(), b.hi.x()), btClamped(c.y(), b.lo.y(), b.hi.y()),
                               btClamped(c.z(), b.lo.z(), b.hi.z()));
-      if ((nearest - c).length2() <= r * r) p.near_statics.push_back(static_cast<uint32_t>(i));
+      if ((nearest - c).length2() > r * r) continue;
+      Entry* s = entry_of(*b.co);
+      if (!s || heard(p, *s)) p.near_statics.push_back(static_cast<uint32_t>(i));
     }
     p.near_center = p.pos;
     p.near_version = statics_version;
+    p.near_listeners = listeners;
   }
   if (p.near_statics.empty()) return;
   each_object(p, [&](btCollisionObject& co, int group) {
     btVector3 lo, hi;
-    touch_bounds(co, lo, hi);
+    bool bounds = false;
     for (uint32_t i : p.near_statics) {
       const StaticBox& b = static_boxes[i];
-      if (groups_meet(group, b.group) && TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) test_trigger_pair(co, *b.co);
+      if (!groups_meet(group, b.group)) continue;
+      if (!bounds) {
+        sync_pose(p);
+        touch_bounds(co, lo, hi);
+        bounds = true;
+      }
+      if (TestAabbAgainstAabb2(lo, hi, b.lo, b.hi)) test_trigger_pair(co, *b.co);
     }
   });
 }
@@ -153,11 +208,22 @@ void PhysicsWorld::Impl::test_parked() {
   if (parked_objects == 0) return;
   if (statics_dirty) make_static_boxes();
   // The kinematic entries' bound spheres along x, for the pairs among them.
-  spans.clear();
-  for (Entry* e : kinematic) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
-  std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) {
-    return a.lo < b.lo || (a.lo == b.lo && a.e->serial < b.e->serial);
-  });
+  auto before = [](const Span& a, const Span& b) { return a.lo < b.lo || (a.lo == b.lo && a.e->serial < b.e->serial); };
+  if (spans_version != lists_version) {
+    spans.clear();
+    for (Entry* e : kinematic) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
+    std::sort(spans.begin(), spans.end(), before);
+    spans_version = lists_version;
+  } else {
+    // The same entries as last step, most where they were: an insertion sort moves the few
+    // that overtook another (the order is total, so it is the order a full sort gives).
+    for (Span& sp : spans) {
+      sp.lo = sp.e->pos.x - sp.e->reach_radius;
+      sp.hi = sp.e->pos.x + sp.e->reach_radius;
+    }
+    for (size_t i = 1; i < spans.size(); ++i)
+      for (size_t j = i; j > 0 && before(spans[j], spans[j - 1]); --j) std::swap(spans[j], spans[j - 1]);
+  }
   for (size_t i = 0; i < spans.size(); ++i) {
     Entry& p = *spans[i].e;
     const bool p_live = live(p);
@@ -172,6 +238,9 @@ void PhysicsWorld::Impl::test_parked() {
       const float reach = p.reach_radius + q.reach_radius + 0.01f;
       const Vec3 v = p.pos - q.pos;
       if (v.x * v.x + v.y * v.y + v.z * v.z > reach * reach) continue;
+      if (!heard(p, q)) continue;
+      sync_pose(p);
+      sync_pose(q);
       each_object(p, [&](btCollisionObject& ca, int ga) {
         each_object(q, [&](btCollisionObject& cb, int gb) {
           if (groups_meet(ga, gb)) test_trigger_pair(ca, cb);

@@ -122,6 +122,7 @@ PhysicsWorld::Impl::~Impl() {
   }
   for (auto& e : entries) remove(e->serial);
   entries.clear();
+  found.fill(nullptr);
   for (auto& r : strays)
     if (GameObject* o = r.get()) o->host().physics().attach(*o);
 }
@@ -136,9 +137,13 @@ std::vector<std::unique_ptr<PhysicsWorld::Impl::Entry>>::iterator PhysicsWorld::
 }
 
 PhysicsWorld::Impl::Entry* PhysicsWorld::Impl::find(uint64_t serial) const {
+  Entry*& seen = found[serial % found.size()];
+  if (seen && seen->serial == serial) return seen->dead ? nullptr : seen;
   auto it = std::lower_bound(entries.begin(), entries.end(), serial,
                              [](const std::unique_ptr<Entry>& e, uint64_t s) { return e->serial < s; });
-  return it != entries.end() && (*it)->serial == serial && !(*it)->dead ? it->get() : nullptr;
+  if (it == entries.end() || (*it)->serial != serial) return nullptr;
+  seen = it->get();
+  return seen->dead ? nullptr : seen;
 }
 
 btRigidBody* PhysicsWorld::Impl::body(uint64_t serial) const {
@@ -242,7 +247,7 @@ void PhysicsWorld::Impl::note_moved(GameObject& o) {
   // Dynamic bodies are looked at every step anyway.
   if (!e || e->serial != o.serial() || e->mode == Mode::Dynamic || e->queued) return;
   e->queued = true;
-  moved.push_back(e->serial);
+  moved.push_back({e->serial, e->slot});
 }
 
 void PhysicsWorld::Impl::refresh(uint64_t serial) {
@@ -469,6 +474,7 @@ void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
     ang = b->getAngularVelocity();
   }
   release(e);
+  e.pose_stale = false;  // built at the object's pose
   // Components are never taken off a live object, so the build finds them all again.
   if (!build(e, o)) return;
   if (was_dynamic && e.mode == Mode::Dynamic) {
@@ -481,8 +487,15 @@ void PhysicsWorld::Impl::rebuild(Entry& e, GameObject& o) {
 // --- stepping --------------------------------------------------------------------------
 
 void PhysicsWorld::Impl::place(Entry& e) {
-  const btTransform pose = to_bt(e.pos, e.rot);
   e.moved_step = step_no;
+  // Out of Bullet, nothing reads a parked body's objects but the world's own tests: the pose
+  // is written when one of them needs it.
+  if (e.parked) {
+    e.pose_stale = true;
+    return;
+  }
+  e.pose_stale = false;
+  const btTransform pose = to_bt(e.pos, e.rot);
   const bool still = e.mode == Mode::Static;  // Bullet keeps a static box until told
   if (still) {
     static_moved_step = step_no;
@@ -497,6 +510,14 @@ void PhysicsWorld::Impl::place(Entry& e) {
     t.co->setWorldTransform(shifted(pose, t.offset));
     if (still) world->updateSingleAabb(t.co.get());
   }
+}
+
+void PhysicsWorld::Impl::sync_pose(Entry& e) {
+  if (!e.pose_stale) return;
+  e.pose_stale = false;
+  const btTransform pose = to_bt(e.pos, e.rot);
+  if (e.main) e.main->setWorldTransform(pose);
+  for (auto& t : e.triggers) t.co->setWorldTransform(shifted(pose, t.offset));
 }
 
 void PhysicsWorld::Impl::follow_body(Entry& e) {
@@ -590,6 +611,7 @@ void PhysicsWorld::Impl::step(float dt) {
   leaving.clear();
   migrating.clear();
   if (dead_count > 0) {
+    found.fill(nullptr);
     entries.erase(std::remove_if(entries.begin(), entries.end(), [](const auto& e) { return e->dead; }),
                   entries.end());
     dead_count = 0;
@@ -602,10 +624,12 @@ void PhysicsWorld::Impl::step(float dt) {
   std::sort(moved.begin(), moved.end());
   for (size_t i = 0, j = 0; i < dynamic.size() || j < moved.size();) {
     Entry* e = nullptr;
-    if (j == moved.size() || (i < dynamic.size() && dynamic[i]->serial < moved[j])) {
+    if (j == moved.size() || (i < dynamic.size() && dynamic[i]->serial < moved[j].serial)) {
       e = dynamic[i++];
     } else {
-      e = find(moved[j++]);
+      const Moved m = moved[j++];
+      Entry* at = m.slot >= 0 && static_cast<size_t>(m.slot) < slots.size() ? slots[static_cast<size_t>(m.slot)] : nullptr;
+      e = at && at->serial == m.serial && !at->dead ? at : find(m.serial);
       if (!e) continue;
     }
     todo.push_back(e);
@@ -649,6 +673,7 @@ void PhysicsWorld::Impl::make_lists() {
     if (e->mode == Mode::Kinematic) kinematic.push_back(e.get());
   }
   dynamic_dirty = false;
+  ++lists_version;
 }
 
 // --- contacts --------------------------------------------------------------------------
@@ -687,9 +712,15 @@ void PhysicsWorld::Impl::collect() {
     }
   }
   // Trigger pairs whose two sides neither moved nor woke were not looked at: as they were.
+  uint64_t last_sa = 0;
+  const Entry* last_ea = nullptr;
   for (const Touch& t : touching) {
     if (!t.trigger) continue;
-    const Entry* ea = find(t.sa);
+    if (t.sa != last_sa || !last_ea) {  // sorted: the pairs of one entry come together
+      last_sa = t.sa;
+      last_ea = find(t.sa);
+    }
+    const Entry* ea = last_ea;
     const Entry* eb = find(t.sb);
     if (ea && eb && !live(*ea) && !live(*eb)) now.push_back(t);
   }

@@ -3,11 +3,13 @@
 // Internal to platform/physics.
 #pragma once
 #include <btBulletDynamicsCommon.h>
+#include <array>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <string>
 #include <vector>
 
 #include "platform/object/handle.h"
@@ -88,12 +90,20 @@ struct PhysicsWorld::Impl {
     // shape of the entry whatever its turn.
     bool parked = false;
     bool awake = true;
+    // Parked: its Bullet objects do not have `pos`/`rot` yet (written when a test needs them).
+    bool pose_stale = false;
     uint64_t moved_step = 0;  // the last step in which its pose changed (or it was let in or out)
     float reach_radius = 0;
     // Parked: the static objects near its bound sphere, found again once it has gone some way.
     std::vector<uint32_t> near_statics;
     Vec3 near_center;
     uint64_t near_version = 0;
+    uint64_t near_listeners = 0;  // GameObject::contact_listeners_revision() when it was made
+    // The object's tag and what it was found to hear, as of that revision.
+    uint64_t ears_revision = ~uint64_t(0);
+    bool ears_known = false;  // its object could be looked at
+    std::string tag;
+    std::vector<std::pair<std::string, bool>> ears;
   };
 
   struct Touch {
@@ -136,11 +146,18 @@ struct PhysicsWorld::Impl {
   std::unique_ptr<btDiscreteDynamicsWorld> world;
 
   std::vector<std::unique_ptr<Entry>> entries;  // sorted by serial: a fixed order every run
+  // The entries `find` met last, by serial (emptied whenever entries are dropped).
+  mutable std::array<Entry*, 64> found{};
   size_t dead_count = 0;
   std::vector<Entry*> dynamic;                  // the dynamic entries: looked at every step
   std::vector<Entry*> kinematic;                // the kinematic entries, for the reach test
   bool dynamic_dirty = false;                   // the two lists above need making again
-  std::vector<uint64_t> moved;                  // other entries moved since the last step
+  struct Moved {
+    uint64_t serial;
+    int slot;  // where it was when queued: found there unless it left meanwhile
+    bool operator<(const Moved& o) const { return serial < o.serial; }
+  };
+  std::vector<Moved> moved;                     // other entries moved since the last step
   uint64_t step_no = 0;                         // steps taken
   uint64_t static_moved_step = 0;               // the last step in which a static entry moved
   size_t parked_objects = 0;                    // Bullet objects of parked entries
@@ -158,7 +175,9 @@ struct PhysicsWorld::Impl {
     float lo, hi;
     Entry* e;
   };
-  std::vector<Span> spans;
+  std::vector<Span> spans;  // kept in order from step to step: the next sort has little to do
+  uint64_t lists_version = 0;  // bumped when `dynamic`/`kinematic` are made again
+  uint64_t spans_version = ~uint64_t(0);
   std::vector<Entry*> todo;                     // what the coming step looks at
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
@@ -200,11 +219,19 @@ struct PhysicsWorld::Impl {
   void park(Entry& e);
   void unpark(Entry& e);
   void set_awake(Entry& e, bool awake);
+  // Writes `pos`/`rot` into the Bullet objects of an entry whose writing was put off.
+  void sync_pose(Entry& e);
   // Whether the entry's pairs are looked at again in this step (else they stay as they were).
   bool live(const Entry& e) const;
   // The overlap tests of parked entries, which Bullet does not see.
   void test_parked();
   void test_statics(Entry& p);
+  // Whether a contact between the two entries' objects would reach any hook (see
+  // Component::hears_contact_with); a pair no one hears is not tested.
+  static bool heard(Entry& a, Entry& b);
+  static void look_at_ears(Entry& e);
+  static bool hears_tag(Entry& e, const std::string& tag);
+  Entry* entry_of(const btCollisionObject& co) const;
   void make_static_boxes();
   template <class Fn>
   void each_object(Entry& e, Fn&& fn);

@@ -43,8 +43,11 @@ class PhysicsScene {
     o->set_position(pos);
     return o;
   }
+  // Made through the engine's registry where it knows the type (as a scene file would).
   template <class T>
   T* add(GameObject* o) {
+    if (const TypeInfo* t = engine_.registry().find(std::type_index(typeid(T))))
+      return static_cast<T*>(o->add_component(t->create()));
     return static_cast<T*>(o->add_component(std::make_unique<T>()));
   }
   BoxCollider* box(GameObject* o, Vec3 size = {1, 1, 1}, bool trigger = false) {

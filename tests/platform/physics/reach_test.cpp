@@ -176,5 +176,67 @@ TEST(PhysicsReach, AHurdleComesIntoReachWhereItsMotionPutIt) {
   EXPECT_NEAR(at_near.z, at_far.z, 1e-4f);
 }
 
+// Writes the reports with objects tagged `heard` only, and says so to the world.
+struct PickyRecorder : StampedRecorder {
+  std::string heard;
+  bool hears_contact_with(std::string_view tag) const override { return tag == heard; }
+  void on_trigger_enter(const Contact& c) override {
+    if (c.tag() == heard) StampedRecorder::on_trigger_enter(c);
+  }
+  void on_trigger_exit(const Contact& c) override {
+    if (c.tag() == heard) StampedRecorder::on_trigger_exit(c);
+  }
+  void on_collision_enter(const Contact& c) override {
+    if (c.tag() == heard) StampedRecorder::on_collision_enter(c);
+  }
+};
+
+// A parked body leaves out the pairs no one hears; what someone hears it still finds at the
+// same step as Bullet does, also when a tag changed on the way (the statics it keeps near it
+// are worked out again then, not only once it has gone some way).
+TEST(PhysicsReach, AParkedBodyFindsWhatItsHooksHearAtTheSameStepsAndLeavesOutTheRest) {
+  auto play = [](bool witnessed) {
+    PhysicsScene s;
+    int step = 0;
+    Log log;
+    GameObject* quiet = s.object("Quiet", {2, 0, 0});
+    s.box(quiet, {0.6f, 3, 3}, true);
+    GameObject* late = s.object("Late", {5, 0, 0});
+    s.box(late, {0.6f, 3, 3}, true);
+    GameObject* walker = s.object("Walker", {-2, 0, 0});
+    s.box(walker, {0.5f, 0.5f, 0.5f});
+    auto* sphere = s.add<SphereCollider>(walker);
+    sphere->isTrigger = true;
+    sphere->radius = 0.8f;
+    s.body(walker)->isKinematic = true;
+    // Typed, as the game's components are: the world asks a type which hooks it has (an
+    // untyped component counts as hearing everything).
+    static Registry types;
+    if (!types.find("PickyRecorder")) {
+      types.add<PickyRecorder>("PickyRecorder");
+      types.add<Mover>("Mover");
+    }
+    static_cast<Mover*>(walker->add_component(types.find("Mover")->create()))->speed = 0.05f;
+    auto* r = static_cast<PickyRecorder*>(walker->add_component(types.find("PickyRecorder")->create()));
+    r->step = &step;
+    r->log = &log;
+    r->heard = "Stop";
+    GameObject* witness = s.object("Witness", witnessed ? Vec3{-2, 4, 0} : Vec3{900, 0, 0});
+    s.add<SphereCollider>(witness)->radius = 0.3f;
+    s.body(witness)->useGravity = false;
+    if (witnessed) s.add<Witness>(witness)->target = walker;
+    s.go_live();
+    for (; step < 260; ++step) {
+      if (step == 100) late->set_tag("Stop");  // before the walker reaches it
+      s.step(1);
+    }
+    return log;
+  };
+  const Log near = play(true), far = play(false);
+  ASSERT_FALSE(near.empty());
+  EXPECT_NE(near.front().find("enter Stop"), std::string::npos) << near.front();
+  EXPECT_EQ(near, far);
+}
+
 }  // namespace
 }  // namespace eng::test
