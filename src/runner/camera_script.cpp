@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/object/trig.h"
 #include "platform/scene/sight.h"
@@ -158,13 +159,18 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
     }
     return true;
   };
-  auto cost_of = [&](int i) {
+  // A place's cost: its bearing, distance and height, then only penalties on top. Once the sum
+  // reaches `bound` (the best place so far) the place cannot win any more (a later place must be
+  // strictly cheaper to be taken) and the rest of its sight lines are not drawn.
+  constexpr float kNoBound = std::numeric_limits<float>::infinity();
+  auto cost_of = [&](int i, float bound) {
     const int n_yaw = static_cast<int>(std::size(kRingYaw)), n_dist = static_cast<int>(std::size(kRingDistance));
     const int level = i / (n_yaw * n_dist), ring = (i / n_yaw) % n_dist;
     float yaw = kRingYaw[i % n_yaw], dist = kRingDistance[ring];
     float a = base + yaw * 3.14159265f / 180.0f;
     eng::Vec3 at = chest + eng::Vec3{eng::trig::sin(a) * dist, kAbove[level], eng::trig::cos(a) * dist};
     float cost = std::fabs(yaw) / 10.0f + static_cast<float>(ring) * 1.5f + static_cast<float>(level) * 4.0f;
+    if (cost >= bound) return std::pair{FinishView{i, at, chest, cost}, cost};
     if (!in_sight(at, true)) cost += kBlocked;
     const eng::Vec3 axis = (chest - at).normalized();
     for (eng::GameObject* z : zombies) {
@@ -176,6 +182,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
     }
     // The glide there: through nothing, and the runner in sight along the way.
     const float settled = cost;  // what the view is worth once there
+    if (cost >= bound) return std::pair{FinishView{i, at, chest, cost}, settled};
     eng::Vec3 last = from;
     for (float f : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.97f, 1.0f}) {
       eng::Vec3 on = orbit_blend(from, at, chest, f);
@@ -183,6 +190,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
       if (f < 1 && !in_sight(on, false)) cost += kGlideHidden;
       // ... and nothing looming over it on the way (an arch passed under fills the shot).
       else if (f < 1 && eng::first_model_between(near, on, head + eng::Vec3{0, 0.8f, 0})) cost += kGlideBlocked;
+      if (cost >= bound) break;
       last = on;
     }
     return std::pair{FinishView{i, at, chest, cost}, settled};
@@ -192,12 +200,12 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   // A view once taken is kept while it stays clear and free of zombies, however its glide
   // looks from where the camera has got to: turning back and forth is worse than either.
   if (keep >= 0 && keep < count) {
-    auto [kept, settled] = cost_of(keep);
+    auto [kept, settled] = cost_of(keep, kNoBound);
     if (settled < kZombieSeen) return kept;
   }
   FinishView best;
   for (int i = 0; i < count; ++i) {
-    FinishView v = cost_of(i).first;
+    FinishView v = cost_of(i, best.choice < 0 ? kNoBound : best.cost).first;
     if (best.choice < 0 || v.cost < best.cost) best = v;
   }
   return best;
