@@ -606,6 +606,8 @@ std::vector<ShownBanner> AdSimulation::banners() const {
   return out;
 }
 
+size_t AdSimulation::banner_count() const { return impl_->banners.size(); }
+
 void AdSimulation::tap_banner() {
   for (auto& [id, b] : impl_->banners)
     if (b.network == std::string(kPrimary)) {

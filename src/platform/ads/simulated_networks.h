@@ -87,6 +87,8 @@ class AdSimulation {
   // The player taps the ad itself (the advertiser's page opens outside the game).
   void tap_on_screen();
   std::vector<ShownBanner> banners() const;
+  // How many banners show now (the UI lays itself out below them, every frame: no copies).
+  size_t banner_count() const;
   // The player taps the primary network's banner (it opens, leaves the game, comes back).
   void tap_banner();
   // Called when a full-screen ad comes on (true) or goes off (false) the screen.

@@ -20,7 +20,7 @@ UiRect safe_screen_rect(Engine& engine) { return safe_screen_rect(engine.device(
 float banner_strip_height(Engine& engine) { return banner_strip_height(engine.device()); }
 
 UiRect ui_rect_below_banners(Engine& engine) {
-  return ui_rect_below_banners(engine.device(), engine.ad_simulation().banners().size());
+  return ui_rect_below_banners(engine.device(), engine.ad_simulation().banner_count());
 }
 
 UiHit ui_hit_test(Engine& engine, float x, float y) {

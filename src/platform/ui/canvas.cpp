@@ -85,7 +85,7 @@ UiRect ui_rect_below_banners(const DeviceServices& d, size_t shown) {
 
 UiRect Canvas::safe_rect() const {
   const EngineServices& e = services();
-  return ui_rect_below_banners(e.device, e.ads ? e.ads->banners().size() : 0);
+  return ui_rect_below_banners(e.device, e.ads ? e.ads->banner_count() : 0);
 }
 
 float Canvas::scale_factor() const {
