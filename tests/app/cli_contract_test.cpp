@@ -134,6 +134,10 @@ TEST_F(CliContract, ADataDirOrStoreWithoutPermissionIsRefusedWithTheReason) {
   }
   const fs::path program = dir / "hoprush";
   fs::copy_file(HOPRUSH_BINARY, program);
+  // The assets go beside it too: the checkout may sit in a folder only its owner can read (a
+  // clone in a mktemp directory), and the scene is checked before the data directory.
+  const fs::path assets = dir / "assets";
+  fs::copy(HOPRUSH_SOURCE_ASSETS, assets, fs::copy_options::recursive);
   fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                            fs::perms::others_read | fs::perms::others_exec);
   fs::create_directories(dir / "locked");
@@ -155,7 +159,8 @@ TEST_F(CliContract, ADataDirOrStoreWithoutPermissionIsRefusedWithTheReason) {
            {(dir / "open").string(), "cannot use the saved progress " + store.string() + ": Permission denied"},
        }) {
     for (const std::string cmd : {"prefs list", "run --headless --until 1"}) {
-      const std::string line = as_other + " " + program.string() + " " + cmd + " --data-dir " + c.data_dir;
+      const std::string line =
+          as_other + " " + program.string() + " " + cmd + " --assets " + assets.string() + " --data-dir " + c.data_dir;
       const std::string out = (dir / "out.txt").string(), err = (dir / "err.txt").string();
       const int rc = std::system((line + " >" + out + " 2>" + err).c_str());
       const std::string said = read_text(err);
