@@ -237,19 +237,8 @@ class SqliteStore final : public PreferenceStore {
   std::optional<PrefValue> find(const std::string& key) const override { return mem_->find(key); }
   std::map<std::string, PrefValue> all() const override { return mem_->all(); }
 
-  void set_int(const std::string& key, int32_t value) override {
-    mem_->set_int(key, value);
-    dirty_.insert(key);
-    fresh_changes_ = true;
-    if (on_write) on_write(key, PrefValue(value));
-  }
-
-  void set_string(const std::string& key, const std::string& value) override {
-    mem_->set_string(key, value);
-    dirty_.insert(key);
-    fresh_changes_ = true;
-    if (on_write) on_write(key, PrefValue(value));
-  }
+  void set_int(const std::string& key, int32_t value) override { set(key, PrefValue(value)); }
+  void set_string(const std::string& key, const std::string& value) override { set(key, PrefValue(value)); }
 
   bool erase(const std::string& key) override {
     if (!mem_->erase(key)) return false;
@@ -303,6 +292,19 @@ class SqliteStore final : public PreferenceStore {
   }
 
  private:
+  // A value the file already holds (the key has no change waiting) needs no commit: a game that
+  // writes its settings again at every start then touches neither the file nor the disk.
+  void set(const std::string& key, const PrefValue& value) {
+    const bool same = !dirty_.count(key) && mem_->find(key) == value;
+    if (auto* i = std::get_if<int32_t>(&value)) mem_->set_int(key, *i);
+    else mem_->set_string(key, std::get<std::string>(value));
+    if (!same) {
+      dirty_.insert(key);
+      fresh_changes_ = true;
+    }
+    if (on_write) on_write(key, value);
+  }
+
   // A backup asked for during a frame is of that frame's changes: it waits for their commit.
   void ask_for_backup() {
     if (!backup_after_commit_ || !dirty_.empty() || mode_ != Mode::kWritable) return;

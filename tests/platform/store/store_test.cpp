@@ -424,6 +424,53 @@ TEST_F(SqlitePrefStoreTest, AFrameSavesAllOfItsWritesOrNone) {
   EXPECT_EQ(store->get_int("QuillbarDiamond"), 5);
 }
 
+// A value written again unchanged is no change: nothing waits to be committed, so a game that
+// writes its settings at every start leaves the file alone. Whatever differs from the file
+// (another value, another kind, a key erased first, a change taken back in the same frame)
+// is still saved.
+TEST_F(SqlitePrefStoreTest, RewritingTheSavedValueCommitsNothingAndEveryRealChangeIsSaved) {
+  struct Case {
+    const char* name;
+    std::function<void(PreferenceStore&)> frame;  // after "n" = 5 and "s" = "a" are saved
+    bool uncommitted;
+    int32_t n;
+    std::string s;
+  };
+  const std::vector<Case> cases = {
+      {"the same int", [](PreferenceStore& p) { p.set_int("n", 5); }, false, 5, "a"},
+      {"the same text", [](PreferenceStore& p) { p.set_string("s", "a"); }, false, 5, "a"},
+      {"a new value", [](PreferenceStore& p) { p.set_int("n", 6); }, true, 6, "a"},
+      {"text where an int was", [](PreferenceStore& p) { p.set_string("n", "5"); }, true, 0, "a"},
+      {"changed and taken back", [](PreferenceStore& p) { p.set_int("n", 6); p.set_int("n", 5); }, true, 5, "a"},
+      {"erased and written again", [](PreferenceStore& p) { p.erase("s"); p.set_string("s", "a"); }, true, 5, "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path());
+    fs::create_directories(dir_.path());
+    {
+      auto store = open_sqlite_store(path_);
+      store->set_int("n", 5);
+      store->set_string("s", "a");
+      store->end_frame();
+      ASSERT_FALSE(store->has_uncommitted());
+    }
+    {
+      auto store = open_sqlite_store(path_);
+      int writes = 0;
+      store->on_write = [&](const std::string&, const PrefValue&) { ++writes; };
+      c.frame(*store);
+      EXPECT_GT(writes, 0) << "every write is still announced (the trace records it)";
+      EXPECT_EQ(store->has_uncommitted(), c.uncommitted);
+      store->end_frame();
+      EXPECT_FALSE(store->has_uncommitted());
+    }
+    auto store = open_sqlite_store(path_);
+    EXPECT_EQ(store->get_int("n"), c.n);
+    EXPECT_EQ(store->get_string("s"), c.s);
+  }
+}
+
 TEST_F(SqlitePrefStoreTest, FilesArePrivateWhateverTheUmask) {
   {
     struct OpenUmask {
