@@ -106,24 +106,62 @@ void Animation1::on_frame() {
   if (!rotate || !rotateObject) return;
   const float step = rotSpeed * static_cast<float>(engine().time().delta_time());
   eng::GameObject& o = object();
+  // A waiting turn means nothing wrote the hurdle's rotation since: the spin goes on from its
+  // own state. Seen again, the turn of the last step is written first.
+  const bool waits = o.turn_waits_for(*this);
+  const bool unwatched = o.turn_unwatched();
+  if (waits && !unwatched) o.write_waiting_turns();
   switch (hurdleType) {
     case HURDLE_TYPE::h3:
     case HURDLE_TYPE::h5: {
-      // Left alone since the last step, the hurdle still has the rotation written then: the
-      // triple goes on from there without a conversion.
-      const eng::Quat now = o.rotation();
-      eng::Vec3 e = spin_written_ && eng::same_rotation(now, spin_rotation_) ? spin_angles_ : eng::euler_near(now, spin_angles_);
+      eng::Vec3 e = spin_angles_;
+      if (!(waits && unwatched)) {
+        // Left alone since the last step, the hurdle still has the rotation written then: the
+        // triple goes on from there without a conversion.
+        const eng::Quat now = o.rotation();
+        if (!(spin_written_ && eng::same_rotation(now, spin_rotation_))) e = eng::euler_near(now, spin_angles_);
+      }
       if (hurdleType == HURDLE_TYPE::h3) e.y -= step;
       else e.z -= step;
+      spin_angles_ = e;
+      if (unwatched) {
+        o.defer_turn(*this);
+        break;
+      }
       spin_rotation_ = eng::Quat::euler(e);
       spin_written_ = true;
       o.set_rotation(spin_rotation_);
-      spin_angles_ = e;
       break;
     }
-    case HURDLE_TYPE::h6: o.rotate_self({0, step, 0}); break;
+    case HURDLE_TYPE::h6:
     case HURDLE_TYPE::h7:
-    case HURDLE_TYPE::h9: o.rotate_self({step, 0, 0}); break;
+    case HURDLE_TYPE::h9: {
+      const eng::Vec3 turn = hurdleType == HURDLE_TYPE::h6 ? eng::Vec3{0, step, 0} : eng::Vec3{step, 0, 0};
+      if (!unwatched) {
+        o.rotate_self(turn);
+        break;
+      }
+      // rotate_self's own product, kept here until someone looks.
+      const eng::Quat from = waits ? spin_local_ : o.local_rotation();
+      spin_local_ = (from * eng::Quat::euler(turn)).normalized();
+      o.defer_turn(*this);
+      break;
+    }
+    default: break;
+  }
+}
+
+void Animation1::write_turn(eng::GameObject& obj) {
+  switch (hurdleType) {
+    case HURDLE_TYPE::h3:
+    case HURDLE_TYPE::h5:
+      spin_rotation_ = eng::Quat::euler(spin_angles_);
+      spin_written_ = true;
+      obj.set_rotation(spin_rotation_);
+      break;
+    case HURDLE_TYPE::h6:
+    case HURDLE_TYPE::h7:
+    case HURDLE_TYPE::h9: obj.set_local_rotation_unit(spin_local_); break;
     default: break;
   }
 }

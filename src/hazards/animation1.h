@@ -19,7 +19,7 @@ struct eng::EnumNames<HURDLE_TYPE> {
 
 class Player;
 
-class Animation1 : public eng::Component, public RestartRewinds {
+class Animation1 : public eng::Component, public RestartRewinds, public eng::TurnWriter {
   // Scene data and state, in declaration order.
   eng::ObjectRef _player;  // the runner, found at the first frame
 
@@ -50,8 +50,10 @@ class Animation1 : public eng::Component, public RestartRewinds {
 
   // Finds the runner, saves the starting pose and starts the motion.
   void on_first_frame() override;
-  // The spin step (h3, h5, h6, h7, h9), in game time.
+  // The spin step (h3, h5, h6, h7, h9), in game time. Far from everything and unseen, the
+  // spin keeps its turn until someone looks (write_turn).
   void on_frame() override;
+  void write_turn(eng::GameObject& obj) override;
   // A solid contact or a collider entering the trigger: the runner's hit.
   void on_collision_enter(const eng::Contact& c) override;
   void on_trigger_enter(const eng::Contact& c) override;
@@ -90,6 +92,7 @@ class Animation1 : public eng::Component, public RestartRewinds {
   eng::Vec3 spin_angles_;  // the Euler triple the spin last wrote, kept continuous
   eng::Quat spin_rotation_;  // its rotation, as written (valid after the spin's first write)
   bool spin_written_ = false;
+  eng::Quat spin_local_;  // h6, h7, h9: the local rotation the waiting turn writes
 };
 
 void register_animation1(eng::Registry& r);

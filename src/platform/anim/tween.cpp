@@ -72,6 +72,7 @@ TweenId Tweens::add(GameObject& obj, Channel ch, std::optional<Axis> axis, const
   if (!(opt.delay > 0)) opt.delay = 0;  // a negative or NaN delay means none
   t.opt = std::move(opt);
   tweens_.push_back(std::move(t));
+  ++version_;
   return tweens_.back().id;
 }
 
@@ -95,23 +96,82 @@ TweenId Tweens::scale(GameObject& obj, const Vec3& goal, double duration, TweenO
 bool Tweens::stop(TweenId id) {
   for (auto& t : tweens_)
     if (t.id == id && !t.dead) {
+      // Stopped where its last step put it.
+      if (t.turn_waits)
+        if (GameObject* o = t.obj.get()) o->write_waiting_turns();
       t.dead = true;
+      ++version_;
       return true;
     }
   return false;
 }
 
 int Tweens::stop_all(const GameObject& obj) {
+  obj.write_waiting_turns();
   int n = 0;
   for (auto& t : tweens_)
     if (!t.dead && t.obj.get() == &obj) {
       t.dead = true;
       ++n;
     }
+  if (n > 0) ++version_;
   return n;
 }
 
-void Tweens::clear() { tweens_.clear(); }
+// The scene's end: nothing reads a pose any more, and a turn still waiting finds no tween.
+void Tweens::clear() {
+  tweens_.clear();
+  ++version_;
+}
+
+void Tweens::find_lone_tweens() {
+  for (auto& t : tweens_) t.alone = !t.dead && t.obj;
+  for (size_t i = 0; i < tweens_.size(); ++i)
+    for (size_t j = i + 1; j < tweens_.size(); ++j)
+      if (tweens_[i].alone || tweens_[j].alone)
+        if (tweens_[i].obj.get() == tweens_[j].obj.get() && !tweens_[j].dead && !tweens_[i].dead) {
+          tweens_[i].alone = false;
+          tweens_[j].alone = false;
+        }
+  alone_version_ = version_;
+}
+
+bool Tweens::ends(const Tween& t) {
+  const double local = t.elapsed - t.opt.delay;
+  if (!(t.duration > 0)) return true;
+  if (!t.opt.pingPong) return local >= t.duration;
+  return t.opt.passes >= 0 && local / t.duration >= t.opt.passes;
+}
+
+float Tweens::progress(const Tween& t, bool& finished) {
+  const double local = t.elapsed - t.opt.delay;
+  double p = 1;
+  finished = ends(t);
+  if (!(t.duration > 0)) {
+  } else if (!t.opt.pingPong) {
+    p = std::min(local / t.duration, 1.0);
+  } else {
+    const double passes = local / t.duration;
+    if (finished) {
+      p = t.opt.passes % 2 == 1 ? 1.0 : 0.0;  // an even count ends back at the start
+    } else {
+      const double leg = std::floor(passes);
+      const double frac = passes - leg;
+      p = static_cast<int64_t>(leg) % 2 == 0 ? frac : 1.0 - frac;
+    }
+  }
+  return ease_value(t.opt.ease, static_cast<float>(p));
+}
+
+void Tweens::write_turn(GameObject& obj) {
+  for (auto& t : tweens_) {
+    if (!t.turn_waits || t.obj.get() != &obj) continue;
+    t.turn_waits = false;
+    if (t.dead) continue;
+    bool finished = false;
+    apply(t, obj, progress(t, finished));
+  }
+}
 
 bool Tweens::running(TweenId id) const {
   for (auto& t : tweens_)
@@ -133,7 +193,10 @@ void Tweens::begin(Tween& t, GameObject& obj) {
   t.begun = true;
   for (auto& o : tweens_) {
     if (&o == &t || o.dead || !o.begun || o.channel != t.channel || o.obj.get() != &obj) continue;
-    if (o.axis == t.axis || !o.axis || !t.axis) o.dead = true;  // taken over
+    if (o.axis == t.axis || !o.axis || !t.axis) {  // taken over
+      o.dead = true;
+      ++version_;
+    }
   }
   switch (t.channel) {
     case Channel::Position:
@@ -190,6 +253,7 @@ void Tweens::apply(Tween& t, GameObject& obj, float u) {
 
 void Tweens::step(double dt) {
   if (!(dt > 0)) return;
+  if (alone_version_ != version_) find_lone_tweens();
   std::vector<std::function<void()>> done;
   // Tweens made by callbacks of this step wait for the next one.
   const size_t n = tweens_.size();
@@ -204,33 +268,27 @@ void Tweens::step(double dt) {
     t.elapsed += dt;
     if (t.elapsed < t.opt.delay) continue;
     if (!t.begun) begin(t, *obj);
-    const double local = t.elapsed - t.opt.delay;
-    double p = 1;
     bool finished = false;
-    if (!(t.duration > 0)) {
-      finished = true;
-    } else if (!t.opt.pingPong) {
-      p = std::min(local / t.duration, 1.0);
-      finished = local >= t.duration;
-    } else {
-      const double passes = local / t.duration;
-      if (t.opt.passes >= 0 && passes >= t.opt.passes) {
-        finished = true;
-        p = t.opt.passes % 2 == 1 ? 1.0 : 0.0;  // an even count ends back at the start
-      } else {
-        const double leg = std::floor(passes);
-        const double frac = passes - leg;
-        p = static_cast<int64_t>(leg) % 2 == 0 ? frac : 1.0 - frac;
-      }
+    // Nothing sees or reaches the object: the turn waits for whoever looks next. A turn that
+    // ends the tween is written now, for its callback.
+    if (t.channel == Channel::Euler && t.alone && obj->turn_unwatched() && !ends(t)) {
+      t.turn_waits = true;
+      obj->defer_turn(*this);
+      continue;
     }
-    apply(t, *obj, ease_value(t.opt.ease, static_cast<float>(p)));
+    const float u = progress(t, finished);
+    if (t.turn_waits) obj->write_waiting_turns();  // the turn of the step before, first
+    apply(t, *obj, u);
     if (finished) {
       t.dead = true;
+      ++version_;
       if (t.opt.onComplete) done.push_back(std::move(t.opt.onComplete));
     }
   }
+  const size_t before = tweens_.size();
   tweens_.erase(std::remove_if(tweens_.begin(), tweens_.end(), [](const Tween& t) { return t.dead || !t.obj; }),
                 tweens_.end());
+  if (tweens_.size() != before) ++version_;
   for (auto& f : done) f();
 }
 

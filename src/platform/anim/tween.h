@@ -19,6 +19,9 @@
 //  - A duration of 0 or less sets the goal when the delay is over and ends, looping or not.
 //  - Tweens run on hidden objects too; a destroyed object's tweens end silently.
 //  - Stopping leaves the object where the tween put it; the completion callback is not run.
+//  - An angle tween, alone on an object that nothing can see or reach (GameObject::
+//    turn_unwatched), keeps its turn until someone looks: only its clock runs meanwhile, and
+//    the turn written then is the one the last step would have written.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -47,7 +50,7 @@ struct TweenOptions {
 
 using TweenId = uint64_t;
 
-class Tweens {
+class Tweens final : public TurnWriter {
  public:
   Tweens() = default;
   Tweens(const Tweens&) = delete;
@@ -76,6 +79,9 @@ class Tweens {
   // Advances every tween by `dt` seconds of game time, in the order they were made.
   void step(double dt);
 
+  // The turn of the object's angle tween that waited.
+  void write_turn(GameObject& obj) override;
+
  private:
   enum class Channel { Position, Euler, Scale };
   struct Tween {
@@ -93,13 +99,21 @@ class Tweens {
     Vec3 euler;  // the Euler triple last written (angle tweens)
     Quat euler_q;  // its rotation, as written: the next step compares with it, no trig needed
     bool euler_q_valid = false;
+    bool alone = false;       // the only tween of its object (as of `alone_version_`)
+    bool turn_waits = false;  // its last step's turn is not written yet
   };
+  // The eased progress at the tween's clock, and whether it has ended there.
+  static float progress(const Tween& t, bool& finished);
+  static bool ends(const Tween& t);
+  void find_lone_tweens();
   TweenId add(GameObject& obj, Channel ch, std::optional<Axis> axis, const Vec3& goal, double duration, TweenOptions opt);
   void begin(Tween& t, GameObject& obj);
   void apply(Tween& t, GameObject& obj, float u);
 
   std::vector<Tween> tweens_;
   TweenId next_id_ = 1;
+  uint64_t version_ = 0;        // bumped when tweens come or go
+  uint64_t alone_version_ = ~uint64_t(0);
 };
 
 // The Euler triple of `q` (degrees) nearest `hint`, component by component: the triple

@@ -13,6 +13,8 @@ GameObject::GameObject(Scene& scene, ObjectHost& host, std::string name)
 }
 
 GameObject::~GameObject() {
+  // A waiting turn dies with the object (its writer may be one of its components).
+  pending_turn_ = nullptr;
   // Components first, while the object still reads as alive to them.
   components_.clear();
   life_->obj = nullptr;
@@ -41,6 +43,8 @@ void GameObject::refresh_active(bool parent_active) {
 
 void GameObject::set_parent(GameObject* parent, bool keep_world) {
   if (parent == parent_) return;
+  // Waiting turns were made against the parents they had.
+  write_waiting_turns();
   Vec3 wp = position();
   Quat wr = rotation();
   Vec3 ws = lossy_scale();
@@ -85,8 +89,40 @@ GameObject* GameObject::find_path(const std::string& path) const {
 
 void GameObject::tell_physics_moved() { host_->on_body_moved(*this); }
 
+void GameObject::defer_turn(TurnWriter& w) {
+  if (pending_turn_ == &w) return;
+  if (pending_turn_) write_waiting_turn();
+  // Whatever reads the pose from now on finds it stale and asks for the turn first.
+  invalidate_world();
+  pending_turn_ = &w;
+  for (GameObject* p = parent_; p; p = p->parent_) ++p->pending_below_;
+}
+
+void GameObject::write_waiting_turn() const {
+  TurnWriter* w = pending_turn_;
+  if (!w) return;
+  pending_turn_ = nullptr;
+  for (GameObject* p = parent_; p; p = p->parent_) --p->pending_below_;
+  w->write_turn(const_cast<GameObject&>(*this));
+}
+
+void GameObject::write_waiting_turns() const {
+  write_waiting_turn();
+  if (pending_below_ == 0) return;
+  for (GameObject* c : children_) c->write_waiting_turns();
+}
+
+Vec3 GameObject::position_before_turn() const {
+  if (!pending_turn_ || !world_dirty_) return position();
+  // refresh_world's own sum, so that the bits are the same.
+  if (!parent_) return lpos_;
+  parent_->refresh_world();
+  return parent_->wrot_ * mul(parent_->wscale_, lpos_) + parent_->wpos_;
+}
+
 void GameObject::refresh_world() const {
   if (!world_dirty_) return;
+  if (pending_turn_) write_waiting_turn();
   if (!parent_) {
     wpos_ = lpos_;
     wrot_ = lrot_;

@@ -13,6 +13,19 @@ namespace eng {
 class Component;
 class Scene;
 class ObjectHost;
+class GameObject;
+
+// Something that turns objects every frame (a tween, a spinning hurdle) and may keep a turn to
+// itself while nothing can see or reach the object (GameObject::defer_turn): the object asks
+// for it the moment anyone reads or changes a pose that depends on it.
+class TurnWriter {
+ public:
+  // Writes the turn that waited, exactly as it would have been written when it was made.
+  virtual void write_turn(GameObject& obj) = 0;
+
+ protected:
+  ~TurnWriter() = default;
+};
 
 class GameObject {
  public:
@@ -62,15 +75,23 @@ class GameObject {
   GameObject* find_path(const std::string& path) const;
 
   const Vec3& local_position() const { return lpos_; }
-  const Quat& local_rotation() const { return lrot_; }
+  const Quat& local_rotation() const {
+    if (pending_turn_) write_waiting_turn();
+    return lrot_;
+  }
   const Vec3& local_scale() const { return lscale_; }
   void set_local_position(const Vec3& p) { lpos_ = p; touch(); }
-  void set_local_rotation(const Quat& q) { lrot_ = q.normalized(); touch(); }
+  void set_local_rotation(const Quat& q) {
+    before_turning();
+    lrot_ = q.normalized();
+    touch();
+  }
   void set_local_scale(const Vec3& s) { lscale_ = s; touch(); }
-  Vec3 local_euler() const { return lrot_.to_euler(); }
+  Vec3 local_euler() const { return local_rotation().to_euler(); }
   void set_local_euler(const Vec3& deg) { set_local_rotation_unit(Quat::euler(deg)); }
   // For a rotation known to be of unit length already (no normalisation).
   void set_local_rotation_unit(const Quat& q) {
+    before_turning();
     lrot_ = q;
     touch();
   }
@@ -99,17 +120,36 @@ class GameObject {
   // Turns the object so that its forward axis points at `target`.
   void look_at(const Vec3& target, const Vec3& up = {0, 1, 0});
   // Rotates about the object's own axes by Euler degrees.
-  void rotate_self(const Vec3& deg) { set_local_rotation(lrot_ * Quat::euler(deg)); }
+  void rotate_self(const Vec3& deg) { set_local_rotation(local_rotation() * Quat::euler(deg)); }
   Vec3 transform_point(const Vec3& local) const;
   Vec3 inverse_transform_point(const Vec3& world) const;
   // Bumped whenever the world pose may have changed since it was last read: this object or
   // a parent moved, or it changed parents (physics watches it).
   uint64_t world_revision() const { return world_rev_; }
+  // Whether the cached world pose waits to be worked out again (a move since it was read).
+  bool world_stale() const { return world_dirty_; }
   // Set by the physics world while the object is in it (its place there, -1 when not in
   // one): a move of the object or a parent tells the world, which then looks at this object
   // alone instead of at every collider each step.
   void set_physics_slot(int slot) { physics_slot_ = slot; }
   int physics_slot() const { return physics_slot_; }
+
+  // --- turns that wait ---
+  // Set by the physics world while nothing draws the object and nothing can reach or hear
+  // it: a writer that turns it every frame may then keep its turn (defer_turn) until someone
+  // looks. Turns only: a turn never moves the object's origin, so where it is stays current.
+  bool turn_unwatched() const { return turn_unwatched_; }
+  void set_turn_unwatched(bool unwatched) { turn_unwatched_ = unwatched; }
+  // The writer's latest turn of this object waits (another writer's waiting turn is written
+  // first). It is written before anything reads the object's rotation or world pose, turns it,
+  // or turns a parent, and before the object leaves its scene.
+  void defer_turn(TurnWriter& w);
+  bool turn_waits_for(const TurnWriter& w) const { return pending_turn_ == &w; }
+  bool turn_waiting() const { return pending_turn_ != nullptr; }
+  // Writes every waiting turn of this object and below it.
+  void write_waiting_turns() const;
+  // The world position without writing a waiting turn (which cannot move it).
+  Vec3 position_before_turn() const;
 
   // --- components ---
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
@@ -146,6 +186,11 @@ class GameObject {
   }
   void refresh_world() const;
   void tell_physics_moved();
+  void write_waiting_turn() const;
+  // A turn of this object, or of a parent, must come after the turns waiting below it.
+  void before_turning() {
+    if (pending_turn_ || pending_below_) write_waiting_turns();
+  }
   void refresh_active(bool parent_active);
 
   // What every frame reads comes first, together: flags, hierarchy, poses.
@@ -159,6 +204,9 @@ class GameObject {
   bool keep_ = false;
   mutable bool world_dirty_ = true;
   int physics_slot_ = -1;
+  bool turn_unwatched_ = false;
+  mutable TurnWriter* pending_turn_ = nullptr;  // a turn that waits: world_dirty_ is set meanwhile
+  mutable int pending_below_ = 0;               // objects below this one with a waiting turn
   uint64_t serial_ = 0;
   uint64_t world_rev_ = 0;
   Vec3 lpos_{};

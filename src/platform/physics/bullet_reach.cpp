@@ -7,6 +7,7 @@
 // pairs with other sleepers, and what they touched stays touched.
 #include <algorithm>
 
+#include "platform/object/object_host.h"
 #include "platform/object/reflection.h"
 #include "platform/physics/bullet_world.h"
 #include "platform/physics/overlap.h"
@@ -48,10 +49,10 @@ float PhysicsWorld::Impl::reach_radius_of(const Entry& e) const {
   return r;
 }
 
-bool PhysicsWorld::Impl::in_reach(const Entry& e) const {
+bool PhysicsWorld::Impl::in_reach_at(const Entry& e, const Vec3& pos) const {
   for (const Entry* d : dynamic) {
     const float reach = e.reach_radius + d->reach_radius + kReachMargin;
-    const Vec3 v = e.pos - d->pos;
+    const Vec3 v = pos - d->pos;
     if (v.x * v.x + v.y * v.y + v.z * v.z <= reach * reach) return true;
   }
   return false;
@@ -90,9 +91,85 @@ void PhysicsWorld::Impl::unpark(Entry& e) {
   set_awake(e, true);
 }
 
+void PhysicsWorld::Impl::look_at_hearing() {
+  const uint64_t listeners = GameObject::contact_listeners_revision();
+  if (hearing_roster == roster_version && hearing_listeners == listeners) return;
+  hearing_roster = roster_version;
+  hearing_listeners = listeners;
+  ++hearing_version;
+  still_tags.clear();
+  heard_tags.clear();
+  everyone_hears = false;
+  std::vector<Entry*> still;
+  for (auto& up : entries) {
+    Entry& x = *up;
+    if (x.dead || x.mode == Mode::Dynamic) continue;
+    look_at_ears(x);
+    if (!x.ears_known) everyone_hears = true;
+    still.push_back(&x);
+    if (std::find(still_tags.begin(), still_tags.end(), x.tag) == still_tags.end()) still_tags.push_back(x.tag);
+  }
+  for (const std::string& tag : still_tags)
+    for (Entry* x : still)
+      if (hears_tag(*x, tag)) {
+        heard_tags.push_back(tag);
+        break;
+      }
+}
+
+bool PhysicsWorld::Impl::deaf_to_the_still(Entry& e) {
+  if (e.deaf_version == hearing_version) return e.deaf;
+  e.deaf_version = hearing_version;
+  look_at_ears(e);
+  // Heard by no static or kinematic entry, hearing none of them (itself counted: a little
+  // cautious, never wrong).
+  e.deaf = !everyone_hears && e.ears_known &&
+           std::find(heard_tags.begin(), heard_tags.end(), e.tag) == heard_tags.end() &&
+           std::none_of(still_tags.begin(), still_tags.end(), [&](const std::string& t) { return hears_tag(e, t); });
+  return e.deaf;
+}
+
+const Vec3& PhysicsWorld::Impl::quiet_position(Entry& e, const GameObject& o) {
+  // A world position follows from the local one and the parent's world pose alone; a parent
+  // read since and not moved has the revision it had then.
+  const GameObject* parent = o.parent();
+  const bool same = e.reach_known && same_bits(o.local_position(), e.reach_local) && parent == e.reach_parent &&
+                    (!parent || (!parent->world_stale() && parent->world_revision() == e.reach_parent_rev));
+  if (!same) {
+    e.reach_pos = o.position_before_turn();  // a turn that waits cannot move it
+    e.reach_local = o.local_position();
+    e.reach_parent = parent;
+    e.reach_parent_rev = parent ? parent->world_revision() : 0;
+    e.reach_known = true;
+  }
+  return e.reach_pos;
+}
+
+void PhysicsWorld::Impl::end_quiet(Entry& e) {
+  if (!e.quiet) return;
+  e.quiet = false;
+  e.reach_known = false;
+  if (GameObject* o = e.obj.get()) o->set_turn_unwatched(false);
+}
+
+void PhysicsWorld::Impl::wake(Entry& e) {
+  end_quiet(e);
+  GameObject* o = e.obj.get();
+  if (o && !o->destroyed() && o->active_in_hierarchy() && &o->host() == &scene) push(e, step_dt);
+}
+
 void PhysicsWorld::Impl::settle_reach() {
   const bool statics_moved = static_moved_step == step_no;
+  const bool unseen = !scene.services().poses_shown;
+  look_at_hearing();
   for (Entry* e : kinematic) {
+    if (e->quiet) {
+      const GameObject* o = e->obj.get();
+      if (o && !in_reach_at(*e, quiet_position(*e, *o)) &&
+          (e->deaf_version == hearing_version ? e->deaf : deaf_to_the_still(*e)))
+        continue;
+      wake(*e);
+    }
     const bool near = in_reach(*e);
     if (e->parked && near) {
       unpark(*e);
@@ -103,6 +180,10 @@ void PhysicsWorld::Impl::settle_reach() {
     }
     if (e->parked) {
       if (statics_moved) e->moved_step = step_no;
+      if (deaf_to_the_still(*e)) {
+        e->quiet = true;
+        if (GameObject* o = e->obj.get(); o && unseen) o->set_turn_unwatched(true);
+      }
       continue;
     }
     // Awake in the step after its last move too, so that Bullet's velocity of it comes to
@@ -228,12 +309,14 @@ void PhysicsWorld::Impl::test_parked() {
     Entry& p = *spans[i].e;
     const bool p_live = live(p);
     // Against the static objects: only a parked entry that moved can have met one.
+    // A quiet entry is heard by none of them.
+    if (p.quiet) continue;
     if (p.parked && p_live) test_statics(p);
     // Against the other kinematic entries whose spans begin before this one's ends; a pair of
     // two entries in Bullet is Bullet's.
     for (size_t j = i + 1; j < spans.size() && spans[j].lo <= spans[i].hi; ++j) {
       Entry& q = *spans[j].e;
-      if (!p.parked && !q.parked) continue;
+      if (q.quiet || (!p.parked && !q.parked)) continue;
       if (!p_live && !live(q)) continue;
       const float reach = p.reach_radius + q.reach_radius + 0.01f;
       const Vec3 v = p.pos - q.pos;

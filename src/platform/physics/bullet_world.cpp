@@ -26,11 +26,6 @@ const float kFriction = std::sqrt(0.6f);
 constexpr int kManifoldPool = 256;
 constexpr int kAlgorithmPool = 512;
 
-template <class T>
-bool same_bits(const T& a, const T& b) {
-  return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 bool has_physics(const GameObject& o) {
   for (auto& c : o.components())
     if (dynamic_cast<RigidBody*>(c.get()) || dynamic_cast<Collider*>(c.get())) return true;
@@ -213,6 +208,7 @@ void PhysicsWorld::Impl::remove(uint64_t serial) {
   if (!found) return;
   Entry& e = *found;
   release(e);
+  ++roster_version;
   if (e.rb) {
     auto* st = e.rb->state();
     st->world = nullptr;
@@ -246,6 +242,9 @@ void PhysicsWorld::Impl::note_moved(GameObject& o) {
   Entry* e = slots[static_cast<size_t>(slot)];
   // Dynamic bodies are looked at every step anyway.
   if (!e || e->serial != o.serial() || e->mode == Mode::Dynamic || e->queued) return;
+  // A quiet entry is read again when it may be reached; a move it asked for goes to its
+  // object now.
+  if (e->quiet && !(e->rb && (e->rb->state()->move_pos || e->rb->state()->move_rot))) return;
   e->queued = true;
   moved.push_back({e->serial, e->slot});
 }
@@ -287,6 +286,7 @@ bool PhysicsWorld::Impl::params_changed(Entry& e, const GameObject& o) const {
 // collision object (a body, or a static object of the solid colliders), and one collision
 // object per trigger. Then the components learn which world holds them.
 bool PhysicsWorld::Impl::build(Entry& e, GameObject& o) {
+  ++roster_version;
   if (!find_components(e, o)) return false;
   o.set_physics_slot(e.slot);
   e.pos = o.position();
@@ -448,6 +448,7 @@ void PhysicsWorld::Impl::make_triggers(Entry& e, const btTransform& pose) {
 }
 
 void PhysicsWorld::Impl::release(Entry& e) {
+  end_quiet(e);
   if (e.main) drop_constraints_of(e.main.get());
   if (e.parked) {
     e.parked = false;
@@ -606,6 +607,7 @@ void PhysicsWorld::Impl::pull(Entry& e) {
 void PhysicsWorld::Impl::step(float dt) {
   if (!(dt > 0)) return;
   ++step_no;
+  step_dt = dt;
   // Objects that are gone, hidden or moved to another scene leave; the others push their
   // moves into Bullet. One pass: each object is read once per step.
   leaving.clear();

@@ -6,6 +6,7 @@
 #include <array>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -17,6 +18,12 @@
 #include "platform/physics/shapes.h"
 
 namespace eng {
+
+// Equal to the bit (no float comparison: -0 and 0 differ, a NaN equals itself).
+template <class T>
+bool same_bits(const T& a, const T& b) {
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
 
 struct RigidBody::State {
   PhysicsWorld::Impl* world = nullptr;  // the world holding the body, null while out of it
@@ -90,6 +97,18 @@ struct PhysicsWorld::Impl {
     // shape of the entry whatever its turn.
     bool parked = false;
     bool awake = true;
+    // Parked, and heard by nothing but a dynamic body (which must come into reach first): its
+    // moves are not looked at until it may be reached or heard again; its object learns that
+    // nothing watches its turns (GameObject::turn_unwatched) unless poses are shown.
+    bool quiet = false;
+    uint64_t deaf_version = ~uint64_t(0);  // `hearing_version` when `deaf` was worked out
+    bool deaf = false;
+    // Quiet: where it was last found, and what that followed from (its local position and
+    // its parent's world pose, as of the parent's revision).
+    Vec3 reach_pos, reach_local;
+    const GameObject* reach_parent = nullptr;
+    uint64_t reach_parent_rev = 0;
+    bool reach_known = false;
     // Parked: its Bullet objects do not have `pos`/`rot` yet (written when a test needs them).
     bool pose_stale = false;
     uint64_t moved_step = 0;  // the last step in which its pose changed (or it was let in or out)
@@ -161,6 +180,14 @@ struct PhysicsWorld::Impl {
   uint64_t step_no = 0;                         // steps taken
   uint64_t static_moved_step = 0;               // the last step in which a static entry moved
   size_t parked_objects = 0;                    // Bullet objects of parked entries
+  // Who hears whom among the entries that are not dynamic, made again when an entry comes or
+  // goes or a tag or component changes: their tags, and the tags one of them hears.
+  uint64_t roster_version = 0;
+  uint64_t hearing_roster = ~uint64_t(0), hearing_listeners = ~uint64_t(0);
+  uint64_t hearing_version = 0;
+  bool everyone_hears = false;  // an entry whose ears cannot be looked at
+  std::vector<std::string> still_tags, heard_tags;
+  float step_dt = 0;
   // The static entries' Bullet objects with their bounds, by the low x of the bounds, for the
   // overlap tests of parked entries.
   struct StaticBox {
@@ -215,7 +242,14 @@ struct PhysicsWorld::Impl {
   float reach_radius_of(const Entry& e) const;
   // Reach: which kinematic entries take part in the coming Bullet step, and which sleep.
   void settle_reach();
-  bool in_reach(const Entry& e) const;
+  bool in_reach(const Entry& e) const { return in_reach_at(e, e.pos); }
+  bool in_reach_at(const Entry& e, const Vec3& pos) const;
+  void look_at_hearing();
+  bool deaf_to_the_still(Entry& e);
+  const Vec3& quiet_position(Entry& e, const GameObject& o);
+  // Back from quiet: pushed as the step's push would have, looked at again from now on.
+  void wake(Entry& e);
+  void end_quiet(Entry& e);
   void park(Entry& e);
   void unpark(Entry& e);
   void set_awake(Entry& e, bool awake);

@@ -206,6 +206,8 @@ ObjectRef Scene::instantiate(const TemplateRef& tmpl, GameObject* parent) {
 
 void Scene::destroy(GameObject* obj) {
   if (!obj || obj->destroy_marked_) return;
+  // Turns still waiting are written while every parent is there to count them off.
+  obj->write_waiting_turns();
   // Hidden at once (hooks and physics let go of it), freed at the end of the frame.
   bool was = obj->active_h_;
   obj->destroy_marked_ = true;
@@ -250,6 +252,8 @@ void Scene::hand_over_kept(Scene& next) {
   for (auto* r : roots_)
     if (r->keep_ && !r->destroy_marked_) kept_roots.push_back(r);
   if (kept_roots.empty()) return;
+  // A turn waiting with this scene's writers is written before the tree leaves them.
+  for (auto* r : kept_roots) r->write_waiting_turns();
   // Every object of a kept tree moves, in creation order, with its components.
   auto in_kept = [&](GameObject* o) {
     while (o->parent_) o = o->parent_;
