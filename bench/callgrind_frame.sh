@@ -43,8 +43,14 @@ for n in $levels; do
   step=$(inclusive "$work/sol$n" 'eng::PhysicsWorld::Impl::step(float) [')
   awk -v n="$n" -v start="$start" -v i10="$idle10" -v i40="$idle40" -v sol="$sol" -v secs="$secs" \
       -v frame="$frame" -v bullet="$bullet" -v step="$step" 'BEGIN {
-    printf "level %d: start to first frame %.1f M instr; idle %.2f M instr per simulated s; ", n, start / 1e6, (i40 - i10) / 30e6
+    printf "level %d: start to first frame %.1f M instr; idle %.3f M instr per simulated s; ", n, start / 1e6, (i40 - i10) / 30e6
     printf "solution (%.0f s) %.2f M instr per simulated s; ", secs, (sol - start) / secs / 1e6
     printf "frame / Bullet step %.2f, frame / game physics step %.2f\n", frame / bullet, frame / step
   }'
+  idle=$(awk -v i10="$idle10" -v i40="$idle40" 'BEGIN {print (i40 - i10) / 30}')
+  if [ -z "${first_idle:-}" ]; then
+    first_idle=$idle first_level=$n
+  else
+    awk -v a="$idle" -v b="$first_idle" -v n="$n" -v f="$first_level" 'BEGIN {printf "idle level %d / idle level %d: %.3f\n", n, f, a / b}'
+  fi
 done

@@ -143,7 +143,11 @@ void Animation1::on_frame() {
       }
       // rotate_self's own product, kept here until someone looks.
       const eng::Quat from = waits ? spin_local_ : o.local_rotation();
-      spin_local_ = (from * eng::Quat::euler(turn)).normalized();
+      if (!(turn == step_turn_)) {
+        step_turn_ = turn;
+        step_rotation_ = eng::Quat::euler(turn);
+      }
+      spin_local_ = (from * step_rotation_).normalized();
       o.defer_turn(*this);
       break;
     }

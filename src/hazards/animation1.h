@@ -93,6 +93,8 @@ class Animation1 : public eng::Component, public RestartRewinds, public eng::Tur
   eng::Quat spin_rotation_;  // its rotation, as written (valid after the spin's first write)
   bool spin_written_ = false;
   eng::Quat spin_local_;  // h6, h7, h9: the local rotation the waiting turn writes
+  eng::Vec3 step_turn_{};  // the last step's turn and its rotation (the same every frame)
+  eng::Quat step_rotation_;
 };
 
 void register_animation1(eng::Registry& r);

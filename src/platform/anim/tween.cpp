@@ -163,6 +163,18 @@ float Tweens::progress(const Tween& t, bool& finished) {
   return ease_value(t.opt.ease, static_cast<float>(p));
 }
 
+void Tweens::waiting_move_bounds(const GameObject& obj, const Vec3& now, Vec3& lo, Vec3& hi) const {
+  lo = hi = now;
+  for (const auto& t : tweens_) {
+    if (!t.turn_waits || t.dead || t.channel != Channel::Position || t.obj.get() != &obj) continue;
+    // Anywhere between its two ends (a little more: the eased sum may round past one).
+    const float a = component(t.from, *t.axis), b = component(t.to, *t.axis);
+    const float pad = 1e-3f * (1.0f + std::max(std::fabs(a), std::fabs(b)));
+    component(lo, *t.axis) = std::min(a, b) - pad;
+    component(hi, *t.axis) = std::max(a, b) + pad;
+  }
+}
+
 void Tweens::write_turn(GameObject& obj) {
   for (auto& t : tweens_) {
     if (!t.turn_waits || t.obj.get() != &obj) continue;
@@ -271,10 +283,17 @@ void Tweens::step(double dt) {
     bool finished = false;
     // Nothing sees or reaches the object: the turn waits for whoever looks next. A turn that
     // ends the tween is written now, for its callback.
-    if (t.channel == Channel::Euler && t.alone && obj->turn_unwatched() && !ends(t)) {
-      t.turn_waits = true;
-      obj->defer_turn(*this);
-      continue;
+    if (t.alone && obj->turn_unwatched() && !ends(t)) {
+      if (t.channel == Channel::Euler) {
+        t.turn_waits = true;
+        obj->defer_turn(*this);
+        continue;
+      }
+      if (t.channel == Channel::Position && obj->world_is_local()) {
+        t.turn_waits = true;
+        obj->defer_move(*this);
+        continue;
+      }
     }
     const float u = progress(t, finished);
     if (t.turn_waits) obj->write_waiting_turns();  // the turn of the step before, first

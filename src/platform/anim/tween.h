@@ -21,7 +21,8 @@
 //  - Stopping leaves the object where the tween put it; the completion callback is not run.
 //  - An angle tween, alone on an object that nothing can see or reach (GameObject::
 //    turn_unwatched), keeps its turn until someone looks: only its clock runs meanwhile, and
-//    the turn written then is the one the last step would have written.
+//    the turn written then is the one the last step would have written. So does a position
+//    tween where the object's world pose is its local one (no parent places it).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -81,6 +82,7 @@ class Tweens final : public TurnWriter {
 
   // The turn of the object's angle tween that waited.
   void write_turn(GameObject& obj) override;
+  void waiting_move_bounds(const GameObject& obj, const Vec3& now, Vec3& lo, Vec3& hi) const override;
 
  private:
   enum class Channel { Position, Euler, Scale };

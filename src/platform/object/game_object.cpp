@@ -92,16 +92,29 @@ void GameObject::tell_physics_moved() { host_->on_body_moved(*this); }
 void GameObject::defer_turn(TurnWriter& w) {
   if (pending_turn_ == &w) return;
   if (pending_turn_) write_waiting_turn();
+  pending_move_ = false;
   // Whatever reads the pose from now on finds it stale and asks for the turn first.
   invalidate_world();
   pending_turn_ = &w;
   for (GameObject* p = parent_; p; p = p->parent_) ++p->pending_below_;
 }
 
+void GameObject::defer_move(TurnWriter& w) {
+  defer_turn(w);
+  pending_move_ = true;
+}
+
+bool GameObject::world_is_local() const {
+  for (const GameObject* p = parent_; p; p = p->parent_)
+    if (!(p->lpos_ == Vec3{} && p->lrot_ == Quat{} && p->lscale_ == Vec3{1, 1, 1})) return false;
+  return true;
+}
+
 void GameObject::write_waiting_turn() const {
   TurnWriter* w = pending_turn_;
   if (!w) return;
   pending_turn_ = nullptr;
+  pending_move_ = false;
   for (GameObject* p = parent_; p; p = p->parent_) --p->pending_below_;
   w->write_turn(const_cast<GameObject&>(*this));
 }
@@ -113,6 +126,7 @@ void GameObject::write_waiting_turns() const {
 }
 
 Vec3 GameObject::position_before_turn() const {
+  if (pending_move_) write_waiting_turn();
   if (!pending_turn_ || !world_dirty_) return position();
   // refresh_world's own sum, so that the bits are the same.
   if (!parent_) return lpos_;

@@ -22,6 +22,12 @@ class TurnWriter {
  public:
   // Writes the turn that waited, exactly as it would have been written when it was made.
   virtual void write_turn(GameObject& obj) = 0;
+  // A writer that also keeps a move (GameObject::defer_move): the box the object's position
+  // lies in whatever the move is, given the local position it has now.
+  virtual void waiting_move_bounds(const GameObject& obj, const Vec3& now, Vec3& lo, Vec3& hi) const {
+    (void)obj;
+    lo = hi = now;
+  }
 
  protected:
   ~TurnWriter() = default;
@@ -74,19 +80,30 @@ class GameObject {
   // A descendant by path "A/B" relative to this object.
   GameObject* find_path(const std::string& path) const;
 
-  const Vec3& local_position() const { return lpos_; }
+  const Vec3& local_position() const {
+    if (pending_move_) write_waiting_turn();
+    return lpos_;
+  }
   const Quat& local_rotation() const {
     if (pending_turn_) write_waiting_turn();
     return lrot_;
   }
   const Vec3& local_scale() const { return lscale_; }
-  void set_local_position(const Vec3& p) { lpos_ = p; touch(); }
+  void set_local_position(const Vec3& p) {
+    before_turning();
+    lpos_ = p;
+    touch();
+  }
   void set_local_rotation(const Quat& q) {
     before_turning();
     lrot_ = q.normalized();
     touch();
   }
-  void set_local_scale(const Vec3& s) { lscale_ = s; touch(); }
+  void set_local_scale(const Vec3& s) {
+    before_turning();
+    lscale_ = s;
+    touch();
+  }
   Vec3 local_euler() const { return local_rotation().to_euler(); }
   void set_local_euler(const Vec3& deg) { set_local_rotation_unit(Quat::euler(deg)); }
   // For a rotation known to be of unit length already (no normalisation).
@@ -144,11 +161,22 @@ class GameObject {
   // first). It is written before anything reads the object's rotation or world pose, turns it,
   // or turns a parent, and before the object leaves its scene.
   void defer_turn(TurnWriter& w);
+  // The same for a move of the object, allowed only where world_is_local(): the box it lies
+  // in meanwhile is waiting_move_bounds.
+  void defer_move(TurnWriter& w);
+  bool waiting_move_bounds(Vec3& lo, Vec3& hi) const {
+    if (!pending_move_) return false;
+    pending_turn_->waiting_move_bounds(*this, lpos_, lo, hi);
+    return true;
+  }
+  // No parent moves, turns or scales it: its world pose is its local one.
+  bool world_is_local() const;
   bool turn_waits_for(const TurnWriter& w) const { return pending_turn_ == &w; }
   bool turn_waiting() const { return pending_turn_ != nullptr; }
   // Writes every waiting turn of this object and below it.
   void write_waiting_turns() const;
-  // The world position without writing a waiting turn (which cannot move it).
+  // The world position without writing a waiting turn (which cannot move it; a waiting move
+  // is written).
   Vec3 position_before_turn() const;
 
   // --- components ---
@@ -187,7 +215,7 @@ class GameObject {
   void refresh_world() const;
   void tell_physics_moved();
   void write_waiting_turn() const;
-  // A turn of this object, or of a parent, must come after the turns waiting below it.
+  // A change of this object's pose, or of a parent's, comes after what waits below it.
   void before_turning() {
     if (pending_turn_ || pending_below_) write_waiting_turns();
   }
@@ -206,6 +234,7 @@ class GameObject {
   int physics_slot_ = -1;
   bool turn_unwatched_ = false;
   mutable TurnWriter* pending_turn_ = nullptr;  // a turn that waits: world_dirty_ is set meanwhile
+  mutable bool pending_move_ = false;           // and it moves the object too
   mutable int pending_below_ = 0;               // objects below this one with a waiting turn
   uint64_t serial_ = 0;
   uint64_t world_rev_ = 0;

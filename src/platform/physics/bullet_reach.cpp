@@ -58,6 +58,16 @@ bool PhysicsWorld::Impl::in_reach_at(const Entry& e, const Vec3& pos) const {
   return false;
 }
 
+bool PhysicsWorld::Impl::box_in_reach(const Entry& e, const Vec3& lo, const Vec3& hi) const {
+  for (const Entry* d : dynamic) {
+    const float reach = e.reach_radius + d->reach_radius + kReachMargin;
+    const Vec3 n{std::clamp(d->pos.x, lo.x, hi.x), std::clamp(d->pos.y, lo.y, hi.y), std::clamp(d->pos.z, lo.z, hi.z)};
+    const Vec3 v = n - d->pos;
+    if (v.x * v.x + v.y * v.y + v.z * v.z <= reach * reach) return true;
+  }
+  return false;
+}
+
 void PhysicsWorld::Impl::set_awake(Entry& e, bool awake) {
   e.awake = awake;
   each_object(e, [&](btCollisionObject& co, int) { co.forceActivationState(awake ? DISABLE_DEACTIVATION : ISLAND_SLEEPING); });
@@ -148,6 +158,7 @@ const Vec3& PhysicsWorld::Impl::quiet_position(Entry& e, const GameObject& o) {
 void PhysicsWorld::Impl::end_quiet(Entry& e) {
   if (!e.quiet) return;
   e.quiet = false;
+  ++quiet_version;
   e.reach_known = false;
   if (GameObject* o = e.obj.get()) o->set_turn_unwatched(false);
 }
@@ -164,9 +175,11 @@ void PhysicsWorld::Impl::settle_reach() {
   look_at_hearing();
   for (Entry* e : kinematic) {
     if (e->quiet) {
+      // Out of reach wherever a waiting move may have put it, or where it is: still quiet.
       const GameObject* o = e->obj.get();
-      if (o && !in_reach_at(*e, quiet_position(*e, *o)) &&
-          (e->deaf_version == hearing_version ? e->deaf : deaf_to_the_still(*e)))
+      Vec3 lo, hi;
+      if (o && (e->deaf_version == hearing_version ? e->deaf : deaf_to_the_still(*e)) &&
+          (o->waiting_move_bounds(lo, hi) ? !box_in_reach(*e, lo, hi) : !in_reach_at(*e, quiet_position(*e, *o))))
         continue;
       wake(*e);
     }
@@ -182,6 +195,7 @@ void PhysicsWorld::Impl::settle_reach() {
       if (statics_moved) e->moved_step = step_no;
       if (deaf_to_the_still(*e)) {
         e->quiet = true;
+        ++quiet_version;
         if (GameObject* o = e->obj.get(); o && unseen) o->set_turn_unwatched(true);
       }
       continue;
@@ -290,11 +304,14 @@ void PhysicsWorld::Impl::test_parked() {
   if (statics_dirty) make_static_boxes();
   // The kinematic entries' bound spheres along x, for the pairs among them.
   auto before = [](const Span& a, const Span& b) { return a.lo < b.lo || (a.lo == b.lo && a.e->serial < b.e->serial); };
-  if (spans_version != lists_version) {
+  // A quiet entry is heard by none of them: it takes no part.
+  if (spans_version != lists_version || spans_quiet != quiet_version) {
     spans.clear();
-    for (Entry* e : kinematic) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
+    for (Entry* e : kinematic)
+      if (!e->quiet) spans.push_back({e->pos.x - e->reach_radius, e->pos.x + e->reach_radius, e});
     std::sort(spans.begin(), spans.end(), before);
     spans_version = lists_version;
+    spans_quiet = quiet_version;
   } else {
     // The same entries as last step, most where they were: an insertion sort moves the few
     // that overtook another (the order is total, so it is the order a full sort gives).
@@ -309,14 +326,12 @@ void PhysicsWorld::Impl::test_parked() {
     Entry& p = *spans[i].e;
     const bool p_live = live(p);
     // Against the static objects: only a parked entry that moved can have met one.
-    // A quiet entry is heard by none of them.
-    if (p.quiet) continue;
     if (p.parked && p_live) test_statics(p);
     // Against the other kinematic entries whose spans begin before this one's ends; a pair of
     // two entries in Bullet is Bullet's.
     for (size_t j = i + 1; j < spans.size() && spans[j].lo <= spans[i].hi; ++j) {
       Entry& q = *spans[j].e;
-      if (q.quiet || (!p.parked && !q.parked)) continue;
+      if (!p.parked && !q.parked) continue;
       if (!p_live && !live(q)) continue;
       const float reach = p.reach_radius + q.reach_radius + 0.01f;
       const Vec3 v = p.pos - q.pos;

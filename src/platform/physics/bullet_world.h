@@ -205,6 +205,8 @@ struct PhysicsWorld::Impl {
   std::vector<Span> spans;  // kept in order from step to step: the next sort has little to do
   uint64_t lists_version = 0;  // bumped when `dynamic`/`kinematic` are made again
   uint64_t spans_version = ~uint64_t(0);
+  uint64_t quiet_version = 0;  // bumped when an entry turns quiet or wakes (spans leave quiet ones out)
+  uint64_t spans_quiet = ~uint64_t(0);
   std::vector<Entry*> todo;                     // what the coming step looks at
   std::vector<Entry*> slots;
   std::vector<int> free_slots;
@@ -244,6 +246,7 @@ struct PhysicsWorld::Impl {
   void settle_reach();
   bool in_reach(const Entry& e) const { return in_reach_at(e, e.pos); }
   bool in_reach_at(const Entry& e, const Vec3& pos) const;
+  bool box_in_reach(const Entry& e, const Vec3& lo, const Vec3& hi) const;
   void look_at_hearing();
   bool deaf_to_the_still(Entry& e);
   const Vec3& quiet_position(Entry& e, const GameObject& o);

@@ -25,7 +25,7 @@ float sine(float p) { return (1.0f - std::cos(eng::kPi * p)) / 2.0f; }
 
 // A scene that is never run: objects to tween, and the scene's tweens stepped by hand.
 class TweenTest : public ::testing::Test {
- protected:
+ public:  // cases built by lambdas reach in
   TweenTest() : store_(eng::make_memory_store()), engine_(eng::EngineConfig{}, *store_) {
     scene_ = std::make_unique<eng::Scene>(engine_, 0, "tweens");
   }
@@ -277,3 +277,93 @@ TEST(TweensInTheEngine, RunInGameTimeAndHoldWhilePaused) {
 }
 
 }  // namespace
+
+// Far from everything and unseen, an angle or position tween keeps its turn or move until
+// someone reads or changes the pose: whatever happens meanwhile, the poses read are the bits a
+// run writing every frame reads.
+TEST_F(TweenTest, AWaitingTurnOrMoveEndsAsEveryFrameWouldHaveWrittenIt) {
+  struct Case {
+    const char* name;
+    bool waits;  // whether the tweened object's pose is expected to wait at all
+    // Makes the objects (the first is the tweened one) and its tweens.
+    std::function<std::vector<eng::GameObject*>(TweenTest&)> make;
+    // What happens at frame `f` besides the tweens (reads, moves of a parent, stops).
+    std::function<void(TweenTest&, int f, std::vector<eng::GameObject*>&)> at;
+  };
+  auto swing = [](TweenTest& t, eng::GameObject& o) {
+    t.tweens().rotate(o, Axis::Z, 50, 0.7, {.pingPong = true});
+  };
+  const std::vector<Case> cases = {
+      {"a swing under a turned parent, the parent turning later", true,
+       [&](TweenTest& t) {
+         eng::GameObject* parent = t.object({3, 0, 0}, {0, 90, 0});
+         eng::GameObject* arm = t.scene_->create_object("Arm", parent);
+         arm->set_local_position({0, 1, 0});
+         swing(t, *arm);
+         return std::vector<eng::GameObject*>{arm, parent};
+       },
+       [](TweenTest&, int f, std::vector<eng::GameObject*>& o) {
+         if (f == 40) o[1]->set_euler({10, 120, 0});
+       }},
+      {"a slide in a group at the origin", true,
+       [](TweenTest& t) {
+         eng::GameObject* group = t.scene_->create_object("Group");
+         eng::GameObject* bar = t.scene_->create_object("Bar", group);
+         bar->set_position({83.5f, 0, -2.3f});
+         t.tweens().move(*bar, Axis::Z, 2.3f, 0.9, {.delay = 0.3, .pingPong = true});
+         return std::vector<eng::GameObject*>{bar, group};
+       },
+       [](TweenTest&, int f, std::vector<eng::GameObject*>& o) {
+         if (f == 50) (void)o[0]->local_position();
+       }},
+      {"a slide under a placed parent never waits", false,
+       [](TweenTest& t) {
+         eng::GameObject* group = t.object({1.5f, 0.25f, 0});
+         eng::GameObject* bar = t.scene_->create_object("Bar", group);
+         t.tweens().move(*bar, Axis::X, 4, 0.9, {.pingPong = true});
+         return std::vector<eng::GameObject*>{bar};
+       },
+       nullptr},
+      {"a swing stopped halfway stays where its last step put it", true,
+       [&](TweenTest& t) {
+         eng::GameObject* o = t.object({0, 4, 0}, {-50, 0, 0});
+         swing(t, *o);
+         return std::vector<eng::GameObject*>{o};
+       },
+       [](TweenTest& t, int f, std::vector<eng::GameObject*>& o) {
+         if (f == 33) t.tweens().stop_all(*o[0]);
+       }},
+      {"two tweens on one object never wait", false,
+       [&](TweenTest& t) {
+         eng::GameObject* o = t.object({0, 4, 0});
+         swing(t, *o);
+         t.tweens().rotate(*o, Axis::X, 30, 1.1, {.pingPong = true});
+         return std::vector<eng::GameObject*>{o};
+       },
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> seen[2];
+    bool waited = false;
+    for (int unwatched = 0; unwatched < 2; ++unwatched) {
+      scene_ = std::make_unique<eng::Scene>(engine_, 0, "tweens");
+      std::vector<eng::GameObject*> objs = c.make(*this);
+      for (int f = 0; f < 90; ++f) {
+        objs[0]->set_turn_unwatched(unwatched == 1);
+        tweens().step(kFrame);
+        waited = waited || objs[0]->turn_waiting();
+        if (c.at) c.at(*this, f, objs);
+        if (f % 29 == 28 || f == 89) {
+          const Vec3 p = objs[0]->position();
+          const Quat q = objs[0]->rotation();
+          char line[160];
+          std::snprintf(line, sizeof line, "%a %a %a %a %a %a %a", p.x, p.y, p.z, q.x, q.y, q.z, q.w);
+          seen[unwatched].push_back(line);
+        }
+      }
+    }
+    EXPECT_EQ(waited, c.waits);
+    EXPECT_EQ(seen[0], seen[1]);
+  }
+}
