@@ -1,4 +1,7 @@
-// Preference store kept in a std::map; also the read side of the SQLite store.
+// Preference store kept in a hash map; also the read side of the SQLite store.
+#include <functional>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "preference_store.h"
@@ -36,6 +39,7 @@ class MemoryStore final : public PreferenceStore {
 
   bool erase(const std::string& key) override { return values_.erase(key) > 0; }
 
+  // In key order, whatever the map's.
   std::map<std::string, PrefValue> all() const override { return {values_.begin(), values_.end()}; }
 
  private:
@@ -45,8 +49,13 @@ class MemoryStore final : public PreferenceStore {
     if (on_write) on_write(it->first, it->second);
   }
 
-  // Looked up by any text (a key literal needs no string made of it: reads come every frame).
-  std::map<std::string, PrefValue, std::less<>> values_;
+  // Looked up by any text (a key literal needs no string made of it: the game reads a few
+  // flags every frame).
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, PrefValue, Hash, std::equal_to<>> values_;
 };
 
 }  // namespace
