@@ -26,6 +26,10 @@ class PhysicsWorld {
   // dynamic bodies back into their transforms and collects the contact changes. Kinematic
   // bodies out of every dynamic body's reach stay out of Bullet's step (the world tests their
   // trigger pairs itself) and still ones sleep in it: the contacts are the same either way.
+  // A parked body that nothing but a dynamic body can hear is quiet: its moves are not read
+  // until it may come into reach (its fields then too), and while nothing draws the poses its
+  // object is told that nothing watches it (GameObject::turn_unwatched), so that its tweens
+  // and spins may keep their writes until someone looks.
   void step(float dt);
   // Delivers the contacts collected by the last step to the components of both objects
   // (trigger enter/exit and collision enter), in a fixed order.
