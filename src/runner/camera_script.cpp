@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <string>
@@ -31,28 +32,30 @@ constexpr float kSettleMax = 2.0f;    // seconds after the finish when it is cho
 constexpr float kBlocked = 1000, kZombieSeen = 300, kGlideBlocked = 40, kGlideHidden = 150;
 
 // Whether objects are part of the runner or the camera (or are one of them), or of a zombie.
-// The answer for an object's parent is kept for the next object asked about: the scene lists
-// a template's objects one after the other, so brothers follow one another.
+// The answers for the objects above are kept (a few hundred, by where the object lies in
+// memory) for the next object asked about: a zombie's parts share their way up.
 class RunnerCameraOrZombie {
  public:
   RunnerCameraOrZombie(const eng::GameObject* runner, const eng::GameObject* cam) : runner_(runner), cam_(cam) {}
-  bool operator()(const eng::GameObject& o) {
-    if (own(o)) return true;
-    const eng::GameObject* parent = o.parent();
-    if (parent != last_parent_) {
-      last_parent_ = parent;
-      last_answer_ = false;
-      for (const eng::GameObject* p = parent; p && !last_answer_; p = p->parent()) last_answer_ = own(*p);
-    }
-    return last_answer_;
-  }
+  bool operator()(const eng::GameObject& o) { return own(o) || part(o.parent()); }
 
  private:
   bool own(const eng::GameObject& o) const { return &o == runner_ || &o == cam_ || o.compare_tag(zombie_); }
+  bool part(const eng::GameObject* o) {
+    if (!o) return false;
+    Known& k = known_[(reinterpret_cast<std::uintptr_t>(o) >> 6) % std::size(known_)];
+    if (k.object == o) return k.answer;
+    const bool answer = own(*o) || part(o->parent());
+    k = {o, answer};
+    return answer;
+  }
+  struct Known {
+    const eng::GameObject* object = nullptr;
+    bool answer = false;
+  };
   const eng::GameObject *runner_, *cam_;
-  const eng::GameObject* last_parent_ = nullptr;
-  bool last_answer_ = false;  // for last_parent_ (none: nothing above)
   const std::string zombie_ = "Zombie";
+  Known known_[256];
 };
 }  // namespace
 
@@ -176,7 +179,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   // in front). Only the models of `among` that the lines from `at` to the runner can meet are
   // looked at.
   auto in_sight = [&](const eng::SightModels& among, const eng::Vec3& at, bool whole) {
-    among.along(at, body_mid, body_half, sight_near);
+    among.fan(at, body_mid, body_half, sight_near);
     if (sight_near.size() == 0) return true;
     eng::Vec3 side = eng::cross(eng::Vec3{0, 1, 0}, chest - at);
     side = side.length_sq() > 1e-6f ? side.normalized() * kHalfWidth : eng::Vec3{};

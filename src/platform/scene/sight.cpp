@@ -63,6 +63,28 @@ inline bool misses(const Slabs& s, const Vec3& lo, const Vec3& hi) {
   return false;
 }
 
+// Whether every segment from `a` to a point within `spread` of `b` (along each axis) misses
+// the box from lo to hi: at t along a→b such a segment is off the line by at most t·spread, so
+// each slab of the box, grown by t·spread, bounds t from one side or the other.
+inline bool fan_misses(const Vec3& a, const Vec3& b, const Vec3& spread, const Vec3& lo, const Vec3& hi) {
+  const float pa[3] = {a.x, a.y, a.z}, d[3] = {b.x - a.x, b.y - a.y, b.z - a.z};
+  const float sp[3] = {spread.x, spread.y, spread.z}, l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+  float t0 = 0, t1 = 1;
+  for (int i = 0; i < 3; ++i) {
+    // a + t d ≥ lo − t s, i.e. t (d + s) ≥ lo − a; and a + t d ≤ hi + t s, i.e. t (d − s) ≤ hi − a.
+    const float up = d[i] + sp[i], below = l[i] - pa[i];
+    if (up > 0) t0 = std::max(t0, below / up);
+    else if (up < 0) t1 = std::min(t1, below / up);
+    else if (below > 0) return true;
+    const float down = d[i] - sp[i], above = h[i] - pa[i];
+    if (down > 0) t1 = std::min(t1, above / down);
+    else if (down < 0) t0 = std::max(t0, above / down);
+    else if (above < 0) return true;
+    if (t0 > t1) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const MeshRenderer* first_model_between(const Scene& scene, const Vec3& a, const Vec3& b,
@@ -128,15 +150,18 @@ void SightModels::within(const Vec3& lo, const Vec3& hi, SightModels& out) const
   }
 }
 
-void SightModels::along(const Vec3& a, const Vec3& b, const Vec3& spread, SightModels& out) const {
+void SightModels::fan(const Vec3& a, const Vec3& b, const Vec3& spread, SightModels& out) const {
   out.entries_.clear();
-  // A point of such a segment is off a point of a→b by at most `spread`: where a→b misses the
-  // box grown by `spread`, the segment misses the box itself.
   const float g = segment_share(a, b) + kMarginShare * max_abs(spread);
-  const Vec3 wide = Vec3{std::fabs(spread.x), std::fabs(spread.y), std::fabs(spread.z)} + Vec3{g, g, g};
-  const Slabs ab(a, b);
+  const Vec3 s{std::fabs(spread.x), std::fabs(spread.y), std::fabs(spread.z)}, wide{g, g, g};
+  // The fan's box first: from a to the box around b.
+  const Vec3 lo{std::min(a.x, b.x - s.x), std::min(a.y, b.y - s.y), std::min(a.z, b.z - s.z)};
+  const Vec3 hi{std::max(a.x, b.x + s.x), std::max(a.y, b.y + s.y), std::max(a.z, b.z + s.z)};
   for (const Entry& e : entries_) {
-    if (e.bounded && g >= 0 && misses(ab, e.lo - wide, e.hi + wide)) continue;
+    if (e.bounded && g >= 0 &&
+        (e.hi.x + g < lo.x || e.lo.x - g > hi.x || e.hi.y + g < lo.y || e.lo.y - g > hi.y || e.hi.z + g < lo.z ||
+         e.lo.z - g > hi.z || fan_misses(a, b, s, e.lo - wide, e.hi + wide)))
+      continue;
     out.entries_.push_back(e);
   }
 }

@@ -37,10 +37,10 @@ class SightModels {
   // Into `out`: those of these models, in the same order, that a segment with both ends
   // inside the box from `lo` to `hi` can meet.
   void within(const Vec3& lo, const Vec3& hi, SightModels& out) const;
-  // Into `out`: those of these models, in the same order, that a segment can meet whose every
-  // point lies within `spread` (along each axis) of the segment from `a` to `b`: every sight
-  // line from `a` to the box `spread` around `b`, say.
-  void along(const Vec3& a, const Vec3& b, const Vec3& spread, SightModels& out) const;
+  // Into `out`: those of these models, in the same order, that a segment from `a` to a point
+  // within `spread` of `b` (along each axis) can meet: every sight line from `a` to a body
+  // around `b`.
+  void fan(const Vec3& a, const Vec3& b, const Vec3& spread, SightModels& out) const;
   // The first of these models whose mesh box the segment from `a` to `b` passes through
   // (nearest to `a`, the earlier one of two as near); nullptr when the way is clear.
   const MeshRenderer* first_between(const Vec3& a, const Vec3& b) const;

@@ -121,7 +121,7 @@ TEST_F(SightModelsTest, AnswersAsTheExactTestOverTheWholeSceneForEverySegment) {
   EXPECT_GT(hits, 1000) << "the segments graze the models, most of them touching";
 }
 
-TEST_F(SightModelsTest, ModelsLeftOutOfABoxOrAlongALineAreThoseNoSegmentThereCanMeet) {
+TEST_F(SightModelsTest, ModelsLeftOutOfABoxOrAFanAreThoseNoSegmentThereCanMeet) {
   const eng::SightModels all(game->scene(), {0, 0, 0}, 1e6f);
   eng::SightModels some;
   int kept_fewer = 0;
@@ -132,9 +132,12 @@ TEST_F(SightModelsTest, ModelsLeftOutOfABoxOrAlongALineAreThoseNoSegmentThereCan
                {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)}, some);
     ASSERT_EQ(some.first_between(a, b), want) << "within, from " << vec(a) << " to " << vec(b);
     kept_fewer += some.size() < all.size();
-    const Vec3 spread{0.3f, 0.2f, 0.4f}, stray{0.3f, -0.2f, 0.4f};
-    all.along(a, b - stray, spread, some);
-    ASSERT_EQ(some.first_between(a, b), want) << "along, from " << vec(a) << " to " << vec(b);
+    // A fan from a to a body around a point near b (b at a corner of the body, or inside it).
+    for (const Vec3& spread : {Vec3{0.3f, 0.2f, 0.4f}, Vec3{0, 0.5f, 0}, Vec3{2, 2, 2}}) {
+      const Vec3 off{spread.x * (b.x > 0 ? 1.0f : -1.0f), -spread.y, spread.z * 0.5f};
+      all.fan(a, b - off, spread, some);
+      ASSERT_EQ(some.first_between(a, b), want) << "fan, from " << vec(a) << " to " << vec(b);
+    }
   }
   EXPECT_GT(kept_fewer, 100) << "the boxes rule models out";
 }
