@@ -46,7 +46,6 @@ class SightModels {
   const MeshRenderer* first_between(const Vec3& a, const Vec3& b) const;
 
   size_t size() const { return entries_.size(); }
-  const MeshRenderer* model(size_t i) const { return entries_[i].model; }
 
  private:
   struct Entry {
