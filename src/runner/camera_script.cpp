@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <limits>
+#include <string>
 
 #include "platform/object/trig.h"
 #include "platform/scene/sight.h"
@@ -28,17 +31,32 @@ constexpr float kStillFor = 0.3f;     // seconds still before the finish view is
 constexpr float kSettleMax = 2.0f;    // seconds after the finish when it is chosen anyway
 constexpr float kBlocked = 1000, kZombieSeen = 300, kGlideBlocked = 40, kGlideHidden = 150;
 
-bool under(const eng::GameObject& o, const eng::GameObject* root) {
-  for (const eng::GameObject* p = &o; p; p = p->parent())
-    if (p == root) return true;
-  return false;
-}
+// Whether objects are part of the runner or the camera (or are one of them), or of a zombie.
+// The answers for the objects above are kept (a few hundred, by where the object lies in
+// memory) for the next object asked about: a zombie's parts share their way up.
+class RunnerCameraOrZombie {
+ public:
+  RunnerCameraOrZombie(const eng::GameObject* runner, const eng::GameObject* cam) : runner_(runner), cam_(cam) {}
+  bool operator()(const eng::GameObject& o) { return own(o) || part(o.parent()); }
 
-bool part_of_zombie(const eng::GameObject& o) {
-  for (const eng::GameObject* p = &o; p; p = p->parent())
-    if (p->compare_tag("Zombie")) return true;
-  return false;
-}
+ private:
+  bool own(const eng::GameObject& o) const { return &o == runner_ || &o == cam_ || o.compare_tag(zombie_); }
+  bool part(const eng::GameObject* o) {
+    if (!o) return false;
+    Known& k = known_[(reinterpret_cast<std::uintptr_t>(o) >> 6) % std::size(known_)];
+    if (k.object == o) return k.answer;
+    const bool answer = own(*o) || part(o->parent());
+    k = {o, answer};
+    return answer;
+  }
+  struct Known {
+    const eng::GameObject* object = nullptr;
+    bool answer = false;
+  };
+  const eng::GameObject *runner_, *cam_;
+  const std::string zombie_ = "Zombie";
+  Known known_[256];
+};
 }  // namespace
 
 eng::Vec3 blend(const eng::Vec3& a, const eng::Vec3& b, float t) { return eng::lerp(a, b, std::clamp(t, 0.0f, 1.0f)); }
@@ -130,7 +148,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   const eng::Scene& sc = scene();
   const eng::GameObject* runner = player ? player.get() : nullptr;
   const eng::GameObject* cam = &object();
-  auto skip = [&](const eng::GameObject& o) { return under(o, runner) || under(o, cam) || part_of_zombie(o); };
+  RunnerCameraOrZombie skip(runner, cam);
   const eng::Vec3 chest = feet + eng::Vec3{0, kChest, 0};
   const eng::Vec3 head = feet + eng::Vec3{0, kHead, 0};
   const eng::Vec3 shin = feet + eng::Vec3{0, 0.3f, 0};
@@ -144,18 +162,31 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
   const float ring_reach = *std::max_element(std::begin(kRingDistance), std::end(kRingDistance)) +
                            *std::max_element(std::begin(kAbove), std::end(kAbove));
   const float reach = std::max(eng::distance(from, chest), ring_reach) + 1.0f;
-  const std::vector<const eng::MeshRenderer*> near = eng::models_near(sc, chest, reach, skip);
+  const eng::SightModels near(sc, chest, reach, std::ref(skip));
+  // What a sight line to the runner reaches: its width either side of its chest, from its
+  // shins up to above its head (the sight lines below to chest and head swing at most
+  // kHalfWidth to the side; the look over the glide ends 0.8 above the head), with room to spare.
+  const eng::Vec3 body_lo = shin - eng::Vec3{1, 0.1f, 1}, body_hi = head + eng::Vec3{1, 0.9f, 1};
+  const eng::Vec3 body_mid = (body_lo + body_hi) * 0.5f, body_half = (body_hi - body_lo) * 0.5f;
+  auto box_with = [](eng::Vec3& lo, eng::Vec3& hi, const eng::Vec3& p) {
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+  };
+  eng::SightModels sight_near, glide_near;  // of `near`, those a few sight lines can meet
 
   // The whole runner in sight from `at`: its chest, and its head and shins too when `whole`,
   // across its width either side (a post right beside the runner cuts into it as much as one
-  // in front).
-  auto in_sight = [&](const eng::Vec3& at, bool whole) {
+  // in front). Only the models of `among` that the lines from `at` to the runner can meet are
+  // looked at.
+  auto in_sight = [&](const eng::SightModels& among, const eng::Vec3& at, bool whole) {
+    among.fan(at, body_mid, body_half, sight_near);
+    if (sight_near.size() == 0) return true;
     eng::Vec3 side = eng::cross(eng::Vec3{0, 1, 0}, chest - at);
     side = side.length_sq() > 1e-6f ? side.normalized() * kHalfWidth : eng::Vec3{};
-    if (whole && eng::first_model_between(near, at, shin)) return false;
+    if (whole && sight_near.first_between(at, shin)) return false;
     for (float k : {-1.0f, -0.66f, -0.33f, 0.0f, 0.33f, 0.66f, 1.0f}) {
-      if (eng::first_model_between(near, at, chest + side * k)) return false;
-      if (whole && eng::first_model_between(near, at, head + side * k)) return false;
+      if (sight_near.first_between(at, chest + side * k)) return false;
+      if (whole && sight_near.first_between(at, head + side * k)) return false;
     }
     return true;
   };
@@ -171,7 +202,7 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
     eng::Vec3 at = chest + eng::Vec3{eng::trig::sin(a) * dist, kAbove[level], eng::trig::cos(a) * dist};
     float cost = std::fabs(yaw) / 10.0f + static_cast<float>(ring) * 1.5f + static_cast<float>(level) * 4.0f;
     if (cost >= bound) return std::pair{FinishView{i, at, chest, cost}, cost};
-    if (!in_sight(at, true)) cost += kBlocked;
+    if (!in_sight(near, at, true)) cost += kBlocked;
     const eng::Vec3 axis = (chest - at).normalized();
     for (eng::GameObject* z : zombies) {
       eng::Vec3 d = z->position() + eng::Vec3{0, 0.9f, 0} - at;
@@ -183,13 +214,21 @@ CameraScript::FinishView CameraScript::choose_finish_view(const eng::Vec3& feet,
     // The glide there: through nothing, and the runner in sight along the way.
     const float settled = cost;  // what the view is worth once there
     if (cost >= bound) return std::pair{FinishView{i, at, chest, cost}, settled};
+    // The glide's stops, and the models that any line drawn from them can meet.
+    constexpr float kGlide[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.97f, 1.0f};
+    eng::Vec3 stops[std::size(kGlide)];
+    eng::Vec3 lo = body_lo, hi = body_hi;
+    box_with(lo, hi, from);
+    for (size_t n = 0; n < std::size(kGlide); ++n) box_with(lo, hi, stops[n] = orbit_blend(from, at, chest, kGlide[n]));
+    near.within(lo, hi, glide_near);
     eng::Vec3 last = from;
-    for (float f : {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f, 0.97f, 1.0f}) {
-      eng::Vec3 on = orbit_blend(from, at, chest, f);
-      if (eng::first_model_between(near, last, on)) cost += kGlideBlocked;
-      if (f < 1 && !in_sight(on, false)) cost += kGlideHidden;
+    for (size_t n = 0; n < std::size(kGlide) && glide_near.size() > 0; ++n) {
+      const float f = kGlide[n];
+      const eng::Vec3& on = stops[n];
+      if (glide_near.first_between(last, on)) cost += kGlideBlocked;
+      if (f < 1 && !in_sight(glide_near, on, false)) cost += kGlideHidden;
       // ... and nothing looming over it on the way (an arch passed under fills the shot).
-      else if (f < 1 && eng::first_model_between(near, on, head + eng::Vec3{0, 0.8f, 0})) cost += kGlideBlocked;
+      else if (f < 1 && glide_near.first_between(on, head + eng::Vec3{0, 0.8f, 0})) cost += kGlideBlocked;
       if (cost >= bound) break;
       last = on;
     }

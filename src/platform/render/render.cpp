@@ -57,21 +57,6 @@ float segment_enters_model(const MeshRenderer& model, const Vec3& a, const Vec3&
   return t0;
 }
 
-
-const MeshRenderer* first_model_between(const std::vector<const MeshRenderer*>& models, const Vec3& a, const Vec3& b) {
-  const MeshRenderer* best = nullptr;
-  float best_t = 2;
-  for (const MeshRenderer* mr : models) {
-    float t = segment_enters_model(*mr, a, b);
-    if (t >= 0 && t < best_t) {
-      best_t = t;
-      best = mr;
-    }
-  }
-  return best;
-}
-
-
 void register_render_types(Registry& r) {
   r.add<MeshRenderer>("MeshRenderer")
       .field("mesh", &MeshRenderer::mesh)

@@ -90,8 +90,6 @@ class DirectionalLight : public Component {
 class Registry;
 void register_render_types(Registry& r);
 
-// The same among `models` alone (a set gathered once for many sight lines).
-const MeshRenderer* first_model_between(const std::vector<const MeshRenderer*>& models, const Vec3& a, const Vec3& b);
 // The fraction along a→b (0..1) at which the segment enters the model's mesh box, or a
 // negative number when it misses the box.
 float segment_enters_model(const MeshRenderer& model, const Vec3& a, const Vec3& b);

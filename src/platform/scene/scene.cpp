@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/physics/physics.h"
+#include "platform/render/render.h"
 #include "platform/scene/engine.h"
 #include "platform/scene/scene_builder.h"
 #include "platform/ui/canvas.h"
@@ -28,6 +29,7 @@ Scene::~Scene() {
   comps_.clear();
   rebuild_hook_lists();
   roots_.clear();
+  models_.clear();
   objects_.clear();
   physics_ = nullptr;
   physics_owned_.reset();
@@ -66,6 +68,7 @@ GameObject* Scene::create_object(const std::string& name, GameObject* parent) {
 void Scene::register_component(Component* c) {
   if (!c->type_) c->type_ = engine_->registry().find(typeid(*c));
   comps_.push_back(c);
+  models_stale_ = true;
   if (auto* canvas = dynamic_cast<Canvas*>(c)) ui_->add_canvas(canvas);
   else if (dynamic_cast<Collider2D*>(c)) ui_->note_collider();
   const unsigned hooks = c->type_ ? c->type_->hooks : kAllHooks;
@@ -222,6 +225,7 @@ void Scene::destroy(GameObject* obj) {
 void Scene::flush_destroyed() {
   if (!any_destroy_) return;
   any_destroy_ = false;
+  models_stale_ = true;
   for (auto& o : objects_)
     if (o->destroy_marked_ && o->parent_ && !o->parent_->destroy_marked_) {
       auto& sib = o->parent_->children_;
@@ -254,6 +258,7 @@ void Scene::hand_over_kept(Scene& next) {
   if (kept_roots.empty()) return;
   // A turn waiting with this scene's writers is written before the tree leaves them.
   for (auto* r : kept_roots) r->write_waiting_turns();
+  models_stale_ = next.models_stale_ = true;
   // Every object of a kept tree moves, in creation order, with its components.
   auto in_kept = [&](GameObject* o) {
     while (o->parent_) o = o->parent_;
@@ -287,6 +292,16 @@ void Scene::hand_over_kept(Scene& next) {
   next.rebuild_hook_lists();
   for (auto* o : kept_roots) next.physics_->attach(*o);
   ui_->hand_over(*next.ui_);
+}
+
+const std::vector<const MeshRenderer*>& Scene::models() const {
+  if (models_stale_) {
+    models_.clear();
+    for (const auto& o : objects_)
+      if (auto* mr = o->get_component<MeshRenderer>()) models_.push_back(mr);
+    models_stale_ = false;
+  }
+  return models_;
 }
 
 GameObject* Scene::find_with_tag(const std::string& tag) const {

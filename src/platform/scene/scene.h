@@ -14,6 +14,7 @@
 namespace eng {
 
 class Engine;
+class MeshRenderer;
 class PhysicsWorld;
 class UiWorld;
 
@@ -56,6 +57,10 @@ class Scene final : public ObjectHost {
   }
   const std::vector<GameObject*>& roots() const { return roots_; }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  // The model of every object that has one (its first MeshRenderer), shown, hidden or marked
+  // for destruction alike, in the order of objects(): what sight lines look through, gathered
+  // again only after objects or components came or went.
+  const std::vector<const MeshRenderer*>& models() const;
 
   // --- the engine's frame phases ---
   void go_live() { go_live_from(0); }  // created and enabled hooks of every shown object, in file order
@@ -118,6 +123,8 @@ class Scene final : public ObjectHost {
   // hidden ones (a scene's hidden menus hold most of its components).
   bool first_frames_due_ = true;
   bool any_destroy_ = false;
+  mutable std::vector<const MeshRenderer*> models_;
+  mutable bool models_stale_ = true;  // objects or components came or went since models_
 };
 
 }  // namespace eng
