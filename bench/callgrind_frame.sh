@@ -45,7 +45,7 @@ for n in $levels; do
       -v frame="$frame" -v bullet="$bullet" -v step="$step" 'BEGIN {
     printf "level %d: start to first frame %.1f M instr; idle %.3f M instr per simulated s; ", n, start / 1e6, (i40 - i10) / 30e6
     printf "solution (%.0f s) %.2f M instr per simulated s; ", secs, (sol - start) / secs / 1e6
-    printf "frame / Bullet step %.2f, frame / game physics step %.2f\n", frame / bullet, frame / step
+    printf "frame / Bullet step %.3f, frame / game physics step %.3f\n", frame / bullet, frame / step
   }'
   idle=$(awk -v i10="$idle10" -v i40="$idle40" 'BEGIN {print (i40 - i10) / 30}')
   if [ -z "${first_idle:-}" ]; then

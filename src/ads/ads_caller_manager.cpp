@@ -98,6 +98,12 @@ void AdsCallerManager::on_first_frame() {
 
 void AdsCallerManager::on_frame() {
   auto& prefs = engine().prefs();
+  if (prefs.revision() != flags_read_at_ || &prefs != flags_store_) read_request_flags(prefs);
+  run_waiting_checks();
+}
+
+void AdsCallerManager::read_request_flags(eng::PreferenceStore& prefs) {
+  bool at_rest = true;
   // The request flags, in this order; at most one of the four per frame. The connection is
   // asked only when a flag is at 1 (the answer would change nothing otherwise).
   if (!ads_off()) {
@@ -111,6 +117,7 @@ void AdsCallerManager::on_frame() {
                                       {keys::LvlFailedAdCallDB, &AdsCallerManager::LevelFailedAdCall}};
     for (const Flag& f : kFlags)
       if (prefs.get_int(f.key, 0) == 1) {
+        at_rest = false;
         if (connected()) {
           (this->*f.op)();
           prefs.set_int(f.key, 0);
@@ -119,10 +126,15 @@ void AdsCallerManager::on_frame() {
       }
   }
   if (prefs.get_int(keys::RewardAdCallDB, 0) == 1) {
+    at_rest = false;
     RewardedAdShowMultiple();
     prefs.set_int(keys::RewardAdCallDB, 0);
   }
+  flags_read_at_ = at_rest ? prefs.revision() : ~uint64_t(0);
+  flags_store_ = &prefs;
+}
 
+void AdsCallerManager::run_waiting_checks() {
   // The waiting ShowAdWhenReady routines whose 0.25 s of game time are over.
   if (!waiting_.empty()) {
     const double now = engine().time().time();

@@ -16,6 +16,7 @@
 
 namespace eng {
 class Button;
+class PreferenceStore;
 class Scene;
 }  // namespace eng
 
@@ -108,10 +109,19 @@ class AdsCallerManager : public eng::Component {
  private:
   bool connected() const;
   bool ads_off() const;
+  // The request flags: one request carried out (and its flag put back), as on_frame asks.
+  void read_request_flags(eng::PreferenceStore& prefs);
+  // The ShowAdWhenReady routines whose wait is over.
+  void run_waiting_checks();
   // Shows the interstitial when it is loaded and requests the next one; false when not loaded.
   bool show_loaded_interstitial();
   // One check of a ShowAdWhenReady routine; true when the routine is over.
   bool video_check();
+
+  // The store's revision when the request flags were last read and found all at rest: until
+  // something is written they stay so (a flag at 1 is read again every frame).
+  uint64_t flags_read_at_ = ~uint64_t(0);
+  const eng::PreferenceStore* flags_store_ = nullptr;
 
   std::string video_placementId = "video";
   std::string reward_placementId = "rewardedVideo";

@@ -77,7 +77,12 @@ void Feedback::on_frame() {
   // stopped the run; a press held through the count-down does nothing at GO), or it is back
   // after a hit. It pulses until the next press.
   if (tapCue) {
-    auto* hold = holdArea ? holdArea->get_component<eng::HoldArea>() : nullptr;
+    if (holdArea.get() != hold_of_) {
+      hold_of_ = holdArea.get();
+      eng::HoldArea* h = hold_of_ ? hold_of_->get_component<eng::HoldArea>() : nullptr;
+      hold_ = h ? h->self_ref(h) : eng::Ref<eng::HoldArea>();
+    }
+    eng::HoldArea* hold = hold_.get();
     const bool pressed = hold && hold->pressed();
     PlayerMover* m = PlayerMover::Instance();
     if (m && was_attacked && !m->attcked) after_restart = true;
@@ -148,12 +153,16 @@ void Feedback::on_frame() {
   if (offer && !offer_shown) play(offerSound);
   offer_shown = offer;
 
-  // Balances that grow: coins ping, diamonds sparkle.
-  const int c = e.prefs().get_int(keys::Cash, 0), d = e.prefs().get_int(keys::QuillbarDiamond, 0);
-  if (d > diamonds) play(rewardSound);
-  else if (c > cash) play(coinSound);
-  cash = c;
-  diamonds = d;
+  // Balances that grow: coins ping, diamonds sparkle (read again once something was saved).
+  if (e.prefs().revision() != balances_read_at_ || &e.prefs() != balances_store_) {
+    const int c = e.prefs().get_int(keys::Cash, 0), d = e.prefs().get_int(keys::QuillbarDiamond, 0);
+    if (d > diamonds) play(rewardSound);
+    else if (c > cash) play(coinSound);
+    cash = c;
+    diamonds = d;
+    balances_read_at_ = e.prefs().revision();
+    balances_store_ = &e.prefs();
+  }
 }
 
 void Feedback::Shake_Locked(eng::GameObject& button, int level) {

@@ -163,18 +163,6 @@ float Tweens::progress(const Tween& t, bool& finished) {
   return ease_value(t.opt.ease, static_cast<float>(p));
 }
 
-void Tweens::waiting_move_bounds(const GameObject& obj, const Vec3& now, Vec3& lo, Vec3& hi) const {
-  lo = hi = now;
-  for (const auto& t : tweens_) {
-    if (!t.turn_waits || t.dead || t.channel != Channel::Position || t.obj.get() != &obj) continue;
-    // Anywhere between its two ends (a little more: the eased sum may round past one).
-    const float a = component(t.from, *t.axis), b = component(t.to, *t.axis);
-    const float pad = 1e-3f * (1.0f + std::max(std::fabs(a), std::fabs(b)));
-    component(lo, *t.axis) = std::min(a, b) - pad;
-    component(hi, *t.axis) = std::max(a, b) + pad;
-  }
-}
-
 void Tweens::write_turn(GameObject& obj) {
   for (auto& t : tweens_) {
     if (!t.turn_waits || t.obj.get() != &obj) continue;
@@ -290,8 +278,17 @@ void Tweens::step(double dt) {
         continue;
       }
       if (t.channel == Channel::Position && obj->world_is_local()) {
-        t.turn_waits = true;
-        obj->defer_move(*this);
+        if (!t.turn_waits) {
+          // Anywhere between its two ends, the rest where it stands (a little more: the
+          // eased sum may round past an end).
+          Vec3 lo = obj->local_position(), hi = lo;
+          const float a = component(t.from, *t.axis), b = component(t.to, *t.axis);
+          const float pad = 1e-3f * (1.0f + std::max(std::fabs(a), std::fabs(b)));
+          component(lo, *t.axis) = std::min(a, b) - pad;
+          component(hi, *t.axis) = std::max(a, b) + pad;
+          obj->defer_move(*this, lo, hi);
+          t.turn_waits = true;
+        }
         continue;
       }
     }

@@ -82,7 +82,7 @@ class Tweens final : public TurnWriter {
 
   // The turn of the object's angle tween that waited.
   void write_turn(GameObject& obj) override;
-  void waiting_move_bounds(const GameObject& obj, const Vec3& now, Vec3& lo, Vec3& hi) const override;
+
 
  private:
   enum class Channel { Position, Euler, Scale };

@@ -99,9 +99,12 @@ void GameObject::defer_turn(TurnWriter& w) {
   for (GameObject* p = parent_; p; p = p->parent_) ++p->pending_below_;
 }
 
-void GameObject::defer_move(TurnWriter& w) {
+void GameObject::defer_move(TurnWriter& w, const Vec3& lo, const Vec3& hi) {
+  if (pending_move_ && pending_turn_ == &w) return;
   defer_turn(w);
   pending_move_ = true;
+  move_lo_ = lo;
+  move_hi_ = hi;
 }
 
 bool GameObject::world_is_local() const {

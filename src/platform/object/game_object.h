@@ -22,12 +22,6 @@ class TurnWriter {
  public:
   // Writes the turn that waited, exactly as it would have been written when it was made.
   virtual void write_turn(GameObject& obj) = 0;
-  // A writer that also keeps a move (GameObject::defer_move): the box the object's position
-  // lies in whatever the move is, given the local position it has now.
-  virtual void waiting_move_bounds(const GameObject& obj, const Vec3& now, Vec3& lo, Vec3& hi) const {
-    (void)obj;
-    lo = hi = now;
-  }
 
  protected:
   ~TurnWriter() = default;
@@ -161,12 +155,14 @@ class GameObject {
   // first). It is written before anything reads the object's rotation or world pose, turns it,
   // or turns a parent, and before the object leaves its scene.
   void defer_turn(TurnWriter& w);
-  // The same for a move of the object, allowed only where world_is_local(): the box it lies
-  // in meanwhile is waiting_move_bounds.
-  void defer_move(TurnWriter& w);
+  // The same for a move of the object, allowed only where world_is_local(): the writer says
+  // the box the object's position lies in whatever the move turns out to be (kept from the
+  // move that began the wait), and waiting_move_bounds tells it.
+  void defer_move(TurnWriter& w, const Vec3& lo, const Vec3& hi);
   bool waiting_move_bounds(Vec3& lo, Vec3& hi) const {
     if (!pending_move_) return false;
-    pending_turn_->waiting_move_bounds(*this, lpos_, lo, hi);
+    lo = move_lo_;
+    hi = move_hi_;
     return true;
   }
   // No parent moves, turns or scales it: its world pose is its local one.
@@ -234,7 +230,8 @@ class GameObject {
   int physics_slot_ = -1;
   bool turn_unwatched_ = false;
   mutable TurnWriter* pending_turn_ = nullptr;  // a turn that waits: world_dirty_ is set meanwhile
-  mutable bool pending_move_ = false;           // and it moves the object too
+  mutable bool pending_move_ = false;           // and it moves the object too, within:
+  Vec3 move_lo_, move_hi_;
   mutable int pending_below_ = 0;               // objects below this one with a waiting turn
   uint64_t serial_ = 0;
   uint64_t world_rev_ = 0;

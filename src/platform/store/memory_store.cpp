@@ -37,7 +37,11 @@ class MemoryStore final : public PreferenceStore {
     return it->second;
   }
 
-  bool erase(const std::string& key) override { return values_.erase(key) > 0; }
+  bool erase(const std::string& key) override {
+    if (values_.erase(key) == 0) return false;
+    bump_revision();
+    return true;
+  }
 
   // In key order, whatever the map's.
   std::map<std::string, PrefValue> all() const override { return {values_.begin(), values_.end()}; }
@@ -46,6 +50,7 @@ class MemoryStore final : public PreferenceStore {
   void put(const std::string& key, PrefValue value) {
     auto [it, inserted] = values_.try_emplace(key, std::move(value));
     if (!inserted) it->second = std::move(value);
+    bump_revision();
     if (on_write) on_write(it->first, it->second);
   }
 

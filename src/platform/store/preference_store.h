@@ -55,6 +55,16 @@ class PreferenceStore {
 
   // Called after every write with the key and value (the trace listens here).
   std::function<void(const std::string&, const PrefValue&)> on_write;
+
+  // Bumped by every write and removal: a reader that polls keys every frame may skip a frame
+  // in which nothing was written since it last looked.
+  uint64_t revision() const { return revision_; }
+
+ protected:
+  void bump_revision() { ++revision_; }
+
+ private:
+  uint64_t revision_ = 0;
 };
 
 // A store that lives in memory only (tests).

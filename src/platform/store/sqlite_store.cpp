@@ -242,6 +242,7 @@ class SqliteStore final : public PreferenceStore {
 
   bool erase(const std::string& key) override {
     if (!mem_->erase(key)) return false;
+    bump_revision();
     dirty_.insert(key);
     fresh_changes_ = true;
     return true;
@@ -298,6 +299,7 @@ class SqliteStore final : public PreferenceStore {
     const bool same = !dirty_.count(key) && mem_->find(key) == value;
     if (auto* i = std::get_if<int32_t>(&value)) mem_->set_int(key, *i);
     else mem_->set_string(key, std::get<std::string>(value));
+    bump_revision();
     if (!same) {
       dirty_.insert(key);
       fresh_changes_ = true;
