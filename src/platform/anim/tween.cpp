@@ -272,23 +272,23 @@ void Tweens::step(double dt) {
     // Nothing sees or reaches the object: the turn waits for whoever looks next. A turn that
     // ends the tween is written now, for its callback.
     if (t.alone && obj->turn_unwatched() && !ends(t)) {
+      // Still waiting: nothing read or changed the object's pose since (that writes the wait).
+      if (t.turn_waits) continue;
       if (t.channel == Channel::Euler) {
         t.turn_waits = true;
         obj->defer_turn(*this);
         continue;
       }
       if (t.channel == Channel::Position && obj->world_is_local()) {
-        if (!t.turn_waits) {
-          // Anywhere between its two ends, the rest where it stands (a little more: the
-          // eased sum may round past an end).
-          Vec3 lo = obj->local_position(), hi = lo;
-          const float a = component(t.from, *t.axis), b = component(t.to, *t.axis);
-          const float pad = 1e-3f * (1.0f + std::max(std::fabs(a), std::fabs(b)));
-          component(lo, *t.axis) = std::min(a, b) - pad;
-          component(hi, *t.axis) = std::max(a, b) + pad;
-          obj->defer_move(*this, lo, hi);
-          t.turn_waits = true;
-        }
+        // Anywhere between its two ends, the rest where it stands (a little more: the eased
+        // sum may round past an end).
+        Vec3 lo = obj->local_position(), hi = lo;
+        const float a = component(t.from, *t.axis), b = component(t.to, *t.axis);
+        const float pad = 1e-3f * (1.0f + std::max(std::fabs(a), std::fabs(b)));
+        component(lo, *t.axis) = std::min(a, b) - pad;
+        component(hi, *t.axis) = std::max(a, b) + pad;
+        obj->defer_move(*this, lo, hi);
+        t.turn_waits = true;
         continue;
       }
     }
