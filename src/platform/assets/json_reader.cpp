@@ -1,6 +1,7 @@
 #include "platform/assets/json_reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -85,8 +86,8 @@ class PathSax {
 };
 
 // The plain JSON of the game's own files, read straight into the document: ASCII strings
-// with the simple escapes, numbers converted by the same C library calls as the JSON
-// library's reader (so every value comes out bit for bit the same), no nesting beyond the
+// with the simple escapes, numbers converted exactly (correctly rounded, as the JSON
+// library's strtod does, so every value comes out bit for bit the same), no nesting beyond the
 // limit. Anything else (a \u escape, a byte above 127, an error, a number out of range) makes
 // it give up, and the library's reader reads the file again and names what is wrong.
 class FastReader {
@@ -228,25 +229,39 @@ class FastReader {
       if (p_ == end_ || !digit(*p_)) return false;
       while (p_ < end_ && digit(*p_)) ++p_;
     }
+    // Integers and, where the C++ library has it, doubles through from_chars: correctly
+    // rounded like strtod (so the same bits), without a copy of the token or a locale.
+    if (integer && negative) {
+      long long v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc() || r.ptr != p_) return false;
+      out = static_cast<json::number_integer_t>(v);
+      return true;
+    }
+    if (integer) {
+      unsigned long long v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec != std::errc() || r.ptr != p_) return false;
+      out = static_cast<json::number_unsigned_t>(v);
+      return true;
+    }
+#if defined(__cpp_lib_to_chars)
+    {
+      double v = 0;
+      const auto r = std::from_chars(start, p_, v);
+      if (r.ec == std::errc() && r.ptr == p_ && std::isfinite(v)) {
+        out = static_cast<json::number_float_t>(v);
+        return true;
+      }
+      // Out of range either way (a value too small for a double comes out as strtod has it).
+    }
+#endif
     char token[64];
     const size_t n = static_cast<size_t>(p_ - start);
     if (n >= sizeof token) return false;
     std::memcpy(token, start, n);
     token[n] = '\0';
     char* stop = nullptr;
-    errno = 0;
-    if (integer && negative) {
-      const long long v = std::strtoll(token, &stop, 10);
-      if (errno != 0 || stop != token + n) return false;
-      out = static_cast<json::number_integer_t>(v);
-      return true;
-    }
-    if (integer) {
-      const unsigned long long v = std::strtoull(token, &stop, 10);
-      if (errno != 0 || stop != token + n) return false;
-      out = static_cast<json::number_unsigned_t>(v);
-      return true;
-    }
     const double v = std::strtod(token, &stop);
     if (stop != token + n || !std::isfinite(v)) return false;
     out = static_cast<json::number_float_t>(v);
