@@ -132,54 +132,64 @@ bool is_plain_name(const std::string& s) {
   return true;
 }
 
-// A list, an object or a text beginning with '$': anything else is kept as it is.
-bool may_hold_param(const json& j) {
-  if (j.is_structured()) return true;
-  if (!j.is_string()) return false;
-  const std::string& s = j.get_ref<const std::string&>();
-  return !s.empty() && s[0] == '$';
-}
-
-// `path` is the JSON pointer of `j`, grown and cut back in place as the walk goes down and
-// up again: no text is made for the nodes of a body that hold no parameter.
-void substitute(json& j, const json& values, std::string& path, std::vector<ParamError>& errors) {
+// Walks `j` depth first (an object's members in their order, a list's items in theirs), with
+// `path` its JSON pointer, grown and cut back in place: no text is made for the nodes that
+// hold no parameter. True when a site lies in `j`.
+bool collect_sites(const json& j, std::string& path, ParamSites& out, bool root) {
   if (j.is_string()) {
     const std::string& s = j.get_ref<const std::string&>();
-    if (s.empty() || s[0] != '$') return;
-    if (s.size() > 1 && s[1] == '$') {
-      j = s.substr(1);
-      return;
-    }
-    if (is_plain_name(s)) {
-      auto it = values.find(s.substr(1));
-      if (it == values.end()) errors.push_back({true, path, "no parameter named \"" + s.substr(1) + "\""});
-      else j = *it;
-      return;
-    }
-    double v = 0;
-    std::string err;
-    if (!eval_param_expression(s, values, v, err)) errors.push_back({true, path, "in \"" + s + "\": " + err});
-    else j = v;
-    return;
+    if (s.empty() || s[0] != '$') return false;
+    out.sites.push_back({&j, path});
+    return true;
   }
+  bool any = false;
   const size_t at = path.size();
   if (j.is_array()) {
     for (size_t i = 0; i < j.size(); ++i) {
-      if (!may_hold_param(j[i])) continue;
+      if (!j[i].is_structured() && !j[i].is_string()) continue;
       path += '/';
       path += std::to_string(i);
-      substitute(j[i], values, path, errors);
+      any = collect_sites(j[i], path, out, false) || any;
       path.resize(at);
     }
   } else if (j.is_object()) {
     for (auto& [k, v] : j.items()) {
-      if (!may_hold_param(v)) continue;
+      if (root && k == "params") continue;  // the defaults, not part of the body
+      if (!v.is_structured() && !v.is_string()) continue;
       path += '/';
       path += json_pointer_token(k);
-      substitute(v, values, path, errors);
+      any = collect_sites(v, path, out, false) || any;
       path.resize(at);
     }
   }
+  if (any) out.holders.insert(&j);
+  return any;
+}
+
+// The value of one site with the copy's values: "$$..." is the text "$...", "$name" the
+// parameter's value, anything else a number worked out.
+bool site_value(const std::string& s, const json& values, json& out, std::string& error) {
+  if (s.size() > 1 && s[1] == '$') {
+    out = s.substr(1);
+    return true;
+  }
+  if (is_plain_name(s)) {
+    auto it = values.find(s.substr(1));
+    if (it == values.end()) {
+      error = "no parameter named \"" + s.substr(1) + "\"";
+      return false;
+    }
+    out = *it;
+    return true;
+  }
+  double v = 0;
+  std::string err;
+  if (!eval_param_expression(s, values, v, err)) {
+    error = "in \"" + s + "\": " + err;
+    return false;
+  }
+  out = v;
+  return true;
 }
 
 }  // namespace
@@ -191,13 +201,38 @@ bool eval_param_expression(const std::string& text, const json& values, double& 
   return e.run(out, error);
 }
 
-json apply_template_params(const json& tmpl_data, const json* args, std::vector<ParamError>& errors) {
-  json body = tmpl_data;
+ParamSites find_param_sites(const json& tmpl_data) {
+  ParamSites out;
+  std::string path;
+  collect_sites(tmpl_data, path, out, true);
+  return out;
+}
+
+const ParamSites& param_sites(const Template& t) {
+  if (!t.param_sites) t.param_sites = std::make_shared<const ParamSites>(find_param_sites(t.data));
+  return *t.param_sites;
+}
+
+json ParamValues::resolved(const json& v) const {
+  if (!holds(v)) return at(v);
+  json out;
+  if (v.is_array()) {
+    out = json::array();
+    for (const json& e : v) out.push_back(resolved(e));
+  } else {
+    out = json::object();
+    for (auto& [k, e] : v.items()) out[k] = resolved(e);
+  }
+  return out;
+}
+
+ParamValues work_in_params(const json& tmpl_data, const ParamSites& sites, const json* args,
+                           std::vector<ParamError>& errors) {
   json values = json::object();
-  if (body.is_object() && body.contains("params")) {
-    if (!body["params"].is_object()) errors.push_back({true, "/params", "expected an object of parameter names and default values"});
-    else values = body["params"];
-    body.erase("params");
+  if (tmpl_data.is_object() && tmpl_data.contains("params")) {
+    const json& declared = tmpl_data["params"];
+    if (!declared.is_object()) errors.push_back({true, "/params", "expected an object of parameter names and default values"});
+    else values = declared;
   }
   if (args) {
     if (!args->is_object()) {
@@ -216,9 +251,16 @@ json apply_template_params(const json& tmpl_data, const json* args, std::vector<
       }
     }
   }
-  std::string path;
-  substitute(body, values, path, errors);
-  return body;
+  ParamValues out;
+  out.sites_ = &sites;
+  out.values_.reserve(sites.sites.size());
+  std::string error;
+  for (const auto& site : sites.sites) {
+    json v;
+    if (site_value(site.node->get_ref<const std::string&>(), values, v, error)) out.values_.emplace(site.node, std::move(v));
+    else errors.push_back({true, site.path, error});
+  }
+  return out;
 }
 
 }  // namespace eng
