@@ -163,15 +163,25 @@ class FastReader {
       return value(members[key], depth);  // a repeated key: the last one stands
     });
   }
+  // A list's items are read onto one stack shared by every list of the file, then moved into
+  // a list of their number: one allocation per list, not one for each doubling.
   bool array(json& out, int depth) {
     if (depth > kMaxJsonDepth) return false;
     ++p_;
+    const size_t base = stack_.size();
+    const bool ok = items(']', [&] {
+      json item;
+      if (!value(item, depth)) return false;
+      stack_.push_back(std::move(item));
+      return true;
+    });
+    if (!ok) return false;
     out = json::array();
     auto& list = *out.get_ptr<json::array_t*>();
-    return items(']', [&] {
-      list.emplace_back();
-      return value(list.back(), depth);
-    });
+    list.reserve(stack_.size() - base);
+    for (size_t i = base; i < stack_.size(); ++i) list.push_back(std::move(stack_[i]));
+    stack_.resize(base);
+    return true;
   }
   bool string(std::string& out) {
     ++p_;  // the opening quote
@@ -270,6 +280,7 @@ class FastReader {
 
   const char* p_;
   const char* end_;
+  std::vector<json> stack_;  // the items of the lists being read, innermost last
 };
 
 std::string line_column(const std::string& text, size_t byte) {
