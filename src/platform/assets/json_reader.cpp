@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <type_traits>
 #include <vector>
 
@@ -334,8 +335,18 @@ bool parse_json_text(const std::string& file, const std::string& text, json& out
 }
 
 bool read_text_file(const std::string& file, size_t max_bytes, std::string& out, LoadError& err) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EISDIR) err = {file, "", "is a directory, not a file"};
+    else err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
     return false;
   }
@@ -343,27 +354,34 @@ bool read_text_file(const std::string& file, size_t max_bytes, std::string& out,
     err = {file, "", "is a directory, not a file"};
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
-    return false;
-  }
+  // Read straight into the text, sized as the file says; a file that says nothing of its
+  // size (a pipe) or grows meanwhile is read on until its end.
   out.clear();
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    out.append(buf, static_cast<size_t>(in.gcount()));
+  size_t want = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+  for (;;) {
+    if (want > max_bytes + 1) want = max_bytes + 1;
+    const size_t have = out.size();
+    if (want <= have) want = have + 4096;
+    out.resize(want);
+    const ssize_t n = ::read(fd, &out[have], want - have);
+    if (n < 0) {
+      if (errno == EINTR) {
+        out.resize(have);
+        continue;
+      }
+      out.clear();
+      err = {file, "", "cannot be read"};
+      return false;
+    }
+    out.resize(have + static_cast<size_t>(n));
     if (out.size() > max_bytes) {
       err = {file, "", "is larger than " + std::to_string(max_bytes) + " bytes"};
       out.clear();
       return false;
     }
+    if (n == 0) return true;
+    if (out.size() == want) want *= 2;
   }
-  if (in.bad()) {
-    err = {file, "", "cannot be read"};
-    return false;
-  }
-  return true;
 }
 
 bool read_json_file(const std::string& file, json& out, LoadError& err) {
