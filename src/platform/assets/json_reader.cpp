@@ -86,6 +86,69 @@ class PathSax {
   std::vector<Frame> frames_;
 };
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_number(const char*& p, const char* end, json& out) {
+  const char* start = p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (p == end || !digit(*p)) return false;
+  if (*p == '0') ++p;
+  else
+    while (p < end && digit(*p)) ++p;
+  bool integer = true;
+  if (p < end && *p == '.') {
+    integer = false;
+    ++p;
+    if (p == end || !digit(*p)) return false;
+    while (p < end && digit(*p)) ++p;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    integer = false;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !digit(*p)) return false;
+    while (p < end && digit(*p)) ++p;
+  }
+  // Integers and, where the C++ library has it, doubles through from_chars: correctly
+  // rounded like strtod (so the same bits), without a copy of the token or a locale.
+  if (integer && negative) {
+    long long v = 0;
+    const auto r = std::from_chars(start, p, v);
+    if (r.ec != std::errc() || r.ptr != p) return false;
+    out = static_cast<json::number_integer_t>(v);
+    return true;
+  }
+  if (integer) {
+    unsigned long long v = 0;
+    const auto r = std::from_chars(start, p, v);
+    if (r.ec != std::errc() || r.ptr != p) return false;
+    out = static_cast<json::number_unsigned_t>(v);
+    return true;
+  }
+#if defined(__cpp_lib_to_chars)
+  {
+    double v = 0;
+    const auto r = std::from_chars(start, p, v);
+    if (r.ec == std::errc() && r.ptr == p && std::isfinite(v)) {
+      out = static_cast<json::number_float_t>(v);
+      return true;
+    }
+    // Out of range either way (a value too small for a double comes out as strtod has it).
+  }
+#endif
+  char token[64];
+  const size_t n = static_cast<size_t>(p - start);
+  if (n >= sizeof token) return false;
+  std::memcpy(token, start, n);
+  token[n] = '\0';
+  char* stop = nullptr;
+  const double v = std::strtod(token, &stop);
+  if (stop != token + n || !std::isfinite(v)) return false;
+  out = static_cast<json::number_float_t>(v);
+  return true;
+}
+
 // The plain JSON of the game's own files, read straight into the document: ASCII strings
 // with the simple escapes, numbers converted exactly (correctly rounded, as the JSON
 // library's strtod does, so every value comes out bit for bit the same), no nesting beyond the
@@ -217,67 +280,7 @@ class FastReader {
     }
     return false;
   }
-  static bool digit(char c) { return c >= '0' && c <= '9'; }
-  bool number(json& out) {
-    const char* start = p_;
-    const bool negative = *p_ == '-';
-    if (negative) ++p_;
-    if (p_ == end_ || !digit(*p_)) return false;
-    if (*p_ == '0') ++p_;
-    else
-      while (p_ < end_ && digit(*p_)) ++p_;
-    bool integer = true;
-    if (p_ < end_ && *p_ == '.') {
-      integer = false;
-      ++p_;
-      if (p_ == end_ || !digit(*p_)) return false;
-      while (p_ < end_ && digit(*p_)) ++p_;
-    }
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-      integer = false;
-      ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_ || !digit(*p_)) return false;
-      while (p_ < end_ && digit(*p_)) ++p_;
-    }
-    // Integers and, where the C++ library has it, doubles through from_chars: correctly
-    // rounded like strtod (so the same bits), without a copy of the token or a locale.
-    if (integer && negative) {
-      long long v = 0;
-      const auto r = std::from_chars(start, p_, v);
-      if (r.ec != std::errc() || r.ptr != p_) return false;
-      out = static_cast<json::number_integer_t>(v);
-      return true;
-    }
-    if (integer) {
-      unsigned long long v = 0;
-      const auto r = std::from_chars(start, p_, v);
-      if (r.ec != std::errc() || r.ptr != p_) return false;
-      out = static_cast<json::number_unsigned_t>(v);
-      return true;
-    }
-#if defined(__cpp_lib_to_chars)
-    {
-      double v = 0;
-      const auto r = std::from_chars(start, p_, v);
-      if (r.ec == std::errc() && r.ptr == p_ && std::isfinite(v)) {
-        out = static_cast<json::number_float_t>(v);
-        return true;
-      }
-      // Out of range either way (a value too small for a double comes out as strtod has it).
-    }
-#endif
-    char token[64];
-    const size_t n = static_cast<size_t>(p_ - start);
-    if (n >= sizeof token) return false;
-    std::memcpy(token, start, n);
-    token[n] = '\0';
-    char* stop = nullptr;
-    const double v = std::strtod(token, &stop);
-    if (stop != token + n || !std::isfinite(v)) return false;
-    out = static_cast<json::number_float_t>(v);
-    return true;
-  }
+  bool number(json& out) { return read_number(p_, end_, out); }
 
   const char* p_;
   const char* end_;
@@ -298,6 +301,8 @@ std::string line_column(const std::string& text, size_t byte) {
 }
 
 }  // namespace
+
+bool scan_json_number(const char*& p, const char* end, json& out) { return p < end && read_number(p, end, out); }
 
 std::string json_pointer_token(const std::string& key) {
   std::string out;
