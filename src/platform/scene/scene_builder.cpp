@@ -1,7 +1,9 @@
 #include "platform/scene/scene_builder.h"
 
 #include <cctype>
+#include <charconv>
 #include <deque>
+#include <string_view>
 #include <map>
 #include <set>
 
@@ -274,7 +276,13 @@ class Builder : public LoadContext {
 
   // The object at a file's JSON path, by its names from the root, so every error can say
   // which object it is in (a copy that failed is named from its data).
-  void place(const std::string& path, const std::string& where) { places_[file_][path] = where; }
+  void place(const std::string& path, const std::string& where) {
+    if (!place_map_ || place_file_ != file_) {
+      place_file_ = file_;
+      place_map_ = &places_[file_];
+    }
+    (*place_map_)[path] = where;
+  }
   static std::string where(GameObject* parent, const std::string& name) {
     return parent ? parent->path() + "/" + name : name;
   }
@@ -317,33 +325,74 @@ class Builder : public LoadContext {
     auto it = j.find(key);
     return it == j.end() ? nullptr : &at(*it);
   }
+  // JSON pointers of a member and of a list's item, made in one piece.
+  static std::string member_path(const std::string& path, const std::string& key) {
+    std::string p;
+    p.reserve(path.size() + 1 + key.size());
+    p += path;
+    p += '/';
+    p += key;
+    return p;
+  }
+  static std::string item_path(const std::string& path, std::string_view list, size_t i) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, i);
+    std::string p;
+    p.reserve(path.size() + list.size() + static_cast<size_t>(r.ptr - digits));
+    p += path;
+    p += list;
+    p.append(digits, r.ptr);
+    return p;
+  }
 
   GameObject* build_object(const json& j, const std::string& path, GameObject* parent) {
     if (!j.is_object()) {
       error(path, "expected an object");
       return nullptr;
     }
+    // The object's members, in one pass (an unknown key is said as it is met).
+    struct Members {
+      const json *name = nullptr, *id = nullptr, *tag = nullptr, *active = nullptr, *keep = nullptr,
+                 *position = nullptr, *rotation = nullptr, *scale = nullptr, *components = nullptr,
+                 *children = nullptr, *tmpl = nullptr, *params = nullptr, *doc = nullptr, *frame = nullptr;
+    } m;
+    static constexpr std::pair<std::string_view, const json* Members::*> kKeys[] = {
+        {"name", &Members::name},         {"id", &Members::id},
+        {"tag", &Members::tag},           {"active", &Members::active},
+        {"keep", &Members::keep},         {"position", &Members::position},
+        {"rotation", &Members::rotation}, {"scale", &Members::scale},
+        {"components", &Members::components}, {"children", &Members::children},
+        {"template", &Members::tmpl},     {"params", &Members::params},
+        {"doc", &Members::doc},           {"frame", &Members::frame}};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      bool known = false;
+      for (const auto& [key, field] : kKeys)
+        if (k == key) {
+          m.*field = &*it;
+          known = true;
+          break;
+        }
+      if (!known) error(member_path(path, k), "unknown key \"" + k + "\"");
+    }
     // At the top of a template's body "params" are the template's own: its defaults.
     const bool body_root = body_root_;
-    const json* name = member(j, "name");
-    const json* tmpl = member(j, "template");
-    const json* own_params = body_root ? nullptr : member(j, "params");
-    if (name && name->is_string()) place(path, where(parent, name->get<std::string>()));
-    else if (tmpl && tmpl->is_string())
-      place(path, where(parent, "(a copy of " + tmpl->get<std::string>() + ")"));
-    static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
-                                            "position", "rotation", "scale", "components", "children",
-                                            "template", "params", "doc", "frame"};
-    for (auto& [k, v] : j.items())
-      if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
-    if (auto it = j.find("doc"); it != j.end()) check_doc(whole(*it), path + "/doc");
+    const json* name = m.name ? &at(*m.name) : nullptr;
+    const json* tmpl = m.tmpl ? &at(*m.tmpl) : nullptr;
+    const json* own_params = body_root || !m.params ? nullptr : &at(*m.params);
+    // A copy is named for its errors now, in case it is not built; a plain object once made.
+    if (tmpl) {
+      if (name && name->is_string()) place(path, where(parent, name->get<std::string>()));
+      else if (tmpl->is_string()) place(path, where(parent, "(a copy of " + tmpl->get<std::string>() + ")"));
+    }
+    if (m.doc) check_doc(whole(*m.doc), path + "/doc");
 
     GameObject* obj = nullptr;
     Scope* my_scope = scope_;
     json frame_spec;  // a template's "frame", for this copy (null: none)
     json frame_at;    // where the copy stands, as its data says
     std::string frame_file;
-    if (j.contains("frame") && !body_root)
+    if (m.frame && !body_root)
       error(path + "/frame", "a frame is declared by a template, at the top of its file");
     body_root_ = false;
     if (tmpl) {
@@ -432,8 +481,7 @@ class Builder : public LoadContext {
       if (!obj) return nullptr;
       if (has_frame) {
         frame_spec = std::move(body_frame);
-        const json* pos = member(j, "position");
-        frame_at = pos ? whole(*pos) : has_position ? std::move(body_position) : json::array({0, 0, 0});
+        frame_at = m.position ? whole(*m.position) : has_position ? std::move(body_position) : json::array({0, 0, 0});
       }
       frame_file = t->file;
       scope_->copy_scopes[obj] = inner.get();
@@ -453,25 +501,25 @@ class Builder : public LoadContext {
       else error(path + "/name", "expected a text");
     }
     place(path, obj->path());
-    if (const json* tag = member(j, "tag")) {
+    if (const json* tag = m.tag ? &at(*m.tag) : nullptr) {
       if (tag->is_string()) obj->set_tag(tag->get<std::string>());
       else error(path + "/tag", "expected a text");
     }
-    if (const json* active = member(j, "active")) {
+    if (const json* active = m.active ? &at(*m.active) : nullptr) {
       if (active->is_boolean()) obj->set_active_unannounced(active->get<bool>());
       else error(path + "/active", "expected true or false");
     }
-    if (const json* keep = member(j, "keep")) {
+    if (const json* keep = m.keep ? &at(*m.keep) : nullptr) {
       if (keep->is_boolean()) obj->set_keep_across_loads(keep->get<bool>());
       else error(path + "/keep", "expected true or false");
     }
     Vec3 v;
-    if (auto it = j.find("position"); it != j.end() && read_vec(whole(*it), path + "/position", v)) obj->set_local_position(v);
-    if (auto it = j.find("rotation"); it != j.end() && read_vec(whole(*it), path + "/rotation", v)) obj->set_local_euler(v);
-    if (auto it = j.find("scale"); it != j.end() && read_vec(whole(*it), path + "/scale", v)) obj->set_local_scale(v);
+    if (m.position && read_vec(whole(*m.position), path + "/position", v)) obj->set_local_position(v);
+    if (m.rotation && read_vec(whole(*m.rotation), path + "/rotation", v)) obj->set_local_euler(v);
+    if (m.scale && read_vec(whole(*m.scale), path + "/scale", v)) obj->set_local_scale(v);
 
     // Ids: explicit ids must be unique in their scope; plain names only when referenced.
-    if (const json* idv = member(j, "id")) {
+    if (const json* idv = m.id ? &at(*m.id) : nullptr) {
       if (!idv->is_string() || idv->get_ref<const std::string&>().empty() ||
           idv->get_ref<const std::string&>().find('/') != std::string::npos) {
         error(path + "/id", "expected a text without '/'");
@@ -485,22 +533,22 @@ class Builder : public LoadContext {
     }
     register_name(my_scope, obj);
 
-    if (const json* cs = member(j, "components")) {
+    if (const json* cs = m.components ? &at(*m.components) : nullptr) {
       // Only components that came from a template can be set by an entry of their type;
       // two entries of one type on the same object are two components.
       const size_t inherited = obj->components().size();
       if (!cs->is_array()) error(path + "/components", "expected a list of components");
       else
         for (size_t i = 0; i < cs->size(); ++i)
-          build_component(at((*cs)[i]), path + "/components/" + std::to_string(i), obj, inherited);
+          build_component(at((*cs)[i]), item_path(path, "/components/", i), obj, inherited);
     }
-    if (const json* ch = member(j, "children")) {
+    if (const json* ch = m.children ? &at(*m.children) : nullptr) {
       if (!ch->is_array()) error(path + "/children", "expected a list of objects");
       else if (child_depth_ >= kMaxChildDepth)
         error(path + "/children", "objects nest more than " + std::to_string(kMaxChildDepth) + " levels deep");
       else {
         ++child_depth_;
-        for (size_t i = 0; i < ch->size(); ++i) build_object(at((*ch)[i]), path + "/children/" + std::to_string(i), obj);
+        for (size_t i = 0; i < ch->size(); ++i) build_object(at((*ch)[i]), item_path(path, "/children/", i), obj);
         --child_depth_;
       }
     }
@@ -606,7 +654,7 @@ class Builder : public LoadContext {
         error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
         continue;
       }
-      const std::string field_path = path + "/" + k;
+      const std::string field_path = member_path(path, k);
       const json& v = whole(raw);
       if (!check_range(v, f->range, *this, field_path)) continue;
       if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, field_path)) continue;
@@ -661,6 +709,8 @@ class Builder : public LoadContext {
   int depth_;
   size_t first_error_;  // errors before this builder's are not its to name
   std::map<std::string, std::map<std::string, std::string>> places_;  // file -> JSON path -> object
+  std::string place_file_;                                          // the file place() wrote to last
+  std::map<std::string, std::string>* place_map_ = nullptr;         // and its entry of places_
   int copy_depth_ = 0;
   int child_depth_ = 0;  // "children" lists open above the object being built
   json theme_;  // the scene's "theme" (template -> parameter values), checked
