@@ -325,15 +325,7 @@ class Builder : public LoadContext {
     auto it = j.find(key);
     return it == j.end() ? nullptr : &at(*it);
   }
-  // JSON pointers of a member and of a list's item, made in one piece.
-  static std::string member_path(const std::string& path, const std::string& key) {
-    std::string p;
-    p.reserve(path.size() + 1 + key.size());
-    p += path;
-    p += '/';
-    p += key;
-    return p;
-  }
+  // The JSON pointer of a list's item, made in one piece.
   static std::string item_path(const std::string& path, std::string_view list, size_t i) {
     char digits[24];
     const auto r = std::to_chars(digits, digits + sizeof digits, i);
@@ -373,7 +365,7 @@ class Builder : public LoadContext {
           known = true;
           break;
         }
-      if (!known) error(member_path(path, k), "unknown key \"" + k + "\"");
+      if (!known) error(path + "/" + k, "unknown key \"" + k + "\"");
     }
     // At the top of a template's body "params" are the template's own: its defaults.
     const bool body_root = body_root_;
@@ -647,6 +639,7 @@ class Builder : public LoadContext {
     for (size_t k = 0; k < inherited && !comp; ++k)
       if (obj->components()[k]->type() == t) comp = obj->components()[k].get();
     if (!comp) comp = obj->add_component(t->create());
+    std::string field_path;  // one text for the fields in turn
     for (auto& [k, raw] : j.items()) {
       if (k == "type") continue;
       const FieldInfo* f = t->find_field(k);
@@ -654,7 +647,9 @@ class Builder : public LoadContext {
         error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
         continue;
       }
-      const std::string field_path = member_path(path, k);
+      field_path.assign(path);
+      field_path += '/';
+      field_path += k;
       const json& v = whole(raw);
       if (!check_range(v, f->range, *this, field_path)) continue;
       if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, field_path)) continue;
