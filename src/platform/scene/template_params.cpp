@@ -3,17 +3,34 @@
 #include "platform/assets/json_reader.h"
 
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 namespace eng {
 
 namespace {
 
+// The values a copy's texts read: the copy's own where it gives one, else the template's
+// default; a name the template does not declare has none.
+struct Values {
+  const json* declared = nullptr;  // the template's defaults (an object), or null
+  const json* given = nullptr;     // the copy's values (an object), or null
+  const json* find(std::string_view name) const {
+    if (!declared) return nullptr;
+    auto d = declared->find(name);
+    if (d == declared->end()) return nullptr;
+    if (given)
+      if (auto g = given->find(name); g != given->end()) return &*g;
+    return &*d;
+  }
+};
+
 // A small recursive-descent reader of + - * / ( ) over numbers and $names.
 class Expr {
  public:
-  Expr(const std::string& s, const json& values) : s_(s), values_(values) {}
+  Expr(const std::string& s, const Values& values) : s_(s), values_(values) {}
 
   bool run(double& out, std::string& error) {
     out = sum();
@@ -87,24 +104,34 @@ class Expr {
     if (c == '$') {
       size_t start = ++pos_;
       while (pos_ < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_')) ++pos_;
-      std::string name = s_.substr(start, pos_ - start);
+      const std::string_view name = std::string_view(s_).substr(start, pos_ - start);
       if (name.empty()) {
         fail("a '$' without a parameter name");
         return 0;
       }
-      auto it = values_.find(name);
-      if (it == values_.end()) {
-        fail("no parameter named \"" + name + "\"");
+      const json* it = values_.find(name);
+      if (!it) {
+        fail("no parameter named \"" + std::string(name) + "\"");
         return 0;
       }
       if (!it->is_number()) {
-        fail("parameter \"" + name + "\" is not a number here");
+        fail("parameter \"" + std::string(name) + "\" is not a number here");
         return 0;
       }
       return it->get<double>();
     }
     if (std::isdigit(static_cast<unsigned char>(c)) || c == '.') {
       const char* begin = s_.c_str() + pos_;
+#if defined(__cpp_lib_to_chars)
+      // A plain decimal number through from_chars (the value strtod gives, without its
+      // locale); anything else (a hexadecimal one, one out of range) as strtod reads it.
+      double d = 0;
+      const auto r = std::from_chars(begin, s_.c_str() + s_.size(), d);
+      if (r.ec == std::errc() && r.ptr != begin && *r.ptr != 'x' && *r.ptr != 'X') {
+        pos_ += static_cast<size_t>(r.ptr - begin);
+        return d;
+      }
+#endif
       char* end = nullptr;
       double v = std::strtod(begin, &end);
       if (end == begin) {
@@ -119,7 +146,7 @@ class Expr {
   }
 
   const std::string& s_;
-  const json& values_;
+  const Values& values_;
   size_t pos_ = 0;
   int depth_ = 0;
   std::string err_;
@@ -168,14 +195,14 @@ bool collect_sites(const json& j, std::string& path, ParamSites& out, bool root)
 
 // The value of one site with the copy's values: "$$..." is the text "$...", "$name" the
 // parameter's value, anything else a number worked out.
-bool site_value(const std::string& s, const json& values, json& out, std::string& error) {
+bool site_value(const std::string& s, const Values& values, json& out, std::string& error) {
   if (s.size() > 1 && s[1] == '$') {
     out = s.substr(1);
     return true;
   }
   if (is_plain_name(s)) {
-    auto it = values.find(s.substr(1));
-    if (it == values.end()) {
+    const json* it = values.find(std::string_view(s).substr(1));
+    if (!it) {
       error = "no parameter named \"" + s.substr(1) + "\"";
       return false;
     }
@@ -184,7 +211,8 @@ bool site_value(const std::string& s, const json& values, json& out, std::string
   }
   double v = 0;
   std::string err;
-  if (!eval_param_expression(s, values, v, err)) {
+  Expr e(s, values);
+  if (!e.run(v, err)) {
     error = "in \"" + s + "\": " + err;
     return false;
   }
@@ -197,7 +225,9 @@ bool site_value(const std::string& s, const json& values, json& out, std::string
 bool template_has_params(const json& tmpl_data) { return tmpl_data.is_object() && tmpl_data.contains("params"); }
 
 bool eval_param_expression(const std::string& text, const json& values, double& out, std::string& error) {
-  Expr e(text, values);
+  Values v;
+  if (values.is_object()) v.declared = &values;
+  Expr e(text, v);
   return e.run(out, error);
 }
 
@@ -228,26 +258,28 @@ json ParamValues::resolved(const json& v) const {
 
 ParamValues work_in_params(const json& tmpl_data, const ParamSites& sites, const json* args,
                            std::vector<ParamError>& errors) {
-  json values = json::object();
+  // The defaults under the copy's values, read where they stand (no merged copy of them).
+  Values values;
+  static const json none = json::object();
   if (tmpl_data.is_object() && tmpl_data.contains("params")) {
     const json& declared = tmpl_data["params"];
     if (!declared.is_object()) errors.push_back({true, "/params", "expected an object of parameter names and default values"});
-    else values = declared;
+    else values.declared = &declared;
   }
+  const json& declared = values.declared ? *values.declared : none;
   if (args) {
     if (!args->is_object()) {
       errors.push_back({false, "", "expected an object of parameter names and values"});
     } else {
+      values.given = args;
       for (auto& [k, v] : args->items()) {
-        if (!values.contains(k)) {
+        if (!declared.contains(k)) {
           std::string known;
-          for (auto& [name, d] : values.items()) known += (known.empty() ? "" : ", ") + name;
+          for (auto& [name, d] : declared.items()) known += (known.empty() ? "" : ", ") + name;
           errors.push_back({false, "/" + json_pointer_token(k),
                             "unknown parameter \"" + k + "\"" +
                                 (known.empty() ? std::string(" (this template takes none)") : " (expected one of " + known + ")")});
-          continue;
         }
-        values[k] = v;
       }
     }
   }
