@@ -23,7 +23,7 @@ int run_headless(const CommonOptions& common, const HeadlessOptions& opts, bool 
   for (uint64_t f = 0;; ++f)
     if (!loop.frame(static_cast<double>(f) * frame_dt, f == 0 ? 0.0 : frame_dt)) break;
   const int status = loop.finish();
-  if (process_ends) loop.engine().assets().leave_to_exit();
+  if (process_ends) loop.engine().leave_to_exit();
   return status;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/anim/clip.h"
 
+#include <cstring>
 #include <filesystem>
 #include <map>
 
@@ -64,10 +65,162 @@ ClipRef load_clip(Assets& assets, ClipLibrary& clips, const std::string& name, L
   return c;
 }
 
+namespace {
+
+// The game's own clip files read straight into the clip, without a JSON document of their
+// thousands of numbers: an object of "length", "loop", "layer" and "tracks", each track an
+// object of "path" and the "rotation" and "position" keys, every value as the checks below
+// want it. Anything else (another or a repeated key, an escape in a text, a value the checks
+// refuse) is left to the JSON reader and those checks, which read the file again and name
+// what is wrong. Numbers are read as the JSON reader reads them and converted as there.
+class ClipText {
+ public:
+  explicit ClipText(const std::string& text) : p_(text.data()), end_(text.data() + text.size()) {}
+
+  bool read(Clip& c) {
+    bool length = false, loop = false, layer = false, tracks = false;
+    const bool ok = members([&](const std::string& key) {
+      json n;
+      if (key == "length" && !length) {
+        length = true;
+        if (!number(n)) return false;
+        if (n.get<float>() <= 0) return false;
+        c.length = n.get<float>();
+        return true;
+      }
+      if (key == "loop" && !loop) {
+        loop = true;
+        return boolean(c.loop);
+      }
+      if (key == "layer" && !layer) {
+        layer = true;
+        if (!number(n) || !n.is_number_integer()) return false;
+        c.layer = n.get<int>();
+        return true;
+      }
+      if (key == "tracks" && !tracks) {
+        tracks = true;
+        return list([&] {
+          Clip::Track t;
+          bool path = false, rotation = false, position = false;
+          if (!members([&](const std::string& k) {
+                bool* seen = k == "path" ? &path : k == "rotation" ? &rotation : k == "position" ? &position : nullptr;
+                if (!seen || *seen) return false;
+                *seen = true;
+                return k == "path" ? text(t.path) : keys(k == "rotation" ? t.rotation : t.position);
+              }))
+            return false;
+          c.tracks.push_back(std::move(t));
+          return true;
+        });
+      }
+      return false;
+    });
+    space();
+    return ok && p_ == end_;
+  }
+
+ private:
+  void space() {
+    while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
+  }
+  bool take(char c) {
+    space();
+    if (p_ == end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool peek(char c) {
+    space();
+    return p_ < end_ && *p_ == c;
+  }
+  // Plain ASCII without escapes.
+  bool text(std::string& out) {
+    if (!take('"')) return false;
+    const char* start = p_;
+    while (p_ < end_ && *p_ != '"') {
+      const unsigned char ch = static_cast<unsigned char>(*p_);
+      if (ch < 0x20 || ch >= 0x80 || ch == '\\') return false;
+      ++p_;
+    }
+    if (p_ == end_) return false;
+    out.assign(start, p_);
+    ++p_;
+    return true;
+  }
+  bool number(json& out) {
+    space();
+    return scan_json_number(p_, end_, out);
+  }
+  bool boolean(bool& out) {
+    space();
+    for (const char* word : {"true", "false"}) {
+      const size_t n = std::strlen(word);
+      if (static_cast<size_t>(end_ - p_) >= n && std::memcmp(p_, word, n) == 0) {
+        p_ += n;
+        out = word[0] == 't';
+        return true;
+      }
+    }
+    return false;
+  }
+  // "[" item ("," item)* "]" or "[]".
+  template <class Item>
+  bool list(Item&& item) {
+    if (!take('[')) return false;
+    if (peek(']')) return take(']');
+    do {
+      if (!item()) return false;
+    } while (take(','));
+    return take(']');
+  }
+  template <class Member>
+  bool members(Member&& member) {
+    if (!take('{')) return false;
+    if (peek('}')) return take('}');
+    std::string key;
+    do {
+      if (!text(key) || !take(':') || !member(key)) return false;
+    } while (take(','));
+    return take('}');
+  }
+  // Keys [t, x, y, z] whose times do not go back.
+  bool keys(std::vector<Clip::Key>& out) {
+    float last = -1;
+    return list([&] {
+      json v[4];
+      if (!take('[')) return false;
+      for (int i = 0; i < 4; ++i)
+        if ((i > 0 && !take(',')) || !number(v[i])) return false;
+      if (!take(']')) return false;
+      const float t = v[0].get<float>();
+      if (t < last) return false;
+      last = t;
+      out.push_back({t, {v[1].get<float>(), v[2].get<float>(), v[3].get<float>()}});
+      return true;
+    });
+  }
+
+  const char* p_;
+  const char* end_;
+};
+
+}  // namespace
+
 ClipRef read_clip_file(Assets&, const std::string& file, LoadError& err) {
-  // Read once into the clip: the text's JSON is not kept (each clip file is read once per engine).
+  // Read once into the clip (each clip file is read once per engine).
+  std::string text;
+  if (!read_text_file(file, kMaxDataFileBytes, text, err)) return nullptr;
+  auto c = std::make_shared<Clip>();
+  c->name = std::filesystem::path(file).stem().string();
+  if (ClipText(text).read(*c)) return c;
+  // Not plainly a good clip: read as JSON and checked, naming the first fault.
+  return read_clip_json(file, text, err);
+}
+
+ClipRef read_clip_json(const std::string& file, const std::string& text, LoadError& err) {
   auto parsed = std::make_unique<json>();
-  if (!read_json_file(file, *parsed, err)) return nullptr;
+  if (!parse_json_text(file, text, *parsed, err)) return nullptr;
   const json* j = parsed.get();
   auto c = std::make_shared<Clip>();
   c->name = std::filesystem::path(file).stem().string();

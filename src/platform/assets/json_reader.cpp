@@ -1,11 +1,13 @@
 #include "platform/assets/json_reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <type_traits>
 #include <vector>
 
@@ -84,9 +86,72 @@ class PathSax {
   std::vector<Frame> frames_;
 };
 
+bool digit(char c) { return c >= '0' && c <= '9'; }
+
+bool read_number(const char*& p, const char* end, json& out) {
+  const char* start = p;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  if (p == end || !digit(*p)) return false;
+  if (*p == '0') ++p;
+  else
+    while (p < end && digit(*p)) ++p;
+  bool integer = true;
+  if (p < end && *p == '.') {
+    integer = false;
+    ++p;
+    if (p == end || !digit(*p)) return false;
+    while (p < end && digit(*p)) ++p;
+  }
+  if (p < end && (*p == 'e' || *p == 'E')) {
+    integer = false;
+    ++p;
+    if (p < end && (*p == '+' || *p == '-')) ++p;
+    if (p == end || !digit(*p)) return false;
+    while (p < end && digit(*p)) ++p;
+  }
+  // Integers and, where the C++ library has it, doubles through from_chars: correctly
+  // rounded like strtod (so the same bits), without a copy of the token or a locale.
+  if (integer && negative) {
+    long long v = 0;
+    const auto r = std::from_chars(start, p, v);
+    if (r.ec != std::errc() || r.ptr != p) return false;
+    out = static_cast<json::number_integer_t>(v);
+    return true;
+  }
+  if (integer) {
+    unsigned long long v = 0;
+    const auto r = std::from_chars(start, p, v);
+    if (r.ec != std::errc() || r.ptr != p) return false;
+    out = static_cast<json::number_unsigned_t>(v);
+    return true;
+  }
+#if defined(__cpp_lib_to_chars)
+  {
+    double v = 0;
+    const auto r = std::from_chars(start, p, v);
+    if (r.ec == std::errc() && r.ptr == p && std::isfinite(v)) {
+      out = static_cast<json::number_float_t>(v);
+      return true;
+    }
+    // Out of range either way (a value too small for a double comes out as strtod has it).
+  }
+#endif
+  char token[64];
+  const size_t n = static_cast<size_t>(p - start);
+  if (n >= sizeof token) return false;
+  std::memcpy(token, start, n);
+  token[n] = '\0';
+  char* stop = nullptr;
+  const double v = std::strtod(token, &stop);
+  if (stop != token + n || !std::isfinite(v)) return false;
+  out = static_cast<json::number_float_t>(v);
+  return true;
+}
+
 // The plain JSON of the game's own files, read straight into the document: ASCII strings
-// with the simple escapes, numbers converted by the same C library calls as the JSON
-// library's reader (so every value comes out bit for bit the same), no nesting beyond the
+// with the simple escapes, numbers converted exactly (correctly rounded, as the JSON
+// library's strtod does, so every value comes out bit for bit the same), no nesting beyond the
 // limit. Anything else (a \u escape, a byte above 127, an error, a number out of range) makes
 // it give up, and the library's reader reads the file again and names what is wrong.
 class FastReader {
@@ -162,15 +227,25 @@ class FastReader {
       return value(members[key], depth);  // a repeated key: the last one stands
     });
   }
+  // A list's items are read onto one stack shared by every list of the file, then moved into
+  // a list of their number: one allocation per list, not one for each doubling.
   bool array(json& out, int depth) {
     if (depth > kMaxJsonDepth) return false;
     ++p_;
+    const size_t base = stack_.size();
+    const bool ok = items(']', [&] {
+      json item;
+      if (!value(item, depth)) return false;
+      stack_.push_back(std::move(item));
+      return true;
+    });
+    if (!ok) return false;
     out = json::array();
     auto& list = *out.get_ptr<json::array_t*>();
-    return items(']', [&] {
-      list.emplace_back();
-      return value(list.back(), depth);
-    });
+    list.reserve(stack_.size() - base);
+    for (size_t i = base; i < stack_.size(); ++i) list.push_back(std::move(stack_[i]));
+    stack_.resize(base);
+    return true;
   }
   bool string(std::string& out) {
     ++p_;  // the opening quote
@@ -205,56 +280,11 @@ class FastReader {
     }
     return false;
   }
-  static bool digit(char c) { return c >= '0' && c <= '9'; }
-  bool number(json& out) {
-    const char* start = p_;
-    const bool negative = *p_ == '-';
-    if (negative) ++p_;
-    if (p_ == end_ || !digit(*p_)) return false;
-    if (*p_ == '0') ++p_;
-    else
-      while (p_ < end_ && digit(*p_)) ++p_;
-    bool integer = true;
-    if (p_ < end_ && *p_ == '.') {
-      integer = false;
-      ++p_;
-      if (p_ == end_ || !digit(*p_)) return false;
-      while (p_ < end_ && digit(*p_)) ++p_;
-    }
-    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
-      integer = false;
-      ++p_;
-      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
-      if (p_ == end_ || !digit(*p_)) return false;
-      while (p_ < end_ && digit(*p_)) ++p_;
-    }
-    char token[64];
-    const size_t n = static_cast<size_t>(p_ - start);
-    if (n >= sizeof token) return false;
-    std::memcpy(token, start, n);
-    token[n] = '\0';
-    char* stop = nullptr;
-    errno = 0;
-    if (integer && negative) {
-      const long long v = std::strtoll(token, &stop, 10);
-      if (errno != 0 || stop != token + n) return false;
-      out = static_cast<json::number_integer_t>(v);
-      return true;
-    }
-    if (integer) {
-      const unsigned long long v = std::strtoull(token, &stop, 10);
-      if (errno != 0 || stop != token + n) return false;
-      out = static_cast<json::number_unsigned_t>(v);
-      return true;
-    }
-    const double v = std::strtod(token, &stop);
-    if (stop != token + n || !std::isfinite(v)) return false;
-    out = static_cast<json::number_float_t>(v);
-    return true;
-  }
+  bool number(json& out) { return read_number(p_, end_, out); }
 
   const char* p_;
   const char* end_;
+  std::vector<json> stack_;  // the items of the lists being read, innermost last
 };
 
 std::string line_column(const std::string& text, size_t byte) {
@@ -271,6 +301,8 @@ std::string line_column(const std::string& text, size_t byte) {
 }
 
 }  // namespace
+
+bool scan_json_number(const char*& p, const char* end, json& out) { return p < end && read_number(p, end, out); }
 
 std::string json_pointer_token(const std::string& key) {
   std::string out;
@@ -308,8 +340,18 @@ bool parse_json_text(const std::string& file, const std::string& text, json& out
 }
 
 bool read_text_file(const std::string& file, size_t max_bytes, std::string& out, LoadError& err) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == EISDIR) err = {file, "", "is a directory, not a file"};
+    else err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
+    return false;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
   struct stat st {};
-  if (::stat(file.c_str(), &st) != 0) {
+  if (::fstat(fd, &st) != 0) {
     err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
     return false;
   }
@@ -317,27 +359,34 @@ bool read_text_file(const std::string& file, size_t max_bytes, std::string& out,
     err = {file, "", "is a directory, not a file"};
     return false;
   }
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    err = {file, "", std::string("cannot be read: ") + std::strerror(errno)};
-    return false;
-  }
+  // Read straight into the text, sized as the file says; a file that says nothing of its
+  // size (a pipe) or grows meanwhile is read on until its end.
   out.clear();
-  char buf[65536];
-  while (in) {
-    in.read(buf, sizeof buf);
-    out.append(buf, static_cast<size_t>(in.gcount()));
+  size_t want = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) + 1 : 4096;
+  for (;;) {
+    if (want > max_bytes + 1) want = max_bytes + 1;
+    const size_t have = out.size();
+    if (want <= have) want = have + 4096;
+    out.resize(want);
+    const ssize_t n = ::read(fd, &out[have], want - have);
+    if (n < 0) {
+      if (errno == EINTR) {
+        out.resize(have);
+        continue;
+      }
+      out.clear();
+      err = {file, "", "cannot be read"};
+      return false;
+    }
+    out.resize(have + static_cast<size_t>(n));
     if (out.size() > max_bytes) {
       err = {file, "", "is larger than " + std::to_string(max_bytes) + " bytes"};
       out.clear();
       return false;
     }
+    if (n == 0) return true;
+    if (out.size() == want) want *= 2;
   }
-  if (in.bad()) {
-    err = {file, "", "cannot be read"};
-    return false;
-  }
-  return true;
 }
 
 bool read_json_file(const std::string& file, json& out, LoadError& err) {

@@ -22,7 +22,16 @@ GameObject::~GameObject() {
 
 std::string GameObject::path() const {
   if (!parent_) return name_;
-  return parent_->path() + "/" + name_;
+  size_t size = name_.size();
+  for (const GameObject* p = parent_; p; p = p->parent_) size += p->name_.size() + 1;
+  std::string out(size, '/');
+  size_t end = size;
+  for (const GameObject* o = this; o; o = o->parent_) {
+    end -= o->name_.size();
+    out.replace(end, o->name_.size(), o->name_);
+    if (end > 0) --end;  // the '/' before it
+  }
+  return out;
 }
 
 void GameObject::set_active(bool value) {

@@ -21,11 +21,15 @@ namespace eng {
 
 using json = nlohmann::json;
 
+struct ParamSites;  // platform/scene/template_params.h
+
 // A parsed object template (shared scene piece: the runner, the hub, an effect...).
 struct Template {
   std::string name;
   std::string file;
   json data;
+  // Where its body holds parameters, found when it is first copied with them.
+  mutable std::shared_ptr<const ParamSites> param_sites;
 };
 using TemplateRef = std::shared_ptr<const Template>;
 

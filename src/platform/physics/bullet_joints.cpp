@@ -41,12 +41,13 @@ void PhysicsWorld::Impl::sync_joints() {
 }
 
 void PhysicsWorld::add_joint(Joint& j) {
-  for (auto& r : impl_->joints)
+  for (auto& r : impl().joints)
     if (r.joint == &j) return;
   impl_->joints.push_back({&j, nullptr});
 }
 
 void PhysicsWorld::remove_joint(Joint& j) {
+  if (!impl_) return;
   auto& js = impl_->joints;
   for (auto it = js.begin(); it != js.end(); ++it)
     if (it->joint == &j) {
@@ -58,6 +59,7 @@ void PhysicsWorld::remove_joint(Joint& j) {
 
 size_t PhysicsWorld::joint_count() const {
   size_t n = 0;
+  if (!impl_) return n;
   for (auto& r : impl_->joints) n += r.c ? 1 : 0;
   return n;
 }

@@ -23,8 +23,11 @@ namespace {
 // Bullet multiplies the two sides' friction; sqrt(0.6) each gives the usual 0.6 between two
 // default surfaces (Bullet's own default would give 0.25). No bounce.
 const float kFriction = std::sqrt(0.6f);
-constexpr int kManifoldPool = 256;
-constexpr int kAlgorithmPool = 512;
+// Bullet's pools of contact manifolds and pair algorithms, laid out (every page written) when
+// the world is made. A course touches a few at a time, a rag doll about twenty manifolds and
+// thirty pairs; beyond the pools Bullet takes them from the heap, which changes nothing of a step.
+constexpr int kManifoldPool = 32;
+constexpr int kAlgorithmPool = 64;
 
 bool has_physics(const GameObject& o) {
   for (auto& c : o.components())

@@ -12,14 +12,25 @@ namespace eng {
 
 // --- PhysicsWorld ------------------------------------------------------------------------
 
-PhysicsWorld::PhysicsWorld(ObjectHost& scene) : impl_(std::make_unique<Impl>(scene)) {}
+PhysicsWorld::PhysicsWorld(ObjectHost& scene) : scene_(scene) {}
 PhysicsWorld::~PhysicsWorld() = default;
-void PhysicsWorld::step(float dt) { impl_->step(dt); }
-void PhysicsWorld::dispatch_contacts() { impl_->dispatch(); }
-void PhysicsWorld::attach(GameObject& obj) { impl_->attach_tree(obj); }
-void PhysicsWorld::detach(GameObject& obj) { impl_->detach_tree(obj); }
-void PhysicsWorld::note_moved(GameObject& obj) { impl_->note_moved(obj); }
-size_t PhysicsWorld::body_count() const { return impl_->object_count(); }
+PhysicsWorld::Impl& PhysicsWorld::impl() {
+  if (!impl_) impl_ = std::make_unique<Impl>(scene_);
+  return *impl_;
+}
+// Before the world is made nothing is in it: nothing to report, leave or look at.
+void PhysicsWorld::step(float dt) { impl().step(dt); }
+void PhysicsWorld::dispatch_contacts() {
+  if (impl_) impl_->dispatch();
+}
+void PhysicsWorld::attach(GameObject& obj) { impl().attach_tree(obj); }
+void PhysicsWorld::detach(GameObject& obj) {
+  if (impl_) impl_->detach_tree(obj);
+}
+void PhysicsWorld::note_moved(GameObject& obj) {
+  if (impl_) impl_->note_moved(obj);
+}
+size_t PhysicsWorld::body_count() const { return impl_ ? impl_->object_count() : 0; }
 
 // --- RigidBody ---------------------------------------------------------------------------
 

@@ -15,6 +15,8 @@ class RigidBody;
 class Joint;
 
 // One discrete dynamics world per scene: gravity 9.81 down, one Bullet step per game step.
+// Bullet's side is made when the first body joins or the first step comes, so a scene built
+// only to check a template (which never runs) costs no Bullet world.
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(ObjectHost& scene);
@@ -53,6 +55,8 @@ class PhysicsWorld {
   struct Impl;
 
  private:
+  Impl& impl();  // made on first use
+  ObjectHost& scene_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -129,6 +129,13 @@ class Engine {
   // The game's answer to the window (or page) losing or regaining focus, at the input step.
   std::function<void(bool has_focus)> focus_dispatch;
 
+  // For a process about to end, after everything it shows or saves is out (trace, summary,
+  // store): the scenes and the parsed files are handed to the exit, which frees the memory
+  // at once, instead of being taken down object by object. Their components' destructors let
+  // go only of memory (and of the Bullet world and the sound output, which the headless run
+  // has not). Taken down as always in a sanitizer build.
+  void leave_to_exit();
+
   // --- scenes ---
   Scene* scene() const { return scene_.get(); }
   int active_build_index() const { return scene_ ? scene_->build_index() : -1; }

@@ -1,6 +1,9 @@
 #include "platform/scene/scene_builder.h"
 
 #include <cctype>
+#include <charconv>
+#include <deque>
+#include <string_view>
 #include <map>
 #include <set>
 
@@ -224,8 +227,8 @@ class Builder : public LoadContext {
   // A value of the copy's parameters that the template's body turns into a bad field: said
   // once, in the copy's file, naming the object, the template and the parameter, in place of
   // a line for every field of the template it reaches.
-  void blame_params(const json& copy, const std::string& path, const Template& t, size_t from) {
-    const json& given = copy["params"];
+  // `given` is the copy's "params", `name` its name (null: none given).
+  void blame_params(const json& given, const json* name, const std::string& path, const Template& t, size_t from) {
     if (!given.is_object()) return;
     std::map<std::string, std::vector<size_t>> by_param;  // parameter -> its errors
     for (size_t i = from; i < errors_.size(); ++i) {
@@ -255,8 +258,7 @@ class Builder : public LoadContext {
     if (by_param.empty()) return;
     std::set<size_t> drop;
     std::vector<LoadError> said;
-    const std::string object = copy.contains("name") && copy["name"].is_string() ? copy["name"].get<std::string>()
-                                                                               : t.name;
+    const std::string object = name && name->is_string() ? name->get<std::string>() : t.name;
     for (auto& [name, list] : by_param) {
       const LoadError& first = errors_[list.front()];
       std::string message = "\"" + name + "\": " + given[name].dump() + " on " + object + " (a copy of the template \"" +
@@ -274,7 +276,13 @@ class Builder : public LoadContext {
 
   // The object at a file's JSON path, by its names from the root, so every error can say
   // which object it is in (a copy that failed is named from its data).
-  void place(const std::string& path, const std::string& where) { places_[file_][path] = where; }
+  void place(const std::string& path, const std::string& where) {
+    if (!place_map_ || place_file_ != file_) {
+      place_file_ = file_;
+      place_map_ = &places_[file_];
+    }
+    (*place_map_)[path] = where;
+  }
   static std::string where(GameObject* parent, const std::string& name) {
     return parent ? parent->path() + "/" + name : name;
   }
@@ -301,35 +309,90 @@ class Builder : public LoadContext {
     }
   }
 
+  // --- reading a template's body in place ---
+  // The value at a place of the body being built: its copy's value where the place holds a
+  // parameter. `whole` is the same for a value handed on as a whole (a field's list, a
+  // position): a copy with its parameters worked in, kept until the copy is built, where it
+  // holds any.
+  const json& at(const json& v) const { return params_ ? params_->at(v) : v; }
+  const json& whole(const json& v) {
+    if (!params_ || !params_->holds(v)) return at(v);
+    resolved_.push_back(params_->resolved(v));
+    return resolved_.back();
+  }
+  // Member `key` of object `j` as at() has it, or null.
+  const json* member(const json& j, const char* key) const {
+    auto it = j.find(key);
+    return it == j.end() ? nullptr : &at(*it);
+  }
+  // The JSON pointer of a list's item, made in one piece.
+  static std::string item_path(const std::string& path, std::string_view list, size_t i) {
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, i);
+    std::string p;
+    p.reserve(path.size() + list.size() + static_cast<size_t>(r.ptr - digits));
+    p += path;
+    p += list;
+    p.append(digits, r.ptr);
+    return p;
+  }
+
   GameObject* build_object(const json& j, const std::string& path, GameObject* parent) {
     if (!j.is_object()) {
       error(path, "expected an object");
       return nullptr;
     }
-    if (j.contains("name") && j["name"].is_string()) place(path, where(parent, j["name"].get<std::string>()));
-    else if (j.contains("template") && j["template"].is_string())
-      place(path, where(parent, "(a copy of " + j["template"].get<std::string>() + ")"));
-    static const std::set<std::string> keys{"name",  "id",    "tag",        "active",   "keep",
-                                            "position", "rotation", "scale", "components", "children",
-                                            "template", "params", "doc", "frame"};
-    for (auto& [k, v] : j.items())
-      if (!keys.count(k)) error(path + "/" + k, "unknown key \"" + k + "\"");
-    if (j.contains("doc")) check_doc(j["doc"], path + "/doc");
+    // The object's members, in one pass (an unknown key is said as it is met).
+    struct Members {
+      const json *name = nullptr, *id = nullptr, *tag = nullptr, *active = nullptr, *keep = nullptr,
+                 *position = nullptr, *rotation = nullptr, *scale = nullptr, *components = nullptr,
+                 *children = nullptr, *tmpl = nullptr, *params = nullptr, *doc = nullptr, *frame = nullptr;
+    } m;
+    static constexpr std::pair<std::string_view, const json* Members::*> kKeys[] = {
+        {"name", &Members::name},         {"id", &Members::id},
+        {"tag", &Members::tag},           {"active", &Members::active},
+        {"keep", &Members::keep},         {"position", &Members::position},
+        {"rotation", &Members::rotation}, {"scale", &Members::scale},
+        {"components", &Members::components}, {"children", &Members::children},
+        {"template", &Members::tmpl},     {"params", &Members::params},
+        {"doc", &Members::doc},           {"frame", &Members::frame}};
+    for (auto it = j.begin(); it != j.end(); ++it) {
+      const std::string& k = it.key();
+      bool known = false;
+      for (const auto& [key, field] : kKeys)
+        if (k == key) {
+          m.*field = &*it;
+          known = true;
+          break;
+        }
+      if (!known) error(path + "/" + k, "unknown key \"" + k + "\"");
+    }
+    // At the top of a template's body "params" are the template's own: its defaults.
+    const bool body_root = body_root_;
+    const json* name = m.name ? &at(*m.name) : nullptr;
+    const json* tmpl = m.tmpl ? &at(*m.tmpl) : nullptr;
+    const json* own_params = body_root || !m.params ? nullptr : &at(*m.params);
+    // A copy is named for its errors now, in case it is not built; a plain object once made.
+    if (tmpl) {
+      if (name && name->is_string()) place(path, where(parent, name->get<std::string>()));
+      else if (tmpl->is_string()) place(path, where(parent, "(a copy of " + tmpl->get<std::string>() + ")"));
+    }
+    if (m.doc) check_doc(whole(*m.doc), path + "/doc");
 
     GameObject* obj = nullptr;
     Scope* my_scope = scope_;
     json frame_spec;  // a template's "frame", for this copy (null: none)
     json frame_at;    // where the copy stands, as its data says
     std::string frame_file;
-    if (j.contains("frame") && !body_root_)
+    if (m.frame && !body_root)
       error(path + "/frame", "a frame is declared by a template, at the top of its file");
     body_root_ = false;
-    if (j.contains("template")) {
-      if (!j["template"].is_string()) {
+    if (tmpl) {
+      if (!tmpl->is_string()) {
         error(path + "/template", "expected a template name");
         return nullptr;
       }
-      std::string tname = j["template"].get<std::string>();
+      std::string tname = tmpl->get<std::string>();
       if (depth_ + copy_depth_ > 16) {
         error(path + "/template", "templates nest too deeply (does \"" + tname + "\" include itself?)");
         return nullptr;
@@ -341,13 +404,15 @@ class Builder : public LoadContext {
         else errors_.push_back(err);
         return nullptr;
       }
-      // The template's body with this copy's parameters worked in.
-      const json* body = &t->data;
-      json with_params;
+      // This copy's values for the places of the template's body that hold parameters.
+      const size_t resolved_mark = resolved_.size();
+      const json* given = own_params ? &whole(*own_params) : nullptr;
+      ParamValues values;
+      bool with_params = false;
       const json* themed = theme_.is_object() && theme_.contains(tname) ? &theme_[tname] : nullptr;
-      if (template_has_params(t->data) || j.contains("params")) {
+      if (template_has_params(t->data) || given) {
         std::vector<ParamError> perrs;
-        const json* args = j.contains("params") ? &j["params"] : nullptr;
+        const json* args = given;
         json merged;
         if (themed) {
           // The theme's values under the copy's own.
@@ -356,7 +421,7 @@ class Builder : public LoadContext {
             for (auto& [k, v] : args->items()) merged[k] = v;
           if (!args || args->is_object()) args = &merged;
         }
-        with_params = apply_template_params(t->data, args, perrs);
+        values = work_in_params(t->data, param_sites(*t), args, perrs);
         bool template_broken = false;
         for (auto& e : perrs) {
           if (e.in_template) {
@@ -370,73 +435,88 @@ class Builder : public LoadContext {
         // A copy's own mistake (a misspelt parameter) is said once: the copy is still built
         // from the values it gave right and the defaults, so the scene's references to it and
         // the course's checks find it and say nothing more about it.
-        body = &with_params;
+        with_params = true;
       }
-      // The template's body, in its own file and id scope.
+      // The template's body, in its own file and id scope, read with this copy's values.
       auto inner = std::make_unique<Scope>();
       inner->parent = scope_;
       Scope* saved_scope = scope_;
       std::string saved_file = file_;
+      const ParamValues* saved_params = params_;
       scope_ = inner.get();
       file_ = t->file;
+      params_ = with_params ? &values : nullptr;
       ++copy_depth_;
       const size_t errors_before = errors_.size();
+      const json& body = at(t->data);
       body_root_ = true;
-      obj = build_object(*body, "", parent);
+      obj = build_object(body, "", parent);
       body_root_ = false;
       --copy_depth_;
+      json body_frame, body_position;  // the body's, with this copy's values
+      bool has_frame = false, has_position = false;
+      if (obj && body.is_object()) {
+        if (auto it = body.find("frame"); it != body.end()) {
+          has_frame = true;
+          body_frame = whole(*it);
+          if (auto p = body.find("position"); p != body.end()) {
+            has_position = true;
+            body_position = whole(*p);
+          }
+        }
+      }
+      params_ = saved_params;
       scope_ = saved_scope;
       file_ = saved_file;
-      if (j.contains("params")) blame_params(j, path, *t, errors_before);
+      if (given) blame_params(*given, name, path, *t, errors_before);
+      resolved_.resize(resolved_mark);
       if (!obj) return nullptr;
-      if (body->is_object() && body->contains("frame")) {
-        frame_spec = (*body)["frame"];
-        frame_at = j.contains("position") ? j["position"]
-                   : body->contains("position") ? (*body)["position"]
-                                                : json::array({0, 0, 0});
+      if (has_frame) {
+        frame_spec = std::move(body_frame);
+        frame_at = m.position ? whole(*m.position) : has_position ? std::move(body_position) : json::array({0, 0, 0});
       }
       frame_file = t->file;
       scope_->copy_scopes[obj] = inner.get();
       scopes_.push_back(std::move(inner));
     } else {
-      if (j.contains("params")) error(path + "/params", "parameters are given to a template copy only (no \"template\" here)");
-      if (!j.contains("name") || !j["name"].is_string()) {
+      if (own_params) error(path + "/params", "parameters are given to a template copy only (no \"template\" here)");
+      if (!name || !name->is_string()) {
         error(path + "/name", "missing: every object needs a name (a text)");
         return nullptr;
       }
-      obj = scene_.create_object(j["name"].get<std::string>(), parent);
+      obj = scene_.create_object(name->get<std::string>(), parent);
     }
 
     // Own properties (on a template copy: overrides).
-    if (j.contains("name")) {
-      if (j["name"].is_string()) obj->set_name(j["name"].get<std::string>());
+    if (name) {
+      if (name->is_string()) obj->set_name(name->get<std::string>());
       else error(path + "/name", "expected a text");
     }
     place(path, obj->path());
-    if (j.contains("tag")) {
-      if (j["tag"].is_string()) obj->set_tag(j["tag"].get<std::string>());
+    if (const json* tag = m.tag ? &at(*m.tag) : nullptr) {
+      if (tag->is_string()) obj->set_tag(tag->get<std::string>());
       else error(path + "/tag", "expected a text");
     }
-    if (j.contains("active")) {
-      if (j["active"].is_boolean()) obj->set_active_unannounced(j["active"].get<bool>());
+    if (const json* active = m.active ? &at(*m.active) : nullptr) {
+      if (active->is_boolean()) obj->set_active_unannounced(active->get<bool>());
       else error(path + "/active", "expected true or false");
     }
-    if (j.contains("keep")) {
-      if (j["keep"].is_boolean()) obj->set_keep_across_loads(j["keep"].get<bool>());
+    if (const json* keep = m.keep ? &at(*m.keep) : nullptr) {
+      if (keep->is_boolean()) obj->set_keep_across_loads(keep->get<bool>());
       else error(path + "/keep", "expected true or false");
     }
     Vec3 v;
-    if (j.contains("position") && read_vec(j["position"], path + "/position", v)) obj->set_local_position(v);
-    if (j.contains("rotation") && read_vec(j["rotation"], path + "/rotation", v)) obj->set_local_euler(v);
-    if (j.contains("scale") && read_vec(j["scale"], path + "/scale", v)) obj->set_local_scale(v);
+    if (m.position && read_vec(whole(*m.position), path + "/position", v)) obj->set_local_position(v);
+    if (m.rotation && read_vec(whole(*m.rotation), path + "/rotation", v)) obj->set_local_euler(v);
+    if (m.scale && read_vec(whole(*m.scale), path + "/scale", v)) obj->set_local_scale(v);
 
     // Ids: explicit ids must be unique in their scope; plain names only when referenced.
-    if (j.contains("id")) {
-      if (!j["id"].is_string() || j["id"].get<std::string>().empty() ||
-          j["id"].get<std::string>().find('/') != std::string::npos) {
+    if (const json* idv = m.id ? &at(*m.id) : nullptr) {
+      if (!idv->is_string() || idv->get_ref<const std::string&>().empty() ||
+          idv->get_ref<const std::string&>().find('/') != std::string::npos) {
         error(path + "/id", "expected a text without '/'");
       } else {
-        std::string id = j["id"].get<std::string>();
+        const std::string& id = idv->get_ref<const std::string&>();
         if (explicit_ids_[my_scope].count(id)) error(path + "/id", "duplicate id \"" + id + "\"");
         explicit_ids_[my_scope].insert(id);
         my_scope->ids[id] = obj;
@@ -445,24 +525,22 @@ class Builder : public LoadContext {
     }
     register_name(my_scope, obj);
 
-    if (j.contains("components")) {
+    if (const json* cs = m.components ? &at(*m.components) : nullptr) {
       // Only components that came from a template can be set by an entry of their type;
       // two entries of one type on the same object are two components.
       const size_t inherited = obj->components().size();
-      const json& cs = j["components"];
-      if (!cs.is_array()) error(path + "/components", "expected a list of components");
+      if (!cs->is_array()) error(path + "/components", "expected a list of components");
       else
-        for (size_t i = 0; i < cs.size(); ++i)
-          build_component(cs[i], path + "/components/" + std::to_string(i), obj, inherited);
+        for (size_t i = 0; i < cs->size(); ++i)
+          build_component(at((*cs)[i]), item_path(path, "/components/", i), obj, inherited);
     }
-    if (j.contains("children")) {
-      const json& ch = j["children"];
-      if (!ch.is_array()) error(path + "/children", "expected a list of objects");
+    if (const json* ch = m.children ? &at(*m.children) : nullptr) {
+      if (!ch->is_array()) error(path + "/children", "expected a list of objects");
       else if (child_depth_ >= kMaxChildDepth)
         error(path + "/children", "objects nest more than " + std::to_string(kMaxChildDepth) + " levels deep");
       else {
         ++child_depth_;
-        for (size_t i = 0; i < ch.size(); ++i) build_object(ch[i], path + "/children/" + std::to_string(i), obj);
+        for (size_t i = 0; i < ch->size(); ++i) build_object(at((*ch)[i]), item_path(path, "/children/", i), obj);
         --child_depth_;
       }
     }
@@ -551,9 +629,9 @@ class Builder : public LoadContext {
 
   void build_component(const json& j, const std::string& path, GameObject* obj, size_t inherited) {
     if (!j.is_object()) return error(path, "expected a component object");
-    if (!j.contains("type") || !j["type"].is_string())
-      return error(path + "/type", "missing: every component needs a \"type\"");
-    std::string tname = j["type"].get<std::string>();
+    const json* type = member(j, "type");
+    if (!type || !type->is_string()) return error(path + "/type", "missing: every component needs a \"type\"");
+    const std::string& tname = type->get_ref<const std::string&>();
     const TypeInfo* t = engine_.registry().find(tname);
     if (!t) return error(path + "/type", "unknown component type \"" + tname + "\"");
     // On a template copy an entry of a type the object already has sets that component's fields.
@@ -561,14 +639,18 @@ class Builder : public LoadContext {
     for (size_t k = 0; k < inherited && !comp; ++k)
       if (obj->components()[k]->type() == t) comp = obj->components()[k].get();
     if (!comp) comp = obj->add_component(t->create());
-    for (auto& [k, v] : j.items()) {
+    std::string field_path;  // one text for the fields in turn
+    for (auto& [k, raw] : j.items()) {
       if (k == "type") continue;
       const FieldInfo* f = t->find_field(k);
       if (!f) {
         error(path + "/" + k, "unknown field \"" + k + "\" of " + tname);
         continue;
       }
-      const std::string field_path = path + "/" + k;
+      field_path.assign(path);
+      field_path += '/';
+      field_path += k;
+      const json& v = whole(raw);
       if (!check_range(v, f->range, *this, field_path)) continue;
       if (f->sprites && !check_sprite_names(v, engine_.registry(), *this, field_path)) continue;
       f->read(*comp, v, *this, field_path);
@@ -622,6 +704,8 @@ class Builder : public LoadContext {
   int depth_;
   size_t first_error_;  // errors before this builder's are not its to name
   std::map<std::string, std::map<std::string, std::string>> places_;  // file -> JSON path -> object
+  std::string place_file_;                                          // the file place() wrote to last
+  std::map<std::string, std::string>* place_map_ = nullptr;         // and its entry of places_
   int copy_depth_ = 0;
   int child_depth_ = 0;  // "children" lists open above the object being built
   json theme_;  // the scene's "theme" (template -> parameter values), checked
@@ -632,6 +716,8 @@ class Builder : public LoadContext {
   };
   std::map<GameObject*, std::vector<Frame>> frames_;  // by the copies' parent
   bool body_root_ = false;  // the object being built is a template's body
+  const ParamValues* params_ = nullptr;  // the values of the copy whose body is being built
+  std::deque<json> resolved_;            // whole(): values with parameters worked in
   std::unique_ptr<Scope> root_scope_;
   std::vector<std::unique_ptr<Scope>> scopes_;
   std::map<Scope*, std::set<std::string>> explicit_ids_;

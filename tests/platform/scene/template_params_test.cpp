@@ -120,6 +120,97 @@ TEST(TemplateParams, ASceneThemeStandsInForTheDefaultsUnderACopysOwnValues) {
   EXPECT_FLOAT_EQ(g.find("Themed")->find_child("Knob")->local_position().y, 5);
 }
 
+// A copy is built from the template's own data, with each copy's values looked up where the
+// body holds a parameter: every kind of place takes the copy's own value, and two copies with
+// different values share none of them.
+TEST(TemplateParams, EveryPlaceOfTheBodyTakesEachCopysOwnValue) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("templates/tall.json", R"({"params": {"height": 1}, "name": "Tall", "position": [0, "$height * 2", 0]})");
+  a.write("templates/any.json", R"({
+    "params": {"label": "A", "kind": "knob", "tagged": "T", "on": true, "x": 1, "child": {"name": "Given"}, "lift": 2},
+    "frame": {"template": "$kind", "offset": [0, "$lift", 0], "group": "Frames"},
+    "name": "$label", "id": "$label", "tag": "$tagged", "active": "$on", "position": ["$x", 0, 0],
+    "components": ["$$unused", {"type": "BoxCollider", "size": ["$x * 2", 1, 1], "isTrigger": "$on"}],
+    "children": ["$child", {"template": "$kind", "name": "$$literal", "params": {"height": "$x + 1"}}]})");
+  // "$$unused" is the text "$unused": not a component, so the copy is refused with its path.
+  a.write("scenes/01-x.json", R"({"objects":[{"name":"Course","children":[
+    {"template":"any"},
+    {"template":"any","params":{"label":"B","kind":"tall","tagged":"U","on":false,"x":3,"child":{"name":"Other"},"lift":5}}]}]})");
+  {
+    test::TestGame g(a.root());
+    auto errors = g.engine().load_scene(1);
+    ASSERT_EQ(errors.size(), 2u) << (errors.empty() ? "" : errors[0].text());
+    for (auto& e : errors)
+      EXPECT_NE(e.text().find("any.json: /components/0: expected a component object"), std::string::npos) << e.text();
+  }
+  a.write("templates/any.json", R"({
+    "params": {"label": "A", "kind": "knob", "tagged": "T", "on": true, "x": 1, "child": {"name": "Given"}, "lift": 2},
+    "frame": {"template": "$kind", "offset": [0, "$lift", 0], "group": "Frames"},
+    "name": "$label", "id": "$label", "tag": "$tagged", "active": "$on", "position": ["$x", 0, 0],
+    "components": [{"type": "BoxCollider", "size": ["$x * 2", 1, 1], "isTrigger": "$on"}],
+    "children": ["$child", {"template": "$kind", "name": "$$literal", "params": {"height": "$x + 1"}}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  struct Want {
+    const char* path;
+    const char* tag;
+    bool active;
+    float x;
+    const char* child;
+    float nested_y;
+  };
+  const Want wants[] = {{"Course/A", "T", true, 1, "Given", 2}, {"Course/B", "U", false, 3, "Other", 8}};
+  for (const auto& w : wants) {
+    eng::GameObject* o = g.find(w.path);
+    ASSERT_TRUE(o) << w.path;
+    EXPECT_EQ(o->tag(), w.tag) << w.path;
+    EXPECT_EQ(o->active_self(), w.active) << w.path;
+    EXPECT_FLOAT_EQ(o->local_position().x, w.x) << w.path;
+    auto* box = o->get_component<eng::BoxCollider>();
+    ASSERT_TRUE(box) << w.path;
+    EXPECT_FLOAT_EQ(box->size.x, 2 * w.x) << w.path;
+    EXPECT_EQ(box->isTrigger, w.active) << w.path;
+    EXPECT_TRUE(o->find_child(w.child)) << w.path << ": a child given whole";
+    eng::GameObject* nested = o->find_child("$literal");
+    ASSERT_TRUE(nested) << w.path << ": \"$$\" stands for \"$\"";
+    EXPECT_FLOAT_EQ(nested->local_position().y, w.nested_y) << w.path << ": the template named by a parameter";
+  }
+  // The frames: the template each copy named, at its body's position plus its own offset.
+  eng::GameObject* frames = g.find("Frames");
+  ASSERT_TRUE(frames);
+  ASSERT_EQ(frames->children().size(), 2u);
+  EXPECT_EQ(frames->children()[0]->name(), "Knob");
+  EXPECT_EQ(frames->children()[1]->name(), "Tall");
+  EXPECT_FLOAT_EQ(frames->children()[0]->local_position().x, 1);
+  EXPECT_FLOAT_EQ(frames->children()[0]->local_position().y, 2);
+  EXPECT_FLOAT_EQ(frames->children()[1]->local_position().x, 3);
+  EXPECT_FLOAT_EQ(frames->children()[1]->local_position().y, 5);
+}
+
+// Templates are read once per run and their parameter places found once: a later scene's
+// copy with a broken value is still refused, naming its own file, and a good scene after it
+// still builds.
+TEST(TemplateParams, ALaterSceneWithABrokenValueIsRefusedAfterTheTemplateWasUsed) {
+  test::FixtureAssets a;
+  write_piece_templates(a);
+  a.write("scenes/01-x.json", R"({"objects":[{"template":"plank","name":"Good","params":{"length":6}}]})");
+  a.write("scenes/02-y.json", R"({"objects":[{"template":"plank","name":"Bad","params":{"length":[1,2]}}]})");
+  test::TestGame g(a.root());
+  g.load(1);
+  ASSERT_TRUE(g.find("Good"));
+  auto errors = g.engine().load_scene(2);
+  ASSERT_FALSE(errors.empty());
+  std::string all;
+  for (auto& e : errors) all += e.text() + "\n";
+  EXPECT_NE(all.find("plank.json: /children/0/position/0"), std::string::npos) << all;
+  EXPECT_NE(all.find("not a number"), std::string::npos) << all;
+  EXPECT_TRUE(g.engine().load_scene(1).empty());
+  g.run_until(0.1);
+  ASSERT_TRUE(g.find("Good"));
+  EXPECT_FLOAT_EQ(g.find("Good")->find_child("End")->local_position().x, 3);
+}
+
 // A template's "frame": each copy brings a still object at its position plus the offset, not
 // turned with it, in a group made beside the copies' parent right after it, in the copies' order.
 TEST(TemplateParams, ACopyBringsItsFrameIntoAGroupBesideItsParent) {
