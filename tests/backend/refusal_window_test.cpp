@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -38,15 +39,20 @@ TEST(RefusedWindow, ASecondCopySaysOnScreenThatTheGameIsAlreadyRunning) {
 
   // The second copy's window, looked at after it has had time to draw, then closed by a key;
   // on a display of its own, so that neither the picture nor the key meets another test's window.
-  const fs::path shot = tmp.path() / "screen.png", err = tmp.path() / "err.txt", sh = tmp.path() / "second.sh";
+  // The game's own status is written down by the script: xvfb-run's status also says whether
+  // it could clean up after itself, which has nothing to do with the game.
+  const fs::path shot = tmp.path() / "screen.png", err = tmp.path() / "err.txt", sh = tmp.path() / "second.sh",
+                 status = tmp.path() / "status.txt";
   std::ofstream(sh) << "'" << HOPRUSH_BINARY << "' play --size 540x960 --data-dir '" << data << "' 2>'" << err.string()
                     << "' >/dev/null & P=$!\nsleep 2.5\nimport -window root '" << shot.string()
-                    << "'\nxdotool key space\nwait $P\n";
+                    << "'\nxdotool key space\nwait $P\necho $? >'" << status.string() << "'\n";
   const std::string cmd = "xvfb-run -a -s '-screen 0 540x960x24' sh '" + sh.string() + "'";
   const int rc = std::system(cmd.c_str());
   kill(holder, SIGTERM);
   waitpid(holder, nullptr, 0);
-  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 2);
+  std::string game_status = test::read_text(status);
+  while (!game_status.empty() && std::isspace(static_cast<unsigned char>(game_status.back()))) game_status.pop_back();
+  EXPECT_EQ(game_status, "2") << "xvfb-run ended with " << rc;
   const std::string text = test::read_text(err);
   EXPECT_NE(text.find("already running"), std::string::npos) << text;
 
