@@ -98,7 +98,7 @@ void AdsCallerManager::on_first_frame() {
 
 void AdsCallerManager::on_frame() {
   auto& prefs = engine().prefs();
-  if (prefs.revision() != flags_read_at_ || &prefs != flags_store_) read_request_flags(prefs);
+  if (flags_.written_since_read(prefs)) read_request_flags(prefs);
   run_waiting_checks();
 }
 
@@ -130,8 +130,8 @@ void AdsCallerManager::read_request_flags(eng::PreferenceStore& prefs) {
     RewardedAdShowMultiple();
     prefs.set_int(keys::RewardAdCallDB, 0);
   }
-  flags_read_at_ = at_rest ? prefs.revision() : ~uint64_t(0);
-  flags_store_ = &prefs;
+  if (at_rest) flags_.read(prefs);
+  else flags_.forget();
 }
 
 void AdsCallerManager::run_waiting_checks() {

@@ -13,10 +13,10 @@
 #include "platform/ads/primary_network.h"
 #include "platform/ads/second_network.h"
 #include "platform/object/reflection.h"
+#include "platform/store/preference_store.h"
 
 namespace eng {
 class Button;
-class PreferenceStore;
 class Scene;
 }  // namespace eng
 
@@ -118,10 +118,9 @@ class AdsCallerManager : public eng::Component {
   // One check of a ShowAdWhenReady routine; true when the routine is over.
   bool video_check();
 
-  // The store's revision when the request flags were last read and found all at rest: until
-  // something is written they stay so (a flag at 1 is read again every frame).
-  uint64_t flags_read_at_ = ~uint64_t(0);
-  const eng::PreferenceStore* flags_store_ = nullptr;
+  // The request flags, once read and found all at rest, stay so until something is written (a
+  // flag at 1 is read again every frame).
+  eng::StoreWatch flags_;
 
   std::string video_placementId = "video";
   std::string reward_placementId = "rewardedVideo";

@@ -154,14 +154,13 @@ void Feedback::on_frame() {
   offer_shown = offer;
 
   // Balances that grow: coins ping, diamonds sparkle (read again once something was saved).
-  if (e.prefs().revision() != balances_read_at_ || &e.prefs() != balances_store_) {
+  if (balances_.written_since_read(e.prefs())) {
     const int c = e.prefs().get_int(keys::Cash, 0), d = e.prefs().get_int(keys::QuillbarDiamond, 0);
     if (d > diamonds) play(rewardSound);
     else if (c > cash) play(coinSound);
     cash = c;
     diamonds = d;
-    balances_read_at_ = e.prefs().revision();
-    balances_store_ = &e.prefs();
+    balances_.read(e.prefs());
   }
 }
 

@@ -6,16 +6,15 @@
 // away while the runner dances at the finish.
 // It watches the game's state each frame and changes nothing of it.
 #pragma once
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/object/reflection.h"
 #include "platform/render/render.h"
+#include "platform/store/preference_store.h"
 
 namespace eng {
 class HoldArea;
-class PreferenceStore;
 }  // namespace eng
 
 class Feedback : public eng::Component {
@@ -56,9 +55,7 @@ class Feedback : public eng::Component {
   bool after_restart = false;  // the runner came back after a hit: the cue until a press
   bool was_attacked = false, was_pressed = false;
   double hint_left = 0;  // seconds the locked level's hint stays
-  // The store's revision when the balances were last read (they change only with a write).
-  uint64_t balances_read_at_ = ~uint64_t(0);
-  const eng::PreferenceStore* balances_store_ = nullptr;
+  eng::StoreWatch balances_;  // the balances change only with a write
   // The hold area's press, found once per object named.
   const eng::GameObject* hold_of_ = nullptr;
   eng::Ref<eng::HoldArea> hold_;

@@ -7,8 +7,6 @@
 #include <cmath>
 #include <sstream>
 
-#include "app/script.h"
-#include "app/script_driver.h"
 #include "core/keys.h"
 #include "platform/scene/sight.h"
 #include "platform/anim/particles.h"
@@ -41,18 +39,12 @@ bool under(const eng::GameObject& o, const eng::GameObject* root) {
 
 TEST_P(Finish, TheDancingRunnerIsInClearViewWithoutZombies) {
   const int level = GetParam();
-  const std::string solution = "level" + std::to_string(level) + "_solution.txt";
   test::TestGame game{test::real_assets(), 11};
   game.prefs().set_int(keys::FirstTime, 1);
   game.load(level);
-  std::vector<app::ScriptLine> lines;
-  app::ScriptError err;
-  ASSERT_TRUE(app::parse_script(std::string(HOPRUSH_SCENARIOS) + "/" + solution, lines, err)) << err.message;
-  app::ScriptDriver script(solution, lines);
-  ASSERT_TRUE(script.attach(game.engine(), err)) << err.message;
+  game.play_solution(level);
   double finish = -1;
   while (finish < 0 && game.now() < 90) {
-    script.run_due(game.engine(), game.now());
     game.frame();
     for (auto& e : game.events_of("sound"))
       if (e["clip"] == "level_completed") finish = e["t"];

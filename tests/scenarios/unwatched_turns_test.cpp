@@ -6,8 +6,6 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/script.h"
-#include "app/script_driver.h"
 #include "core/keys.h"
 #include "platform/anim/animation.h"
 #include "support/test_game.h"
@@ -43,19 +41,12 @@ bool under_a_clip(const eng::GameObject& o) {
 // Plays the course's solution, looking at every pose every `look_every` frames.
 Played play(int level, bool poses_shown, int look_every) {
   Played out;
-  const std::string solution = "level" + std::to_string(level) + "_solution.txt";
   test::TestGame game{test::real_assets(), 3};
   game.engine().set_poses_shown(poses_shown);
   game.prefs().set_int(keys::FirstTime, 1);
   game.load(level);
-  std::vector<app::ScriptLine> lines;
-  app::ScriptError err;
-  EXPECT_TRUE(app::parse_script(std::string(HOPRUSH_SCENARIOS) + "/" + solution, lines, err)) << err.message;
-  app::ScriptDriver script(solution, lines);
-  EXPECT_TRUE(script.attach(game.engine(), err)) << err.message;
-  const double end = lines.empty() ? 0 : lines.back().time + 4;
+  const double end = game.play_solution(level) + 4;
   for (int f = 0; game.now() < end; ++f) {
-    script.run_due(game.engine(), game.now());
     game.frame();
     if (f % look_every != 0) continue;
     std::string look;

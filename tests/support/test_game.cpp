@@ -76,8 +76,20 @@ void TestGame::load(int index) {
 }
 
 void TestGame::frame() {
+  if (script_) script_->run_due(engine(), now());
   engine().frame(frames_ == 0 ? 0.0 : 1.0 / 60.0);
   ++frames_;
+}
+
+double TestGame::play_solution(int level) {
+  const std::string name = "level" + std::to_string(level) + "_solution.txt";
+  std::vector<app::ScriptLine> lines;
+  app::ScriptError err;
+  EXPECT_TRUE(app::parse_script(std::string(HOPRUSH_SCENARIOS) + "/" + name, lines, err)) << err.message;
+  const double last = lines.empty() ? 0 : lines.back().time;
+  script_ = std::make_unique<app::ScriptDriver>(name, std::move(lines));
+  EXPECT_TRUE(script_->attach(engine(), err)) << err.message;
+  return last;
 }
 
 void TestGame::run_until(double t) {

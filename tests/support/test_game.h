@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/game_session.h"
+#include "app/script_driver.h"
 #include "platform/scene/engine.h"
 #include "platform/store/preference_store.h"
 
@@ -53,8 +54,12 @@ class TestGame {
 
   // Loads scene `index` (fails the test on errors).
   void load(int index);
-  // Advances one headless frame (the first one at t = 0).
+  // Advances one headless frame (the first one at t = 0), the lines of a script being played
+  // that are due first.
   void frame();
+  // Plays the course's scripted solution (tests/scenarios/levelN_solution.txt) from now on, as
+  // `run --script` does (fails the test on a script error); returns the time of its last line.
+  double play_solution(int level);
   // Advances frames until the unscaled time reaches `t` seconds.
   void run_until(double t);
   // Presses and releases the shown UI object `name` (a name or a path) where it is drawn, a
@@ -75,6 +80,7 @@ class TestGame {
 
  private:
   std::unique_ptr<app::GameSession> session_;
+  std::unique_ptr<app::ScriptDriver> script_;
   std::vector<Event> events_;
   uint64_t frames_ = 0;
 };

@@ -62,9 +62,6 @@ ClipRef load_clip(Assets& assets, ClipLibrary& clips, const std::string& name, L
 
 // Reads and checks one clip file (errors with the file and JSON pointer), without the cache.
 ClipRef read_clip_file(Assets& assets, const std::string& file, LoadError& err);
-// The same from the file's text through the JSON reader and the checks, which is where a file
-// goes that is not plainly a good clip (read_clip_file reads the game's own straight in).
-ClipRef read_clip_json(const std::string& file, const std::string& text, LoadError& err);
 
 // The value of a key track at time t (linear between keys, clamped at the ends). The search
 // starts at `cursor` (where the last sample of this track ended; 1 to start afresh) and moves

@@ -302,7 +302,6 @@ std::string line_column(const std::string& text, size_t byte) {
 
 }  // namespace
 
-bool scan_json_number(const char*& p, const char* end, json& out) { return p < end && read_number(p, end, out); }
 
 std::string json_pointer_token(const std::string& key) {
   std::string out;

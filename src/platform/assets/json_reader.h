@@ -19,9 +19,6 @@ constexpr int kMaxJsonDepth = 128;
 std::string json_pointer_token(const std::string& key);
 // Parses `text` (from `file`); false with `err` set.
 bool parse_json_text(const std::string& file, const std::string& text, json& out, LoadError& err);
-// The JSON number at `p` (moved past it), as the reader has it: an integer as a signed or
-// unsigned integer, anything else as a double; false when there is none or it is out of range.
-bool scan_json_number(const char*& p, const char* end, json& out);
 // Reads and parses `file`; false with `err` set (unreadable, a directory, too large, not JSON).
 bool read_json_file(const std::string& file, json& out, LoadError& err);
 // Reads a whole text file of at most `max_bytes`; false with `err` ("line 0" style left to

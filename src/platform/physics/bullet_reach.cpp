@@ -127,8 +127,7 @@ void PhysicsWorld::Impl::look_at_hearing() {
       }
 }
 
-bool PhysicsWorld::Impl::deaf_to_the_still(Entry& e) {
-  if (e.deaf_version == hearing_version) return e.deaf;
+bool PhysicsWorld::Impl::work_out_deafness(Entry& e) {
   e.deaf_version = hearing_version;
   look_at_ears(e);
   // Heard by no static or kinematic entry, hearing none of them (itself counted: a little
@@ -178,7 +177,7 @@ void PhysicsWorld::Impl::settle_reach() {
       // Out of reach wherever a waiting move may have put it, or where it is: still quiet.
       const GameObject* o = e->obj.get();
       Vec3 lo, hi;
-      if (o && (e->deaf_version == hearing_version ? e->deaf : deaf_to_the_still(*e)) &&
+      if (o && deaf_to_the_still(*e) &&
           (o->waiting_move_bounds(lo, hi) ? !box_in_reach(*e, lo, hi) : !in_reach_at(*e, quiet_position(*e, *o))))
         continue;
       wake(*e);

@@ -248,7 +248,8 @@ struct PhysicsWorld::Impl {
   bool in_reach_at(const Entry& e, const Vec3& pos) const;
   bool box_in_reach(const Entry& e, const Vec3& lo, const Vec3& hi) const;
   void look_at_hearing();
-  bool deaf_to_the_still(Entry& e);
+  bool deaf_to_the_still(Entry& e) { return e.deaf_version == hearing_version ? e.deaf : work_out_deafness(e); }
+  bool work_out_deafness(Entry& e);
   const Vec3& quiet_position(Entry& e, const GameObject& o);
   // Back from quiet: pushed as the step's push would have, looked at again from now on.
   void wake(Entry& e);

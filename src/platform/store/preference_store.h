@@ -67,6 +67,18 @@ class PreferenceStore {
   uint64_t revision_ = 0;
 };
 
+// For a reader that polls keys every frame: whether the store was written since it last read
+// them (a new watch has read nothing yet).
+class StoreWatch {
+ public:
+  bool written_since_read(const PreferenceStore& s) const { return s.revision() != read_at_; }
+  void read(const PreferenceStore& s) { read_at_ = s.revision(); }
+  void forget() { read_at_ = ~uint64_t(0); }
+
+ private:
+  uint64_t read_at_ = ~uint64_t(0);
+};
+
 // A store that lives in memory only (tests).
 std::unique_ptr<PreferenceStore> make_memory_store();
 

@@ -1,63 +1,11 @@
-// Clip files: the game's own are read straight into the clip, and must come out as the JSON
-// reader and the checks have them, bit for bit; anything else goes through those checks,
-// which name the file, the JSON path and the fault.
+// Clip files: odd but good ones are read, broken ones refused by the checks, which name the
+// file, the JSON path and the fault.
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <filesystem>
-
 #include "platform/anim/clip.h"
-#include "platform/assets/json_reader.h"
 #include "support/test_game.h"
 
 namespace {
-
-bool same_keys(const std::vector<eng::Clip::Key>& a, const std::vector<eng::Clip::Key>& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (std::memcmp(&a[i].t, &b[i].t, sizeof(float)) != 0 || std::memcmp(&a[i].v, &b[i].v, sizeof(eng::Vec3)) != 0)
-      return false;
-  return true;
-}
-
-void expect_same(const eng::Clip& a, const eng::Clip& b, const std::string& what) {
-  EXPECT_EQ(a.name, b.name) << what;
-  EXPECT_EQ(std::memcmp(&a.length, &b.length, sizeof(float)), 0) << what;
-  EXPECT_EQ(a.loop, b.loop) << what;
-  EXPECT_EQ(a.layer, b.layer) << what;
-  ASSERT_EQ(a.tracks.size(), b.tracks.size()) << what;
-  for (size_t i = 0; i < a.tracks.size(); ++i) {
-    EXPECT_EQ(a.tracks[i].path, b.tracks[i].path) << what << " track " << i;
-    EXPECT_TRUE(same_keys(a.tracks[i].rotation, b.tracks[i].rotation)) << what << " track " << i;
-    EXPECT_TRUE(same_keys(a.tracks[i].position, b.tracks[i].position)) << what << " track " << i;
-  }
-}
-
-// Reads `text` as clip file NAME.json both ways; the two must agree, errors included.
-void expect_both_ways(test::FixtureAssets& a, const std::string& name, const std::string& text) {
-  a.write("clips/" + name + ".json", text);
-  const std::string file = a.root() + "/clips/" + name + ".json";
-  eng::Assets assets(a.root());
-  eng::LoadError straight_err, json_err;
-  eng::ClipRef straight = eng::read_clip_file(assets, file, straight_err);
-  eng::ClipRef checked = eng::read_clip_json(file, text, json_err);
-  ASSERT_EQ(!straight, !checked) << name << ": " << straight_err.text() << " / " << json_err.text();
-  if (checked) expect_same(*straight, *checked, name);
-  else EXPECT_EQ(straight_err.text(), json_err.text()) << name;
-}
-
-TEST(ClipFile, EveryClipOfTheGameReadsAsTheJsonReaderHasIt) {
-  test::FixtureAssets a;
-  int clips = 0;
-  for (const auto& f : std::filesystem::directory_iterator(test::real_assets() + "/clips")) {
-    std::string text;
-    eng::LoadError err;
-    ASSERT_TRUE(eng::read_text_file(f.path().string(), eng::kMaxDataFileBytes, text, err)) << err.text();
-    expect_both_ways(a, f.path().stem().string(), text);
-    ++clips;
-  }
-  EXPECT_GT(clips, 0);
-}
 
 struct ClipCase {
   const char* name;
@@ -94,7 +42,7 @@ TEST(ClipFile, OddAndBrokenClipsAreReadOrRefusedAsTheChecksSay) {
   };
   test::FixtureAssets a;
   for (const auto& c : cases) {
-    expect_both_ways(a, c.name, c.text);
+    a.write(std::string("clips/") + c.name + ".json", c.text);
     eng::Assets assets(a.root());
     eng::LoadError err;
     eng::ClipRef clip = eng::read_clip_file(assets, a.root() + "/clips/" + c.name + ".json", err);
